@@ -1,0 +1,22 @@
+#pragma once
+// The application handle that command handlers receive: the services of the
+// window they run under. The desktop host implements it; tests use a fake.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string_view>
+
+namespace sorvane::shell {
+
+class AppHandle {
+ public:
+  virtual ~AppHandle() = default;
+  // Sends an event (`media-copy-progress`, ...) to the page. Any thread.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  // Lets the page load this one file through its asset URL from now on.
+  virtual void allow_asset_file(const std::filesystem::path& file) = 0;
+  // Asks the event loop to end the process with `code`.
+  virtual void exit(int code) = 0;
+};
+
+}  // namespace sorvane::shell
