@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/log.h"
 #include "shell/startup.h"
 
 namespace {
@@ -50,4 +49,12 @@ int dispatch(const Arguments& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dispatch(Arguments(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  try {
+    return dispatch(Arguments(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    // An error nothing else caught: report it and end as a failed start.
+    std::fprintf(stderr, "%s\n", error.what());
+    return sorvane::shell::kUnrecoverableExit;
+  }
+}

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "temp_folder.h"
+#include "../support/child_process.h"
+#include "../support/temp_folder.h"
 
 namespace sorvane::testing {
 namespace {
