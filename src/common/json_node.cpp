@@ -2,8 +2,6 @@
 
 #include "common/json_type_error.h"
 
-#include <fmt/format.h>
-
 namespace sorvane::common {
 namespace {
 
@@ -12,11 +10,6 @@ nlohmann::ordered_json scalar_json(const JsonNode::Scalar& scalar) {
 }
 
 }  // namespace
-
-std::string JsonReadError::text() const {
-  if (!position) return message;
-  return fmt::format("{} at line {} column {}", message, position->line, position->column);
-}
 
 nlohmann::ordered_json to_ordered_json(const JsonNode& node) {
   switch (node.kind) {
