@@ -43,10 +43,16 @@ TEST(RealFormatTest, FormsOfOneValueAgree) {
   };
   for (const RealCase& c : cases) {
     SCOPED_TRACE(c.debug);
-    if (c.plain != nullptr) EXPECT_EQ(format_real(c.value), c.plain);
+    if (c.plain != nullptr) {
+      EXPECT_EQ(format_real(c.value), c.plain);
+    }
     EXPECT_EQ(format_real_debug(c.value), c.debug);
-    if (c.one != nullptr) EXPECT_EQ(format_fixed(c.value, 1), c.one);
-    if (c.two != nullptr) EXPECT_EQ(format_fixed(c.value, 2), c.two);
+    if (c.one != nullptr) {
+      EXPECT_EQ(format_fixed(c.value, 1), c.one);
+    }
+    if (c.two != nullptr) {
+      EXPECT_EQ(format_fixed(c.value, 2), c.two);
+    }
   }
 }
 
