@@ -88,7 +88,6 @@ Status Mp4Writer::write_trailer() {
 
 int Mp4Writer::write_bytes(void* opaque, uint8_t* data, int size) {
   auto* writer = static_cast<Mp4Writer*>(opaque);
-  writer->session_.keep_reporting();
   if (writer->session_.cancel_requested()) return AVERROR_EXIT;
   int done = 0;
   while (done < size) {
