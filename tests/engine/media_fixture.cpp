@@ -62,7 +62,8 @@ std::string clip(const ClipSpec& spec) {
                            "x" + std::to_string(spec.height) + "_" + std::to_string(spec.fps) +
                            "fps_" + std::to_string(spec.seconds) + "s_a" +
                            std::to_string(spec.audio_hz) + "_" + std::to_string(spec.sample_rate) +
-                           (spec.video ? "" : "_novideo") + "_" + spec.codec + ".mp4";
+                           (spec.video ? "" : "_novideo") + "_r" + std::to_string(spec.rotation) +
+                           "_" + spec.codec + ".mp4";
   const std::string path = fixture_folder() + "/" + name;
   if (fs::exists(path)) return path;
 
@@ -84,6 +85,13 @@ std::string clip(const ClipSpec& spec) {
   if (spec.audio_hz > 0) command += " -c:a aac -b:a 128k";
   command += " " + quote(temp);
   run(command);
+  if (spec.rotation != 0) {
+    // The rotation tag only sticks when the stream is copied.
+    const std::string turned = temp + ".turned.mp4";
+    run("ffmpeg -nostdin -v error -y -i " + quote(temp) + " -c copy -metadata:s:v:0 rotate=" +
+        std::to_string(spec.rotation) + " " + quote(turned));
+    fs::rename(turned, temp);
+  }
   fs::rename(temp, path);
   return path;
 }

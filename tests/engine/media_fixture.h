@@ -21,6 +21,7 @@ struct ClipSpec {
   int sample_rate = 48000;
   bool video = true;     // false: a sound-only file
   std::string codec = "libx264";
+  int rotation = 0;      // display rotation stored in the file, degrees
 };
 
 // Path of the clip (generated once per build tree, shared by test processes).

@@ -117,6 +117,27 @@ TEST(PlainSequence, ClipsPlayBackToBackWithSilenceAndBlackForMissingStreams) {
   EXPECT_GT(rms(sound, second(3.05), second(3.55)), 1000.0);   // sound-only clip
 }
 
+TEST(PlainSequence, PicturesKeepTheirStoredFormAndOtherSizesAreFitted) {
+  // The rotated clip's picture goes in as stored (the marks would not read
+  // back if it were turned, or if the output asked players to turn it);
+  // the larger clip is fitted into the first clip's size.
+  const std::string rotated = clip({.id = 1, .seconds = 2, .rotation = 90});
+  const std::string larger = clip({.id = 2, .seconds = 2, .width = 640, .height = 360});
+  const char* paths[] = {rotated.c_str(), larger.c_str()};
+  const double starts[] = {0.0, 0.0};
+  const double durations[] = {0.4, 0.4};
+  const std::string output = test_folder() + "/mixed.mp4";
+
+  ASSERT_EQ(native_render_sequence(paths, starts, durations, 2, output.c_str(), false, nullptr), 0);
+  const Probe p = probe(output);
+  ASSERT_TRUE(p.video);
+  EXPECT_EQ(p.video->width, 320);
+  EXPECT_EQ(p.video->height, 240);
+  const auto marks = read_marks(output);
+  ASSERT_EQ(marks.size(), 20u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(marks[i], (FrameMark{1, i}));
+}
+
 // Refusals: the code, and nothing left at the output path (an old file
 // there is removed first, as a render replaces its output).
 struct Refusal {
