@@ -1,6 +1,8 @@
 #include "audio_conformer.h"
 
-#include "export_plan.h"
+#include "output_frames.h"
+
+#include <algorithm>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -37,18 +39,14 @@ Status AudioConformer::configure(const AVFrame* source) {
 }
 
 Result<FramePtr> AudioConformer::run(const uint8_t** input, int count) {
-  FramePtr output = make_frame();
-  if (!output) return Status::failure("Cannot allocate a sound frame");
-  output->format = AV_SAMPLE_FMT_FLTP;
-  output->sample_rate = kOutputSampleRate;
-  av_channel_layout_default(&output->ch_layout, 2);
-  output->nb_samples = swr_get_out_samples(resampler_.get(), count);
-  if (output->nb_samples <= 0) {
+  const int room = swr_get_out_samples(resampler_.get(), count);
+  auto allocated = allocate_output_sound(std::max(room, 1));
+  if (!allocated.is_ok()) return allocated.status();
+  FramePtr output = std::move(allocated.value());
+  if (room <= 0) {
     output->nb_samples = 0;
     return output;
   }
-  if (const int got = av_frame_get_buffer(output.get(), 0); got < 0)
-    return av_failure("Cannot allocate a sound frame", got);
   const int converted = swr_convert(resampler_.get(), output->extended_data, output->nb_samples,
                                     input, count);
   if (converted < 0) return av_failure("Cannot convert sound", converted);

@@ -4,6 +4,7 @@
 #include "engine_console.h"
 #include "export_registry.h"
 #include "mp4_writer.h"
+#include "output_frames.h"
 #include "output_target.h"
 
 extern "C" {
@@ -66,14 +67,9 @@ class EncodingSink final : public FrameSink {
 
  private:
   Status encode_buffered_audio(int count) {
-    FramePtr chunk = make_frame();
-    if (!chunk) return Status::failure("Cannot allocate a sound frame");
-    chunk->nb_samples = count;
-    chunk->format = AV_SAMPLE_FMT_FLTP;
-    chunk->sample_rate = kOutputSampleRate;
-    av_channel_layout_default(&chunk->ch_layout, 2);
-    if (const int got = av_frame_get_buffer(chunk.get(), 0); got < 0)
-      return av_failure("Cannot allocate a sound frame", got);
+    auto allocated = allocate_output_sound(count);
+    if (!allocated.is_ok()) return allocated.status();
+    FramePtr chunk = std::move(allocated.value());
     av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(chunk->extended_data), count);
     chunk->pts = samples_sent_;
     samples_sent_ += count;

@@ -45,12 +45,21 @@ Status insert_clip(SequenceTimeline& timeline, const char* path, double start, d
   return Status::ok();
 }
 
-// The output is removed before anything is built, so it must never be one
-// of the sources.
-bool output_is_a_source(const std::string& output, const char* const* paths, int32_t count) {
+// The steps before any composition: the output path is checked and an old
+// file there removed. Since that removal comes first, the output must never
+// be one of the sources.
+Status claim_output(const char* output_path, const char* const* sources, int32_t count) {
+  if (output_path == nullptr) return Status::failure("no output path was given");
   for (int32_t i = 0; i < count; ++i)
-    if (paths[i] != nullptr && is_same_file(paths[i], output)) return true;
-  return false;
+    if (sources[i] != nullptr && is_same_file(sources[i], output_path))
+      return Status::failure(std::string("the output ") + output_path + " is one of the clips");
+  remove_existing_output(output_path);
+  return Status::ok();
+}
+
+int32_t refuse_output(const Status& refusal, const RenderCodes& codes) {
+  print_line(codes.failure_prefix + refusal.message());
+  return codes.failed;
 }
 
 }  // namespace
@@ -58,17 +67,8 @@ bool output_is_a_source(const std::string& output, const char* const* paths, int
 int32_t export_video(const char* input_path, const char* output_path, double start_seconds,
                      double duration_seconds, bool use_hevc, native_progress_callback progress) {
   route_libav_log();
-  if (output_path == nullptr) {
-    print_line(std::string(kExportVideoCodes.failure_prefix) + "no output path was given");
-    return kExportVideoCodes.failed;
-  }
-  const std::string output(output_path);
-  if (output_is_a_source(output, &input_path, 1)) {
-    print_line(std::string(kExportVideoCodes.failure_prefix) + "the output " + output +
-               " is the input clip itself");
-    return kExportVideoCodes.failed;
-  }
-  remove_existing_output(output);
+  if (Status claimed = claim_output(output_path, &input_path, 1); !claimed.is_ok())
+    return refuse_output(claimed, kExportVideoCodes);
 
   auto session = std::make_shared<ExportSession>(progress);
   SequenceTimeline timeline;
@@ -77,7 +77,7 @@ int32_t export_video(const char* input_path, const char* output_path, double sta
     print_line("Composition error: " + inserted.message());
     return kExportVideoCompositionError;
   }
-  const ExportOutcome outcome = run_export(timeline, output, use_hevc, session);
+  const ExportOutcome outcome = run_export(timeline, output_path, use_hevc, session);
   if (outcome.end == ExportEnd::no_session) print_line("Failed to create export session");
   return render_code(outcome, kExportVideoCodes);
 }
@@ -98,17 +98,8 @@ int32_t render_sequence(const char* const* clip_paths, const double* clip_starts
     print_line("Failed to insert clip 0: the clip list is missing");
     return kSequenceInsertError;
   }
-  if (output_path == nullptr) {
-    print_line(std::string(kSequenceCodes.failure_prefix) + "no output path was given");
-    return kSequenceCodes.failed;
-  }
-  const std::string output(output_path);
-  if (output_is_a_source(output, clip_paths, clip_count)) {
-    print_line(std::string(kSequenceCodes.failure_prefix) + "the output " + output +
-               " is one of the clips");
-    return kSequenceCodes.failed;
-  }
-  remove_existing_output(output);
+  if (Status claimed = claim_output(output_path, clip_paths, clip_count); !claimed.is_ok())
+    return refuse_output(claimed, kSequenceCodes);
 
   auto session = std::make_shared<ExportSession>(progress);
   SequenceTimeline timeline;
@@ -119,7 +110,7 @@ int32_t render_sequence(const char* const* clip_paths, const double* clip_starts
       return kSequenceInsertError;
     }
   }
-  return render_code(run_export(timeline, output, use_hevc, session), kSequenceCodes);
+  return render_code(run_export(timeline, output_path, use_hevc, session), kSequenceCodes);
 }
 
 }  // namespace sorvane::engine

@@ -1,5 +1,7 @@
 #include "timeline_writer.h"
 
+#include "output_frames.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,13 +57,9 @@ Status TimelineWriter::emit_audio(AVFrame* samples, int64_t limit) {
 Status TimelineWriter::black_until(int64_t end) {
   if (next_frame_ >= end) return Status::ok();
   if (!black_) {
-    black_ = make_frame();
-    if (!black_) return Status::failure("Cannot allocate a black picture");
-    black_->format = AV_PIX_FMT_YUV420P;
-    black_->width = plan_.video->width;
-    black_->height = plan_.video->height;
-    if (const int got = av_frame_get_buffer(black_.get(), 0); got < 0)
-      return av_failure("Cannot allocate a black picture", got);
+    auto allocated = allocate_output_picture(*plan_.video);
+    if (!allocated.is_ok()) return allocated.status();
+    black_ = std::move(allocated.value());
     const ptrdiff_t linesizes[4] = {black_->linesize[0], black_->linesize[1], black_->linesize[2], 0};
     av_image_fill_black(black_->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG,
                         black_->width, black_->height);
@@ -74,14 +72,9 @@ Status TimelineWriter::black_until(int64_t end) {
 
 Status TimelineWriter::silence_until(int64_t end) {
   if (!silence_) {
-    silence_ = make_frame();
-    if (!silence_) return Status::failure("Cannot allocate silence");
-    silence_->format = AV_SAMPLE_FMT_FLTP;
-    silence_->sample_rate = kOutputSampleRate;
-    silence_->nb_samples = kSilenceChunk;
-    av_channel_layout_default(&silence_->ch_layout, 2);
-    if (const int got = av_frame_get_buffer(silence_.get(), 0); got < 0)
-      return av_failure("Cannot allocate silence", got);
+    auto allocated = allocate_output_sound(kSilenceChunk);
+    if (!allocated.is_ok()) return allocated.status();
+    silence_ = std::move(allocated.value());
     for (int c = 0; c < 2; ++c)
       std::memset(silence_->extended_data[c], 0, sizeof(float) * kSilenceChunk);
   }
