@@ -26,10 +26,10 @@ SegmentPlayer::SegmentPlayer(const Segment& segment, MediaTime timeline_start, T
 
 Status SegmentPlayer::play() {
   if (want_video_ || want_audio_) {
-    if (segment_.source_start > kPreroll) {
-      if (Status sought = segment_.clip->seek_before(segment_.source_start - kPreroll); !sought.is_ok())
-        return sought;
-    }
+    // A source that cannot seek is read from its start instead: slower, and
+    // the frames before the range are dropped all the same.
+    if (segment_.source_start > kPreroll)
+      static_cast<void>(segment_.clip->seek_before(segment_.source_start - kPreroll));
     const std::string& path = segment_.clip->path();
     if (want_video_) {
       auto decoder = StreamDecoder::open(segment_.clip->video(), path);
