@@ -52,10 +52,13 @@ TEST(PlainExport, RangeIsCutToTheFrameAndTheSample) {
   EXPECT_GT(rms(sound, 0, sound.size()), 1000.0);
 }
 
-TEST(PlainExport, WholeClipIsCopied) {
+TEST(PlainExport, WholeClipIsCopiedOverAnOldOutput) {
   const std::string input = clip({.id = 2, .seconds = 2, .fps = 30});
-  const std::string output = test_folder() + "/whole.mp4";
+  const std::string folder = test_folder();
+  const std::string output = folder + "/whole.mp4";
+  std::ofstream(output) << "old render";
   ASSERT_EQ(native_export_video(input.c_str(), output.c_str(), 0.0, 2.0, false, nullptr), 0);
+  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"whole.mp4"}) << "no temporary left";
   const auto marks = read_marks(output);
   ASSERT_EQ(marks.size(), 60u);
   EXPECT_EQ(marks.front(), (FrameMark{2, 0}));
