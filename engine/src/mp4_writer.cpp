@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -18,8 +19,9 @@ constexpr int kIoBufferSize = 1 << 16;
 
 Result<std::unique_ptr<Mp4Writer>> Mp4Writer::open(OutputTarget& target, ExportSession& session) {
   std::unique_ptr<Mp4Writer> writer(new Mp4Writer(target, session));
-  const int allocated = avformat_alloc_output_context2(&writer->format_, nullptr, "mp4",
-                                                       target.temp_path().c_str());
+  // Named as a file URL: moving the index re-opens the file by this name.
+  const std::string url = "file:" + target.temp_path();
+  const int allocated = avformat_alloc_output_context2(&writer->format_, nullptr, "mp4", url.c_str());
   if (allocated < 0) return av_failure("Cannot set up the MPEG-4 writer", allocated);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));

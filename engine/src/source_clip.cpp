@@ -31,8 +31,15 @@ Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path, Ex
   AVFormatContext* format = avformat_alloc_context();
   if (format == nullptr) return Status::failure("Cannot allocate a reader for " + path);
   format->interrupt_callback = session.interrupt_callback();
+  // The path names a local file and nothing else: a text such as
+  // "concat:..." or "http://..." must not turn into another protocol, and a
+  // playlist-like file must not pull in other addresses.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const std::string url = "file:" + path;
   // avformat_open_input frees the context itself when it fails.
-  const int opened = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (opened < 0) return av_failure("Cannot open " + path, opened);
   clip->format_.reset(format);
   const int probed = avformat_find_stream_info(format, nullptr);

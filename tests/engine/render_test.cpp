@@ -216,6 +216,15 @@ TEST(PlainRefusalsOfTheOutput, TheOutputMayNotBeASource) {
   EXPECT_EQ(fs::file_size(input), size);
 }
 
+TEST(PlainRefusalsOfTheOutput, AClipPathIsOnlyEverALocalFile) {
+  // Read as a protocol, this text would open the real clip through libav's
+  // concat protocol; as a path it names no file.
+  const std::string through_protocol = "concat:" + clip({.id = 1, .seconds = 2});
+  const std::string output = test_folder() + "/out.mp4";
+  EXPECT_EQ(native_export_video(through_protocol.c_str(), output.c_str(), 0.0, 0.5, false, nullptr), -1);
+  EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(PlainSequenceArguments, MissingArraysAndEntriesAreInsertionFailures) {
   const std::string folder = test_folder();
   const std::string output = folder + "/out.mp4";
