@@ -2,6 +2,7 @@
 // ffmpeg command line with the same encoder settings (libx264 CRF 18 preset
 // medium, BT.709 limited, AAC 256 kb/s 48 kHz stereo, index at the front).
 // Prints frames per second of each and ours/peer (above 1: we are faster).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,8 @@ constexpr double kClipSeconds = 6.0;
 constexpr double kRangeStart = 1.0;
 constexpr double kRangeLength = 3.0;
 constexpr int kFrameRate = 30;
+// Best of a few alternating rounds: the machine's other work hits both sides.
+constexpr int kRounds = 2;
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -70,18 +73,22 @@ int main(int argc, char** argv) {
       " -map '[v]' -map '[a]' -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p"
       " -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
       " -c:a aac -b:a 256k -ar 48000 -ac 2 -movflags +faststart '" + peer_out + "'";
-  const double peer = seconds_of([&] { return run(peer_command); });
-
   const char* paths[kClips] = {clips[0].c_str(), clips[1].c_str(), clips[2].c_str()};
   const double starts[kClips] = {kRangeStart, kRangeStart, kRangeStart};
   const double lengths[kClips] = {kRangeLength, kRangeLength, kRangeLength};
-  const double ours = seconds_of([&] {
-    return native_render_sequence(paths, starts, lengths, kClips, ours_out.c_str(), false, nullptr) == 0;
-  });
 
-  if (ours <= 0 || peer <= 0) {
-    std::fprintf(stderr, "engine_sequence_1080p30: a render failed\n");
-    return 1;
+  double peer = 0, ours = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double peer_round = seconds_of([&] { return run(peer_command); });
+    const double ours_round = seconds_of([&] {
+      return native_render_sequence(paths, starts, lengths, kClips, ours_out.c_str(), false, nullptr) == 0;
+    });
+    if (ours_round <= 0 || peer_round <= 0) {
+      std::fprintf(stderr, "engine_sequence_1080p30: a render failed\n");
+      return 1;
+    }
+    peer = round == 0 ? peer_round : std::min(peer, peer_round);
+    ours = round == 0 ? ours_round : std::min(ours, ours_round);
   }
   const double ours_fps = frames / ours, peer_fps = frames / peer;
   std::printf("engine_sequence_1080p30: ours=%.1ffps peer=%.1ffps ratio=%.2f\n", ours_fps, peer_fps,
