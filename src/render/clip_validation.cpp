@@ -2,9 +2,9 @@
 
 #include "common/real_format.h"
 #include "render/blank_text.h"
+#include "render/file_status.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <cmath>
 
@@ -18,9 +18,9 @@ using common::format_real_debug;
 // followed. The path is used exactly as sent.
 std::optional<std::string> validate_clip_source(std::size_t index, const std::string& path) {
   if (is_blank(path)) return fmt::format("Clip {} has empty input path", index);
-  struct stat entry {};
-  if (::stat(path.c_str(), &entry) != 0) return fmt::format("Clip {} input file not found: {}", index, path);
-  if (!S_ISREG(entry.st_mode)) return fmt::format("Clip {} input path is not a file: {}", index, path);
+  const auto entry = read_status(path);
+  if (!entry) return fmt::format("Clip {} input file not found: {}", index, path);
+  if (!S_ISREG(entry->st_mode)) return fmt::format("Clip {} input path is not a file: {}", index, path);
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "render/output_folder.h"
 
 #include "common/path_text.h"
+#include "render/file_status.h"
 #include "render/path_containment.h"
 
 #include <fmt/format.h>
@@ -45,9 +46,9 @@ std::optional<std::string> create_output_folder(const fs::path& parent, const fs
       current = current.parent_path();
       continue;
     }
+    if (holds_nul(part)) return creation_failure(parent, std::make_error_code(std::errc::invalid_argument));
     fs::path next = current / part;
-    struct stat entry {};
-    if (::lstat(next.c_str(), &entry) != 0) {
+    if (!read_link_status(next)) {
       if (!lies_inside_any(current, canonical_roots)) {
         return fmt::format("Output directory resolves outside allowed directories: {}",
                            common::path_to_text(parent));

@@ -2,11 +2,11 @@
 
 #include "common/path_text.h"
 #include "render/blank_text.h"
+#include "render/file_status.h"
 #include "render/output_folder.h"
 #include "render/path_containment.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
 #include <system_error>
 
@@ -15,12 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool metadata_readable(const fs::path& path) {
-  struct stat entry {};
-  return ::stat(path.c_str(), &entry) == 0;
-}
-
-// Step by step, the checks of an entry already at the output path.
+// An entry already at the output path: no link, resolving inside a root, a
+// regular file.
 std::optional<std::string> check_existing_output(const std::string& output_path, const struct stat& entry,
                                                  const std::vector<fs::path>& roots) {
   if (S_ISLNK(entry.st_mode)) return fmt::format("Output path must not be a symbolic link: {}", output_path);
@@ -40,7 +36,7 @@ common::Expected<fs::path, std::string> nearest_existing_parent(const fs::path& 
   fs::path current = path;
   for (fs::path up = current.parent_path(); !up.empty() && up != current; up = current.parent_path()) {
     current = up;
-    if (metadata_readable(current)) return current;
+    if (read_status(current)) return current;
   }
   return common::unexpected(fmt::format("Output path has no existing parent: {}", common::path_to_text(path)));
 }
@@ -67,9 +63,8 @@ std::optional<std::string> prepare_output_path(const std::string& output_path, c
     return fmt::format("Output path is outside allowed directories: {}", output_path);
   }
 
-  struct stat entry {};
-  if (::lstat(path.c_str(), &entry) == 0) {
-    if (auto refusal = check_existing_output(output_path, entry, allowed)) return refusal;
+  if (const auto entry = read_link_status(path)) {
+    if (auto refusal = check_existing_output(output_path, *entry, allowed)) return refusal;
   }
 
   if (auto refusal = create_output_folder(parent, *ancestor, canonical_ancestor, allowed)) return refusal;

@@ -81,6 +81,9 @@ TEST_F(ClipInputs, EachClipInOrderFirstFailureEnds) {
       {{{dangling_link.string(), 0, 5, std::nullopt}}, "Clip 0 input file not found: " + dangling_link.string()},
       // A path under a regular file cannot be read either.
       {{{good + "/inner.mp4", 0, 5, std::nullopt}}, "Clip 0 input file not found: " + good + "/inner.mp4"},
+      // Not the file named by the text before the NUL.
+      {{{good + std::string("\0.txt", 5), 0, 5, std::nullopt}},
+       "Clip 0 input file not found: " + good + std::string("\0.txt", 5)},
       // The path is used as sent: surrounding blanks are part of the name.
       {{{" " + good, 0, 5, std::nullopt}}, "Clip 0 input file not found:  " + good},
       // The trim is checked before the path.

@@ -90,6 +90,9 @@ TEST_F(OutputPathPolicy, RefusalTexts) {
        "Failed to create output directory " + at("home/file.txt") + ": Not a directory"},
       {at("home/file.txt/sub/x.mp4"),
        "Failed to create output directory " + at("home/file.txt/sub") + ": Not a directory"},
+      // The folder before the NUL exists, but the path does not name it.
+      {at("home/folder.mp4") + std::string("\0/x.mp4", 7),
+       "Failed to create output directory " + at("home/folder.mp4") + std::string("\0", 1) + ": Invalid argument"},
       {at("home/new/../../outside/x.mp4"),
        "Output directory resolves outside allowed directories: " + at("home/new/../../outside")},
   };
@@ -103,10 +106,12 @@ TEST_F(OutputPathPolicy, RefusalTexts) {
 TEST_F(OutputPathPolicy, NoFolderIsCreatedOutsideTheRootsOnTheWay) {
   // The existing part lies inside a root, but the missing part climbs out of
   // it, directly or through a link, before naming folders to create.
+  // Beside the test's own folder, named after it so no other run shares it.
+  const std::string above = base.filename().string() + "-above";
   const std::string escapes[] = {
       "home/new1/../../outside/made_by_dots/x.mp4",
       "home/new2/../link_out/made_by_link/x.mp4",
-      "app/new3/../../../made_above/x.mp4",
+      "app/new3/../../../" + above + "/x.mp4",
   };
   for (const std::string& relative : escapes) {
     SCOPED_TRACE(relative);
@@ -116,7 +121,7 @@ TEST_F(OutputPathPolicy, NoFolderIsCreatedOutsideTheRootsOnTheWay) {
   }
   EXPECT_FALSE(fs::exists(base / "outside/made_by_dots"));
   EXPECT_FALSE(fs::exists(base / "outside/made_by_link"));
-  EXPECT_FALSE(fs::exists(base.parent_path() / "made_above"));
+  EXPECT_FALSE(fs::exists(base.parent_path() / above));
 }
 
 TEST_F(OutputPathPolicy, RootsAreComparedInCanonicalForm) {
