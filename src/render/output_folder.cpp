@@ -40,6 +40,7 @@ std::optional<std::string> create_output_folder(const fs::path& parent, const fs
                                                 const fs::path& canonical_ancestor,
                                                 const std::vector<fs::path>& canonical_roots) {
   fs::path current = canonical_ancestor;
+  std::error_code error;
   for (const fs::path& part : components_below(parent, existing_ancestor)) {
     if (part == "..") {
       // `current` is canonical, so its lexical parent is the real one.
@@ -57,11 +58,10 @@ std::optional<std::string> create_output_folder(const fs::path& parent, const fs
         return creation_failure(parent, std::error_code(errno, std::generic_category()));
       }
     }
-    std::error_code error;
     current = fs::canonical(next, error);
     if (error) return creation_failure(parent, error);
   }
-  if (!fs::is_directory(current)) return creation_failure(parent, std::make_error_code(std::errc::not_a_directory));
+  if (!fs::is_directory(current, error)) return creation_failure(parent, std::make_error_code(std::errc::not_a_directory));
   return std::nullopt;
 }
 
