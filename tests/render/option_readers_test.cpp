@@ -1,4 +1,10 @@
-#include "render/option_readers.h"
+#include "render/render_options.h"
+#include "render/sequence_render_options.h"
+#include "render/vertical_render_options.h"
+#include "state/music_track.h"
+#include "state/video_markers.h"
+
+#include "common/json_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +18,18 @@ using Json = nlohmann::ordered_json;
 const std::string kClip = R"({"path":"/v/a.mp4","trim_in":1,"trim_out":9.5})";
 const std::string kMinimal = R"("clips":[)" + kClip + R"(],"output_path":"/o/x.mp4","quality":"Final")";
 
-// Reads `json` as T with `reader`; the reason when it is refused, else "".
-template <typename T, typename Reader>
-std::string refusal_of(Reader reader, const std::string& json, std::optional<T>* read = nullptr) {
-  std::string reason;
-  auto value = reader(Json::parse(json), reason);
-  if (read != nullptr) *read = value;
-  EXPECT_EQ(value.has_value(), reason.empty()) << json;
-  return reason;
+// Reads `json` as a command argument of type T; the reader's text when it
+// is refused, else "".
+template <typename T>
+std::string refusal_of(const std::string& json, std::optional<T>* read = nullptr) {
+  auto value = common::read_json<T>(Json::parse(json));
+  if (!value) return value.error().text();
+  if (read != nullptr) *read = *value;
+  return "";
 }
 
 std::string sequence_refusal(const std::string& members, std::optional<SequenceRenderOptions>* read = nullptr) {
-  return refusal_of<SequenceRenderOptions>(&read_sequence_render_options, "{" + kMinimal + members + "}", read);
+  return refusal_of<SequenceRenderOptions>("{" + kMinimal + members + "}", read);
 }
 
 TEST(SequenceRenderOptionsReader, OnlyRequiredKeysTakeTheDefaults) {
@@ -117,7 +123,7 @@ TEST(SequenceRenderOptionsReader, RequiredKeysAndRecordShapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(refusal_of<SequenceRenderOptions>(&read_sequence_render_options, c.json), c.refusal);
+    EXPECT_EQ(refusal_of<SequenceRenderOptions>(c.json), c.refusal);
   }
 }
 
@@ -144,7 +150,7 @@ TEST(RenderQualityReader, NameOrOneKeyObjectWithNull) {
     SCOPED_TRACE(c.quality);
     std::optional<SequenceRenderOptions> read;
     const std::string json = R"({"clips":[],"output_path":"/o/x.mp4","quality":)" + c.quality + "}";
-    EXPECT_EQ(refusal_of<SequenceRenderOptions>(&read_sequence_render_options, json, &read), c.refusal);
+    EXPECT_EQ(refusal_of<SequenceRenderOptions>(json, &read), c.refusal);
     if (c.read) {
       ASSERT_TRUE(read);
       EXPECT_EQ(read->quality, *c.read);
@@ -172,11 +178,11 @@ TEST(VerticalSequenceRenderOptionsReader, ClipsWithOptionalCropCentre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     std::optional<VerticalSequenceRenderOptions> read;
-    EXPECT_EQ(refusal_of<VerticalSequenceRenderOptions>(&read_vertical_sequence_render_options, c.json, &read),
+    EXPECT_EQ(refusal_of<VerticalSequenceRenderOptions>(c.json, &read),
               c.refusal);
   }
   std::optional<VerticalSequenceRenderOptions> read;
-  refusal_of<VerticalSequenceRenderOptions>(&read_vertical_sequence_render_options, cases[0].json, &read);
+  refusal_of<VerticalSequenceRenderOptions>(cases[0].json, &read);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->clips.at(0).crop_center_x, 0.25);
   EXPECT_FALSE(read->clips.at(1).crop_center_x);
@@ -215,13 +221,13 @@ TEST(RenderOptionsReader, RequiredKeysOptionalMusicSync) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.members);
-    EXPECT_EQ(refusal_of<RenderOptions>(&read_render_options, "{" + c.members + "}"), c.refusal);
+    EXPECT_EQ(refusal_of<RenderOptions>("{" + c.members + "}"), c.refusal);
   }
-  EXPECT_EQ(refusal_of<RenderOptions>(&read_render_options, "5"),
+  EXPECT_EQ(refusal_of<RenderOptions>("5"),
             "invalid type: integer `5`, expected struct RenderOptions");
 
   std::optional<RenderOptions> read;
-  refusal_of<RenderOptions>(&read_render_options, "{" + cases[2].members + "}", &read);
+  refusal_of<RenderOptions>("{" + cases[2].members + "}", &read);
   ASSERT_TRUE(read && read->music_sync);
   EXPECT_EQ(read->music_sync->music_start_offset, 27.0);
   EXPECT_EQ(read->markers.exit_time, 25.0);
@@ -229,13 +235,13 @@ TEST(RenderOptionsReader, RequiredKeysOptionalMusicSync) {
 
 TEST(MusicSyncArgumentReaders, MarkersAndTrack) {
   std::optional<state::VideoMarkers> markers;
-  EXPECT_EQ(refusal_of<state::VideoMarkers>(&read_video_markers, R"({"trim_in":0,"trim_out":12.5,"exit_time":null})",
+  EXPECT_EQ(refusal_of<state::VideoMarkers>(R"({"trim_in":0,"trim_out":12.5,"exit_time":null})",
                                             &markers),
             "");
   EXPECT_FALSE(markers->exit_time);
-  EXPECT_EQ(refusal_of<state::VideoMarkers>(&read_video_markers, R"({"trim_in":0,"trim_out":1,"exit_time":"3"})"),
+  EXPECT_EQ(refusal_of<state::VideoMarkers>(R"({"trim_in":0,"trim_out":1,"exit_time":"3"})"),
             "invalid type: string \"3\", expected f64");
-  EXPECT_EQ(refusal_of<state::MusicTrack>(&read_music_track, R"({"id":"t"})"), "missing field `name`");
+  EXPECT_EQ(refusal_of<state::MusicTrack>(R"({"id":"t"})"), "missing field `name`");
 }
 
 }  // namespace
