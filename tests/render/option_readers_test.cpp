@@ -155,6 +155,9 @@ TEST(RenderQualityReader, NameOrOneKeyObjectWithNull) {
       ASSERT_TRUE(read);
       EXPECT_EQ(read->quality, *c.read);
     }
+    // Read from text (a stored or relayed request) the same way.
+    const auto from_text = common::read_json_text<RenderQuality>(c.quality);
+    EXPECT_EQ(from_text ? "" : from_text.error().message, c.refusal);
   }
 }
 
