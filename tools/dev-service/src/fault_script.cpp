@@ -44,7 +44,9 @@ ScriptedReply parse_reply(const Json& spec) {
   reply.delay_ms = std::max(0, field_or<int>(spec, "delay_ms", 0, "a number"));
   reply.stall = field_or<bool>(spec, "stall", false, "a boolean");
   reply.drop = parse_drop(field_or<std::string>(spec, "drop", "", "a text"));
-  for (auto& [name, value] : field_or<Json>(spec, "headers", Json::object(), "an object").items()) {
+  const Json headers = field_or<Json>(spec, "headers", Json::object(), "an object");
+  if (!headers.is_object()) throw std::invalid_argument("Invalid script: \"headers\" must be an object");
+  for (const auto& [name, value] : headers.items()) {
     if (!value.is_string()) throw std::invalid_argument("Invalid script: header values must be texts");
     reply.headers.emplace_back(name, value.get<std::string>());
   }
