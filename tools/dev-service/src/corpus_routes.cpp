@@ -18,7 +18,7 @@ Reply create_candidate(RouteContext& ctx, ServiceState& state, UserAccount&, con
   state.corpus_candidates.push_back(candidate);
   return {201, {{"id", candidate.id},
                 {"status", candidate.status},
-                {"upload_url", ctx.signer.presign(ctx.settings.https_base_url, {candidate.upload_key})}}};
+                {"upload_url", ctx.signer.presign(ctx.settings.https_base_url, StorageGrant{candidate.upload_key, {}, 0})}}};
 }
 
 Reply complete_candidate(ServiceState& state, UserAccount&, const httplib::Request& req) {

@@ -24,13 +24,14 @@ const std::vector<DemoTrack>& demo_tracks() {
 
 namespace {
 
-// A calm tone until the drop, then a pulsing lower tone, so the drop is heard.
+// A calm tone until the drop, then a lower tone with a beep every second, so
+// the drop is heard. Mono sine sources keep generation to about a second.
 std::vector<std::string> music_arguments(const DemoTrack& track) {
   const std::string source = fmt::format(
-      "aevalsrc=0.25*sin(2*PI*440*t)*lt(t\\,{0})"
-      "+0.5*sin(2*PI*220*t)*lt(mod(t\\,0.5)\\,0.12)*gte(t\\,{0}):s=44100:d={1}",
-      track.drop_time, track.duration);
-  return {"-f", "lavfi", "-i", source, "-c:a", "aac", "-b:a", "96k"};
+      "sine=f=440:d={0}:sample_rate=44100,volume=0.3[a];"
+      "sine=f=220:beep_factor=4:d={1}:sample_rate=44100[b];[a][b]concat=n=2:v=0:a=1[out0]",
+      track.drop_time, track.duration - track.drop_time);
+  return {"-f", "lavfi", "-i", source, "-ac", "1", "-c:a", "aac", "-b:a", "64k"};
 }
 
 std::vector<std::string> clip_arguments(const char* colour, double frequency) {
@@ -56,8 +57,8 @@ std::vector<std::string> arguments_for(const std::string& name) {
   throw std::runtime_error("Failed to prepare demo media: unknown file " + name);
 }
 
-// Runs ffmpeg with an argument vector (never a shell) and waits for it.
-void run_ffmpeg(std::vector<std::string> arguments, const fs::path& output) {
+// Starts ffmpeg with an argument vector (never a shell).
+pid_t start_ffmpeg(std::vector<std::string> arguments, const fs::path& output) {
   arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
   arguments.push_back(output.string());
   std::vector<char*> argv;
@@ -67,12 +68,20 @@ void run_ffmpeg(std::vector<std::string> arguments, const fs::path& output) {
   if (const int error = posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ)) {
     throw std::runtime_error("Failed to start ffmpeg: " + std::string(std::strerror(error)));
   }
+  return pid;
+}
+
+bool finished_well(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error("Failed to generate " + output.filename().string() + ": ffmpeg failed");
-  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code error;
+  return fs::file_size(path, error) > 0 && !error;
 }
 
 }  // namespace
@@ -80,23 +89,34 @@ void run_ffmpeg(std::vector<std::string> arguments, const fs::path& output) {
 DemoMedia::DemoMedia(fs::path dir) : dir_(std::move(dir)) {}
 
 fs::path DemoMedia::ensure(const std::string& name) {
-  std::lock_guard lock(generating_);
-  const fs::path target = dir_ / name;
-  std::error_code error;
-  if (fs::file_size(target, error) > 0 && !error) return target;
-  const auto arguments = arguments_for(name);
-  fs::create_directories(dir_);
-  // Generated beside the target and renamed, so an interrupted run leaves no
-  // half-written file for the next start to reuse.
-  const fs::path temporary = dir_ / (".partial-" + name);
-  run_ffmpeg(arguments, temporary);
-  fs::rename(temporary, target);
-  return target;
+  generate({name});
+  return dir_ / name;
 }
 
 void DemoMedia::ensure_all() {
-  for (const char* name : {"intro.mp4", "outro.mp4", "logo.png"}) ensure(name);
-  for (const DemoTrack& track : demo_tracks()) ensure(track.file_name);
+  std::vector<std::string> names = {"intro.mp4", "outro.mp4", "logo.png"};
+  for (const DemoTrack& track : demo_tracks()) names.push_back(track.file_name);
+  generate(names);
+}
+
+// The missing files are made side by side, each beside its target and then
+// renamed, so an interrupted run leaves no half-written file to reuse.
+void DemoMedia::generate(const std::vector<std::string>& names) {
+  std::lock_guard lock(generating_);
+  fs::create_directories(dir_);
+  std::vector<std::pair<std::string, pid_t>> running;
+  for (const std::string& name : names) {
+    if (!is_present(dir_ / name)) running.emplace_back(name, start_ffmpeg(arguments_for(name), dir_ / (".partial-" + name)));
+  }
+  std::string failed;
+  for (const auto& [name, pid] : running) {
+    if (finished_well(pid)) {
+      fs::rename(dir_ / (".partial-" + name), dir_ / name);
+    } else {
+      failed += (failed.empty() ? "" : ", ") + name;
+    }
+  }
+  if (!failed.empty()) throw std::runtime_error("Failed to generate demo media: ffmpeg failed for " + failed);
 }
 
 }  // namespace sorvane::devservice

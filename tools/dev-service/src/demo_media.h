@@ -35,6 +35,8 @@ class DemoMedia {
   void ensure_all();
 
  private:
+  void generate(const std::vector<std::string>& names);
+
   std::filesystem::path dir_;
   std::mutex generating_;
 };

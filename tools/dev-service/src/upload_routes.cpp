@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 5> kPhotoExtensions = {"jpg", "jpeg", "pn
 constexpr std::array<std::string_view, 2> kPosterVariants = {"poster", "email"};
 
 Json object_grant(const RouteContext& ctx, const std::string& key) {
-  return {{"upload_url", ctx.signer.presign(ctx.settings.http_base_url, {key})},
+  return {{"upload_url", ctx.signer.presign(ctx.settings.http_base_url, StorageGrant{key, {}, 0})},
           {"public_url", public_object_url(ctx, key)}};
 }
 
