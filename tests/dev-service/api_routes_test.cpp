@@ -181,5 +181,34 @@ TEST_F(DevServiceApi, EditSessionsAreKeptOnePerCustomer) {
   EXPECT_EQ(call("DELETE", "/api/edit_sessions/" + id, std::nullopt, token).status, 404);
 }
 
+TEST_F(DevServiceApi, RenderJobsAreFilteredByStatusAndDeletedOnce) {
+  Answer created = call("POST", "/api/render_jobs", Json{{"customer_id", "1002"}, {"status", "queued"}}, token);
+  ASSERT_EQ(created.status, 201);
+  const std::string id = created.json["render_job"]["id"];
+  call("POST", "/api/render_jobs", Json{{"customer_id", "1003"}}, token);
+  Answer updated = call("PATCH", "/api/render_jobs/" + id + "/status", Json{{"status", "complete"}, {"progress", 1}}, token);
+  EXPECT_EQ(updated.json["render_job"]["status"], "complete");
+  EXPECT_EQ(updated.json["render_job"]["customer_id"], "1002");
+
+  const Json complete = call("GET", "/api/render_jobs?status=complete", std::nullopt, token).json["render_jobs"];
+  ASSERT_EQ(complete.size(), 1u);
+  EXPECT_EQ(complete[0]["id"], id);
+  EXPECT_EQ(call("GET", "/api/render_jobs", std::nullopt, token).json["render_jobs"].size(), 2u);
+  EXPECT_EQ(call("PATCH", "/api/render_jobs/" + id + "/status", Json::object(), token).status, 422);
+
+  Answer deleted = call("DELETE", "/api/render_jobs/" + id, std::nullopt, token);
+  EXPECT_EQ(deleted.status, 204);
+  EXPECT_EQ(deleted.raw, "");
+  EXPECT_EQ(call("DELETE", "/api/render_jobs/" + id, std::nullopt, token).status, 404);
+}
+
+TEST_F(DevServiceApi, SupportReportsNeedADescriptionAndAValidTokenWhenOneIsSent) {
+  const Json report = {{"description", "Card reader froze"}, {"screenshots", Json::array()}};
+  EXPECT_EQ(call("POST", "/api/support_reports", report).status, 201);
+  EXPECT_EQ(call("POST", "/api/support_reports", report, "stale-token").status, 401);
+  EXPECT_EQ(call("POST", "/api/support_reports", Json{{"description", "  "}}, token).status, 422);
+  EXPECT_EQ(control("GET", "/__control/state").json["support_reports"].size(), 1u);
+}
+
 }  // namespace
 }  // namespace sorvane::devservice::testing

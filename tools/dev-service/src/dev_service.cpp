@@ -91,6 +91,20 @@ DevService::DevService(DevServiceOptions options) : impl_(std::make_unique<Impl>
 DevService::~DevService() { stop(); }
 
 void DevService::start() {
+  try {
+    start_listeners();
+  } catch (...) {
+    // Nothing half-started stays behind: no threads run yet, and a
+    // temporary data folder is removed.
+    if (impl_->owns_data_dir) {
+      std::error_code ignored;
+      fs::remove_all(impl_->data_dir, ignored);
+    }
+    throw;
+  }
+}
+
+void DevService::start_listeners() {
   Impl& s = *impl_;
   if (s.running) return;
   s.owns_data_dir = s.options.data_dir.empty();

@@ -67,6 +67,8 @@ class DevService {
   std::optional<std::string> read_object(const std::string& key);
 
  private:
+  void start_listeners();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
