@@ -184,4 +184,6 @@ Status render_vertical_sequence(const std::vector<ClipInfo>& clips,
                      music_start_offset, output->c_str(), progress_callback));
 }
 
+bool cancel_export() { return native_cancel_export(); }
+
 }  // namespace sorvane::native

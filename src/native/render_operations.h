@@ -68,4 +68,9 @@ Status render_vertical_sequence(const std::vector<ClipInfo>& clips,
                                 const std::optional<std::string>& music_path,
                                 const std::string& output_path, double music_start_offset);
 
+// Asks the engine to cancel the export it registered last (a render or a
+// vertical render); true when one was running. The cancelled operation then
+// answers its cancellation text.
+bool cancel_export();
+
 }  // namespace sorvane::native

@@ -58,6 +58,10 @@ struct CodeCase {
   std::string text;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* out) {
+  *out << fake::entry_name(c.entry) << " " << c.code;
+}
+
 class EngineCodes : public FakeEngineTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(EngineCodes, MapToTheOperationsText) {

@@ -149,6 +149,8 @@ struct QueryRefusal {
   std::function<std::string()> run;
 };
 
+void PrintTo(const QueryRefusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 template <typename T>
 std::string error_of(const Result<T>& result) {
   return result ? "" : result.error();

@@ -169,6 +169,8 @@ struct Refusal {
   std::string text;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
 const std::string kNulAt7 = "nul byte found in provided data at position: 7";
 
 MusicRender with(std::function<void(MusicRender&)> change) {

@@ -4,7 +4,6 @@
 
 #include "native/render_operations.h"
 #include "native/render_progress.h"
-#include "sorvane_engine.h"
 #include "tests/native/fake_engine_fixture.h"
 
 namespace sorvane::native::testing {
@@ -90,11 +89,12 @@ TEST_F(RenderProgress, ACancelledRenderAnswersCancelledAndKeepsTheLastReport) {
   std::thread render([&] { outcome = export_video("/c/a.mp4", "/r/o.mp4", 0, 2, true); });
   ASSERT_TRUE(fake::wait_for_held_renders());
   fake::report_progress(0.6f);
-  EXPECT_TRUE(native_cancel_export());
+  EXPECT_TRUE(cancel_export());
   render.join();
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(outcome.error(), "Export cancelled");
   EXPECT_EQ(RENDER_PROGRESS.load(), 60u);
+  EXPECT_FALSE(cancel_export()) << "nothing runs any more";
 }
 
 }  // namespace
