@@ -33,8 +33,4 @@ const char* c_text_or_null(const std::optional<std::string>& text);
 // destroyed.
 std::vector<const char*> c_text_pointers(const std::vector<std::string>& texts);
 
-// Invalid UTF-8 sequences replaced by U+FFFD (texts coming back from the
-// engine and paths going to it).
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace sorvane::native

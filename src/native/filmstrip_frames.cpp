@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "native/engine_text.h"
+#include "common/path_text.h"
 
 namespace sorvane::native {
 
@@ -23,7 +23,7 @@ std::vector<std::string> list_filmstrip_frames(const std::filesystem::path& fold
   for (int32_t index = 0; index < frame_count; ++index) {
     const std::filesystem::path frame = folder / filmstrip_frame_name(index);
     std::error_code unreadable;  // a frame we cannot look at is not answered
-    if (std::filesystem::exists(frame, unreadable)) frames.push_back(utf8_lossy(frame.native()));
+    if (std::filesystem::exists(frame, unreadable)) frames.push_back(common::path_to_text(frame));
   }
   return frames;
 }

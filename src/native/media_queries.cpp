@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/path_text.h"
 #include "native/engine_codes.h"
 #include "native/engine_text.h"
 #include "native/filmstrip_frames.h"
@@ -23,7 +24,7 @@ using EngineString = std::unique_ptr<char, EngineStringRelease>;
 std::optional<std::string> take_engine_string(char* returned) {
   EngineString owned(returned);
   if (!owned) return std::nullopt;
-  return utf8_lossy(owned.get());
+  return common::utf8_lossy(owned.get());
 }
 
 // The QR payload buffer: the engine writes a NUL-terminated payload into it
@@ -36,7 +37,7 @@ std::string qr_payload(const QrBuffer& buffer) {
   // the buffer's end even if the engine wrote none.
   size_t length = 0;
   while (length < buffer.size() && buffer[length] != '\0') ++length;
-  return utf8_lossy(std::string_view(buffer.data(), length));
+  return common::utf8_lossy(std::string_view(buffer.data(), length));
 }
 
 // A positive code means the payload is in the buffer; the number itself

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "common/log.h"
+#include "common/real_format.h"
 #include "native/engine_text.h"
-#include "native/number_text.h"
 
 namespace sorvane::native {
 
@@ -27,8 +27,9 @@ ReplayParams sanitize_replay(const std::optional<ReplayParams>& replay, size_t c
     log->warn(
         "⚠️ REPLAY IGNORED: invalid slomo replay (clip_index={}, at={}s, slomo={}s, speed={}) "
         "for {} clips — no replay",
-        checked.clip_index, fixed_decimals(checked.at_secs, 2),
-        fixed_decimals(checked.slomo_secs, 2), fixed_decimals(checked.speed, 2), clip_count);
+        checked.clip_index, common::format_fixed(checked.at_secs, 2),
+        common::format_fixed(checked.slomo_secs, 2), common::format_fixed(checked.speed, 2),
+        clip_count);
     return kNoReplay;
   }
   return checked;

@@ -29,25 +29,5 @@ TEST(EngineText, OptionalPathsStayAbsent) {
   EXPECT_FALSE(optional_engine_path_text("/m\0"s).has_value());
 }
 
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidPart) {
-  struct Case {
-    std::string bytes;
-    std::string text;
-  };
-  const std::string r = "\xEF\xBF\xBD";
-  const Case cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},      // valid two-byte sequences
-      {"\xF0\x9F\x8E\xA5", "\xF0\x9F\x8E\xA5"},        // valid four-byte sequence
-      {"a\xff" "b", "a" + r + "b"},                    // stray byte
-      {"\xE2\x82", r},                                 // truncated at the end
-      {"\xE2\x82x", r + "x"},                          // truncated, then ASCII
-      {"\xED\xA0\x80", r + r + r},                     // surrogate: every byte on its own
-      {"\xC0\xAF", r + r},                             // overlong
-      {"\xF4\x90\x80\x80", r + r + r + r},             // above U+10FFFF
-  };
-  for (const Case& c : cases) EXPECT_EQ(utf8_lossy(c.bytes), c.text) << c.bytes;
-}
-
 }  // namespace
 }  // namespace sorvane::native

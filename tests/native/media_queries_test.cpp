@@ -42,17 +42,19 @@ TEST_F(MediaQueries, MetadataIsReadCheckedAndReleasedOnce) {
       {R"({"duration": 5, "has_video": false, "width": 640, "height": 480, "fps": 30})",
        std::nullopt, "File has no readable video track"},
       {R"({"duration": 5, "has_video": true, "width": 640, "height": 480})", std::nullopt,
-       "Failed to parse video metadata: missing field `fps`"},
+       "Failed to parse video metadata: missing field `fps` at line 1 column 63"},
       {R"({"duration": 5, "duration": 6, "has_video": true, "width": 1, "height": 1, "fps": 1})",
-       std::nullopt, "Failed to parse video metadata: duplicate field `duration`"},
+       std::nullopt, "Failed to parse video metadata: duplicate field `duration` at line 1 column 26"},
       {R"({"duration": 5, "has_video": true, "width": -1, "height": 1, "fps": 1})", std::nullopt,
-       "Failed to parse video metadata: invalid value: integer `-1`, expected u32"},
+       "Failed to parse video metadata: invalid value: integer `-1`, expected u32 at line 1 "
+       "column 46"},
       {R"({"duration": 5, "has_video": true, "width": 1.5, "height": 1, "fps": 1})",
        std::nullopt, "Failed to parse video metadata: invalid type: floating point `1.5`, "
-                     "expected u32"},
+                     "expected u32 at line 1 column 47"},
       {R"({"duration": 5, "has_video": true, "width": 4294967296, "height": 1, "fps": 1})",
        std::nullopt,
-       "Failed to parse video metadata: invalid value: integer `4294967296`, expected u32"},
+       "Failed to parse video metadata: invalid value: integer `4294967296`, expected u32 "
+       "at line 1 column 54"},
   };
   int handed_out = 0;
   for (const MetadataCase& c : cases) {
