@@ -2,7 +2,7 @@
 
 #include "analysis/big_endian.h"
 #include "analysis/gpmf_telemetry.h"
-#include "analysis/log_text.h"
+#include "common/real_format.h"
 #include "common/log.h"
 
 namespace sorvane::analysis {
@@ -20,7 +20,7 @@ constexpr double kMaxDetectedScale = 2000.0;
 double normalize_accel_scale(double scal, std::span<const std::uint8_t> payload) {
   auto log = sorvane::log::logger(sorvane::log::kAnalysis);
   if (scal <= kMaxPlausibleScal && scal != 0.0 && scal != 1.0) {
-    log->info("ACCL: using SCAL={}", format_log_real(scal));
+    log->info("ACCL: using SCAL={}", common::format_real(scal));
     return scal;
   }
   if (payload.size() < 6) {
@@ -34,10 +34,10 @@ double normalize_accel_scale(double scal, std::span<const std::uint8_t> payload)
   const double candidate = raw / kStandardGravity;
   if (candidate > kMinDetectedScale && candidate < kMaxDetectedScale) {
     log->info("ACCL: auto-detected scale={} from first sample (raw_mag={})",
-              format_log_real(candidate), format_log_real(raw));
+              common::format_real(candidate), common::format_real(raw));
     return candidate;
   }
-  log->warn("ACCL: using fallback scale=417 (raw_mag={})", format_log_real(raw));
+  log->warn("ACCL: using fallback scale=417 (raw_mag={})", common::format_real(raw));
   return kFallbackAccelScale;
 }
 

@@ -5,6 +5,7 @@
 
 #include "analysis/child_boxes.h"
 #include "analysis/log_text.h"
+#include "common/path_text.h"
 #include "analysis/movie_header.h"
 #include "analysis/read_only_file.h"
 #include "analysis/top_level_boxes.h"
@@ -22,7 +23,7 @@ bool inside_file(const SampleRef& sample, std::uint64_t file_length) {
   return end >= sample.offset && end <= file_length;
 }
 
-std::string path_text(const std::string& path) { return lossy_utf8(path); }
+std::string path_text(const std::string& path) { return common::utf8_lossy(path); }
 
 // What reading one track gave: its bytes, nothing to go on with, or an I/O
 // error that ends the extraction.

@@ -5,7 +5,7 @@
 #include "analysis/big_endian.h"
 #include "analysis/gpmf_klv.h"
 #include "analysis/gpmf_telemetry.h"
-#include "analysis/log_text.h"
+#include "common/utf8_text.h"
 
 namespace sorvane::analysis {
 
@@ -39,7 +39,7 @@ std::string_view as_chars(std::span<const std::uint8_t> bytes) {
 
 // The stream name: the payload as text, NULs trimmed from both ends.
 std::string stream_name(std::span<const std::uint8_t> payload) {
-  std::string text = lossy_utf8(as_chars(payload));
+  std::string text = common::utf8_lossy(as_chars(payload));
   const auto first = text.find_first_not_of('\0');
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of('\0');
@@ -91,7 +91,7 @@ StreamContents read_stream(KlvCursor items) {
 
 std::string stream_label(const FourCc& key, const std::string& name) {
   const std::string_view raw(reinterpret_cast<const char*>(key.data()), key.size());
-  std::string label = is_valid_utf8(raw) ? std::string(raw) : "????";
+  std::string label = common::is_valid_utf8(raw) ? std::string(raw) : "????";
   if (!name.empty()) label += ":" + name;
   return label;
 }
