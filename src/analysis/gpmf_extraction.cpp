@@ -57,6 +57,17 @@ TrackRead read_track_bytes(const ReadOnlyFile& file, std::uint64_t file_length,
   return {std::move(bytes), false};
 }
 
+// The bytes of the track's in-file samples; counting stops once it passes `ceiling`.
+std::uint64_t in_file_bytes(const GpmfTrackInfo& track, std::uint64_t file_length,
+                            std::uint64_t ceiling) {
+  std::uint64_t total = 0;
+  for (const SampleRef& s : track.samples) {
+    if (inside_file(s, file_length)) total += s.size;
+    if (total > ceiling) break;
+  }
+  return total;
+}
+
 }  // namespace
 
 std::optional<GpmfTrackInfo> parse_trak_for_gpmf(std::span<const std::uint8_t> trak,
@@ -135,11 +146,7 @@ std::optional<std::vector<std::uint8_t>> extract_gpmf_binary(const std::string& 
         continue;
       }
     }
-    std::uint64_t total = 0;
-    for (const SampleRef& s : track.samples) {
-      if (inside_file(s, file_length)) total += s.size;
-      if (total > ceiling) break;
-    }
+    const std::uint64_t total = in_file_bytes(track, file_length, ceiling);
     if (total > ceiling) {
       log->warn("Track #{} telemetry exceeds {} bytes, skipping", track.track_id, ceiling);
       continue;
