@@ -81,7 +81,7 @@ int main() {
                                                           .freefall_seconds = 50,
                                                           .canopy_seconds = 411});
     for (const ClipSize& size : {ClipSize{"gpmf_extraction_10min_small", 0},
-                                 ClipSize{"gpmf_extraction_10min_4.5GB", 4'500'000'000ULL}}) {
+                                 ClipSize{"gpmf_extraction_10min_4500MB", 4'500'000'000ULL}}) {
       const std::string clip = (dir / "clip.mp4").string();
       sorvane::fixtures::ClipOptions options;
       options.video_padding_bytes = size.padding;
@@ -96,7 +96,7 @@ int main() {
       fs::remove(clip);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "bench_gpmf_extraction: %s\n", e.what());
+    std::fprintf(stderr, "gpmf_extraction_bench: %s\n", e.what());
     status = EXIT_FAILURE;
   }
   fs::remove_all(dir);
