@@ -1,0 +1,152 @@
+#pragma once
+// The typed bindings of a command's arguments, as its line in the command
+// table lists them: `arg<std::string>("videoPath")`, `optional<double>(
+// "scanDuration")`, `any_json("data")`, `app_handle`, ... Each one decodes
+// its argument from the invocation's JSON object (or takes it from the
+// injected services) into the value the handler receives, or refuses it
+// with the request's rejection text.
+#include "shell/app_handle.h"
+#include "shell/argument_types.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sorvane::shell {
+
+class HttpClient;
+
+// What the dispatcher injects; the page never sends these.
+struct CommandServices {
+  AppHandle& app;
+  std::shared_ptr<HttpClient> http;
+};
+
+// Everything a binding decodes from.
+struct DecodeInput {
+  const ArgumentJson& args;
+  std::string_view command;
+  const CommandServices& services;
+};
+
+// The argument's value under `key`, or null when `args` is not an object
+// or lacks the key.
+const ArgumentJson* find_argument(const ArgumentJson& args, std::string_view key);
+
+// The rejection of a present value that `reason` refuses.
+std::string refuse_argument(const DecodeInput& in, std::string_view key, std::string_view reason);
+// The rejection of a key that is missing (also when the arguments are not
+// an object).
+std::string refuse_missing(const DecodeInput& in, std::string_view key);
+
+// A required argument: missing key and null are refused.
+template <typename T>
+struct RequiredArg {
+  using Value = T;
+  std::string_view key;
+  std::optional<T> decode(const DecodeInput& in, std::string& failure) const {
+    const ArgumentJson* value = find_argument(in.args, key);
+    if (value == nullptr) {
+      failure = refuse_missing(in, key);
+      return std::nullopt;
+    }
+    std::string reason;
+    auto read = read_argument<T>(*value, reason);
+    if (!read) failure = refuse_argument(in, key, reason);
+    return read;
+  }
+};
+
+// An optional argument: absent on a missing key or null; a present value of
+// the wrong type is still refused.
+template <typename T>
+struct OptionalArg {
+  using Value = std::optional<T>;
+  std::string_view key;
+  std::optional<Value> decode(const DecodeInput& in, std::string& failure) const {
+    const ArgumentJson* value = find_argument(in.args, key);
+    if (value == nullptr || value->is_null()) return Value{};
+    std::string reason;
+    auto read = read_argument<T>(*value, reason);
+    if (!read) {
+      failure = refuse_argument(in, key, reason);
+      return std::nullopt;
+    }
+    return Value{std::move(*read)};
+  }
+};
+
+// Any JSON value, passed on unchanged (null included); only a missing key
+// is refused.
+struct AnyJsonArg {
+  using Value = ArgumentJson;
+  std::string_view key;
+  std::optional<Value> decode(const DecodeInput& in, std::string& failure) const;
+};
+
+// A record, read by the record's reader. `Reader` is called as
+// `std::optional<T>(const ArgumentJson&, std::string& reason)`; its reason
+// is the rejection's.
+template <typename T, typename Reader>
+struct RecordArg {
+  using Value = T;
+  std::string_view key;
+  Reader reader;
+  std::optional<T> decode(const DecodeInput& in, std::string& failure) const {
+    const ArgumentJson* value = find_argument(in.args, key);
+    if (value == nullptr) {
+      failure = refuse_missing(in, key);
+      return std::nullopt;
+    }
+    std::string reason;
+    auto read = reader(*value, reason);
+    if (!read) failure = refuse_argument(in, key, reason);
+    return read;
+  }
+};
+
+// A record whose type does not exist yet: any JSON object, handed on as
+// is. Anything else is refused as the record's reader would refuse it.
+struct PendingRecordArg {
+  using Value = ArgumentJson;
+  std::string_view key;
+  std::string_view record_name;
+  std::optional<Value> decode(const DecodeInput& in, std::string& failure) const;
+};
+
+struct AppHandleArg {
+  using Value = std::reference_wrapper<AppHandle>;
+  std::optional<Value> decode(const DecodeInput& in, std::string&) const {
+    return std::ref(in.services.app);
+  }
+};
+
+struct HttpClientArg {
+  using Value = std::shared_ptr<HttpClient>;
+  std::optional<Value> decode(const DecodeInput& in, std::string&) const {
+    return in.services.http;
+  }
+};
+
+template <typename T>
+constexpr RequiredArg<T> arg(std::string_view key) {
+  return {key};
+}
+template <typename T>
+constexpr OptionalArg<T> optional(std::string_view key) {
+  return {key};
+}
+constexpr AnyJsonArg any_json(std::string_view key) { return {key}; }
+template <typename T, typename Reader>
+RecordArg<T, Reader> record(std::string_view key, Reader reader) {
+  return {key, std::move(reader)};
+}
+constexpr PendingRecordArg pending_record(std::string_view key, std::string_view record_name) {
+  return {key, record_name};
+}
+inline constexpr AppHandleArg app_handle{};
+inline constexpr HttpClientArg http_client{};
+
+}  // namespace sorvane::shell
