@@ -7,6 +7,7 @@
 // with the request's rejection text.
 #include "shell/app_handle.h"
 #include "shell/argument_types.h"
+#include "shell/http_client.h"
 
 #include <functional>
 #include <memory>
@@ -15,8 +16,6 @@
 #include <string_view>
 
 namespace sorvane::shell {
-
-class HttpClient;
 
 // What the dispatcher injects; the page never sends these.
 struct CommandServices {

@@ -4,7 +4,7 @@
 #include "shell/command_texts.h"
 #include "shell/dispatcher.h"
 #include "shell/headless_app_handle.h"
-#include "shell/pending_platform.h"
+#include "shell/startup.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -73,25 +73,34 @@ int run_invoke_command(const std::vector<std::string>& args) {
   }
 
   StdoutForAnswer out;
-  pending::start_headless();
-  HeadlessAppHandle app;
-  Dispatcher dispatcher(command_table(), app, nullptr);
-  std::promise<Answer> answered;
-  auto future = answered.get_future();
-  const bool handled = dispatcher.dispatch(
-      name, std::move(arguments), [&answered](Answer a) { answered.set_value(std::move(a)); });
-  const Answer answer = handled ? future.get() : reject(command_not_found_text(name));
+  auto run_one_command = [&](const AppConfig&, const std::function<ManagedStates()>& setup) {
+    ManagedStates states;
+    try {
+      states = setup();
+    } catch (const std::exception& error) {
+      fmt::print(stderr, "{}\n", error.what());
+      return kUnrecoverableExit;
+    }
+    HeadlessAppHandle app;
+    Dispatcher dispatcher(command_table(), app, states.http_client);
+    std::promise<Answer> answered;
+    auto future = answered.get_future();
+    const bool handled = dispatcher.dispatch(
+        name, std::move(arguments), [&answered](Answer a) { answered.set_value(std::move(a)); });
+    const Answer answer = handled ? future.get() : reject(command_not_found_text(name));
 
-  int status = kAnswered;
-  if (answer.resolved) {
-    out.write_answer(dump_json(answer.value) + "\n");
-  } else {
-    const auto text =
-        answer.value.is_string() ? answer.value.get<std::string>() : dump_json(answer.value);
-    fmt::print(stderr, "{}\n", text);
-    status = kRejected;
-  }
-  return app.requested_exit().value_or(status);
+    int status = kAnswered;
+    if (answer.resolved) {
+      out.write_answer(dump_json(answer.value) + "\n");
+    } else {
+      const auto text =
+          answer.value.is_string() ? answer.value.get<std::string>() : dump_json(answer.value);
+      fmt::print(stderr, "{}\n", text);
+      status = kRejected;
+    }
+    return app.requested_exit().value_or(status);
+  };
+  return run(run_one_command, ConsoleStream::standard_error);
 }
 
 }  // namespace sorvane::shell

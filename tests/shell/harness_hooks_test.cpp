@@ -1,9 +1,9 @@
 // The automation hooks read the environment afresh at every call.
+#include "../support/scoped_env.h"
 #include "shell/harness_hooks.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -16,14 +16,6 @@ struct EnvCase {
   std::optional<std::string> answer;
 };
 
-void set_env(const char* name, const std::optional<std::string>& value) {
-  if (value) {
-    ::setenv(name, value->c_str(), 1);
-  } else {
-    ::unsetenv(name);
-  }
-}
-
 TEST(HarnessAuth, HandsOverANonBlankTokenExactlyAsSet) {
   const EnvCase cases[] = {
       {"unset", std::nullopt, std::nullopt},
@@ -34,12 +26,12 @@ TEST(HarnessAuth, HandsOverANonBlankTokenExactlyAsSet) {
       {"leading blank kept", " tok123", " tok123"},
       {"not UTF-8", "tok\xFF", std::nullopt},
   };
+  sorvane::testing::ScopedEnv env;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    set_env("SORVANE_HARNESS_TOKEN", c.value);
+    env.set("SORVANE_HARNESS_TOKEN", c.value);
     EXPECT_EQ(get_harness_auth(), c.answer);
   }
-  ::unsetenv("SORVANE_HARNESS_TOKEN");
 }
 
 TEST(HarnessAutoCombi, TrimsLowerCasesAndKnowsTwoModes) {
@@ -56,12 +48,12 @@ TEST(HarnessAutoCombi, TrimsLowerCasesAndKnowsTwoModes) {
       // Full lower-casing maps U+0130 to "i" and a combining dot.
       {"dotted capital I", "OUTS\xC4\xB0" "DE", std::nullopt},
   };
+  sorvane::testing::ScopedEnv env;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    set_env("SORVANE_HARNESS_AUTOCOMBI", c.value);
+    env.set("SORVANE_HARNESS_AUTOCOMBI", c.value);
     EXPECT_EQ(get_harness_auto_combi(), c.answer);
   }
-  ::unsetenv("SORVANE_HARNESS_AUTOCOMBI");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // `log_frontend` and `get_log_file_path`, invoked through the real table.
+#include "../support/scoped_env.h"
 #include "common/log.h"
 #include "dispatch_test_support.h"
 #include "shell/command_table.h"
@@ -6,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
-#include <cstdlib>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -119,13 +120,26 @@ TEST_F(LogFrontend, FilteredLevelWritesNothingAndStillAnswers) {
   EXPECT_EQ(sink_->lines.size(), 1u);
 }
 
-TEST(GetLogFilePath, NamesTheFileUnderThePerUserDataFolder) {
-  ::setenv("XDG_DATA_HOME", "/tmp/sorvane-test-data", 1);
+TEST(GetLogFilePath, NamesTheFileUnderThePerUserDataFolderOrTheWorkingFolder) {
+  const struct {
+    std::optional<std::string> xdg_data_home;
+    std::optional<std::string> home;
+    const char* path;
+  } cases[] = {
+      {"/tmp/sorvane-test-data", "/tmp/h", "/tmp/sorvane-test-data/com.sorvane.desktop/logs/sorvane.log"},
+      {std::nullopt, "/tmp/h", "/tmp/h/.local/share/com.sorvane.desktop/logs/sorvane.log"},
+      {std::nullopt, std::nullopt, "./com.sorvane.desktop/logs/sorvane.log"},
+  };
   NullAppHandle app;
   Dispatcher dispatcher(command_table(), app, nullptr, RuntimeSizing::for_processors(1));
-  const auto answer = call(dispatcher, "get_log_file_path", "{}");
-  EXPECT_TRUE(answer->resolved);
-  EXPECT_EQ(answer->value, "/tmp/sorvane-test-data/com.sorvane.desktop/logs/sorvane.log");
+  sorvane::testing::ScopedEnv env;
+  for (const auto& c : cases) {
+    env.set("XDG_DATA_HOME", c.xdg_data_home);
+    env.set("HOME", c.home);
+    const auto answer = call(dispatcher, "get_log_file_path", "{}");
+    EXPECT_TRUE(answer->resolved);
+    EXPECT_EQ(answer->value, c.path);
+  }
 }
 
 }  // namespace
