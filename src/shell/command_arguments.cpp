@@ -22,27 +22,19 @@ std::string refuse_missing(const DecodeInput& in, std::string_view key) {
 }
 
 std::optional<ArgumentJson> AnyJsonArg::decode(const DecodeInput& in, std::string& failure) const {
-  const ArgumentJson* value = find_argument(in.args, key);
-  if (value == nullptr) {
-    failure = refuse_missing(in, key);
-    return std::nullopt;
-  }
-  return *value;
+  return decode_required<ArgumentJson>(in, key, failure, [](const ArgumentJson& value, std::string&) {
+    return std::optional<ArgumentJson>(value);
+  });
 }
 
 std::optional<ArgumentJson> PendingRecordArg::decode(const DecodeInput& in,
                                                      std::string& failure) const {
-  const ArgumentJson* value = find_argument(in.args, key);
-  if (value == nullptr) {
-    failure = refuse_missing(in, key);
-    return std::nullopt;
-  }
-  if (!value->is_object()) {
-    const auto expected = fmt::format("struct {}", record_name);
-    failure = refuse_argument(in, key, common::invalid_type_text(*value, expected));
-    return std::nullopt;
-  }
-  return *value;
+  const auto read_object = [this](const ArgumentJson& value, std::string& reason) {
+    if (value.is_object()) return std::optional<ArgumentJson>(value);
+    reason = common::invalid_type_text(value, fmt::format("struct {}", record_name));
+    return std::optional<ArgumentJson>();
+  };
+  return decode_required<ArgumentJson>(in, key, failure, read_object);
 }
 
 }  // namespace sorvane::shell

@@ -40,21 +40,29 @@ std::string refuse_argument(const DecodeInput& in, std::string_view key, std::st
 // an object).
 std::string refuse_missing(const DecodeInput& in, std::string_view key);
 
+// A required argument read by `read(value, reason)`, which returns the
+// value or nullopt with the reason set. A missing key is refused.
+template <typename T, typename Read>
+std::optional<T> decode_required(const DecodeInput& in, std::string_view key,
+                                 std::string& failure, const Read& read) {
+  const ArgumentJson* value = find_argument(in.args, key);
+  if (value == nullptr) {
+    failure = refuse_missing(in, key);
+    return std::nullopt;
+  }
+  std::string reason;
+  std::optional<T> decoded = read(*value, reason);
+  if (!decoded) failure = refuse_argument(in, key, reason);
+  return decoded;
+}
+
 // A required argument: missing key and null are refused.
 template <typename T>
 struct RequiredArg {
   using Value = T;
   std::string_view key;
   std::optional<T> decode(const DecodeInput& in, std::string& failure) const {
-    const ArgumentJson* value = find_argument(in.args, key);
-    if (value == nullptr) {
-      failure = refuse_missing(in, key);
-      return std::nullopt;
-    }
-    std::string reason;
-    auto read = read_argument<T>(*value, reason);
-    if (!read) failure = refuse_argument(in, key, reason);
-    return read;
+    return decode_required<T>(in, key, failure, &read_argument<T>);
   }
 };
 
@@ -66,7 +74,7 @@ struct OptionalArg {
   std::string_view key;
   std::optional<Value> decode(const DecodeInput& in, std::string& failure) const {
     const ArgumentJson* value = find_argument(in.args, key);
-    if (value == nullptr || value->is_null()) return Value{};
+    if (value == nullptr || value->is_null()) return std::optional<Value>(std::in_place);
     std::string reason;
     auto read = read_argument<T>(*value, reason);
     if (!read) {
@@ -94,15 +102,7 @@ struct RecordArg {
   std::string_view key;
   Reader reader;
   std::optional<T> decode(const DecodeInput& in, std::string& failure) const {
-    const ArgumentJson* value = find_argument(in.args, key);
-    if (value == nullptr) {
-      failure = refuse_missing(in, key);
-      return std::nullopt;
-    }
-    std::string reason;
-    auto read = reader(*value, reason);
-    if (!read) failure = refuse_argument(in, key, reason);
-    return read;
+    return decode_required<T>(in, key, failure, reader);
   }
 };
 
