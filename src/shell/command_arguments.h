@@ -8,6 +8,7 @@
 #include "shell/app_handle.h"
 #include "shell/argument_types.h"
 #include "shell/http_client.h"
+#include "shell/task_runtime.h"
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ namespace sorvane::shell {
 struct CommandServices {
   AppHandle& app;
   std::shared_ptr<HttpClient> http;
+  // For work a command starts that outlives its request (the render worker).
+  TaskRuntime& runtime;
 };
 
 // Everything a binding decodes from.
@@ -145,7 +148,15 @@ RecordArg<T, Reader> record(std::string_view key, Reader reader) {
 constexpr PendingRecordArg pending_record(std::string_view key, std::string_view record_name) {
   return {key, record_name};
 }
+struct TaskRuntimeArg {
+  using Value = std::reference_wrapper<TaskRuntime>;
+  std::optional<Value> decode(const DecodeInput& in, std::string&) const {
+    return std::ref(in.services.runtime);
+  }
+};
+
 inline constexpr AppHandleArg app_handle{};
+inline constexpr TaskRuntimeArg task_runtime{};
 inline constexpr HttpClientArg http_client{};
 
 }  // namespace sorvane::shell

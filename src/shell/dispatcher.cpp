@@ -25,7 +25,7 @@ void deliver(const AnswerChannel& answer, Answer outcome, std::string_view comma
 
 Dispatcher::Dispatcher(const CommandTable& table, AppHandle& app,
                        std::shared_ptr<HttpClient> http, RuntimeSizing sizing)
-    : services_{app, std::move(http)}, runtime_(sizing) {
+    : runtime_(sizing), services_{app, std::move(http), runtime_} {
   for (const auto& command : table) commands_.emplace(command.name, &command);
 }
 

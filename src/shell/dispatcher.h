@@ -32,15 +32,12 @@ class Dispatcher {
   // returns for a synchronous command, later from a pool thread for a task.
   bool dispatch(std::string_view name, ArgumentJson args, AnswerChannel answer);
 
-  // For handlers that start work of their own that outlives their request.
-  TaskRuntime& runtime() { return runtime_; }
-
  private:
   Answer run_guarded(const CommandSpec& command, const ArgumentJson& args) const;
 
   std::unordered_map<std::string_view, const CommandSpec*> commands_;
-  CommandServices services_;
   TaskRuntime runtime_;
+  CommandServices services_;
 };
 
 }  // namespace sorvane::shell

@@ -180,6 +180,24 @@ TEST(DispatcherRuntime, ShutdownAnswersQueuedTasksAndWaitsForRunningOnes) {
   EXPECT_TRUE(answers.back().resolved);
 }
 
+TEST(DispatcherRuntime, CommandStartsWorkThatOutlivesItsRequest) {
+  std::promise<int> worker_done;
+  const CommandTable table = {
+      command("render_sequence", Runs::kBlockingTask,
+              [&worker_done](TaskRuntime& runtime) {
+                runtime.spawn_blocking({[&worker_done] { worker_done.set_value(7); }, nullptr});
+                return "job-1";
+              },
+              task_runtime),
+  };
+  NullAppHandle app;
+  Dispatcher dispatcher(table, app, nullptr, RuntimeSizing::for_processors(2));
+  EXPECT_EQ(call(dispatcher, "render_sequence", "{}")->value, "job-1");
+  auto done = worker_done.get_future();
+  ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(done.get(), 7);
+}
+
 TEST(DispatcherRuntime, IdleBlockingThreadsEndAfterTheirKeepAlive) {
   RuntimeSizing sizing = RuntimeSizing::for_processors(2);
   sizing.blocking_keep_alive = 20ms;
