@@ -21,12 +21,6 @@ std::string refuse_missing(const DecodeInput& in, std::string_view key) {
   return invalid_args_text(key, in.command, missing_key_reason(in.command, key));
 }
 
-std::optional<ArgumentJson> AnyJsonArg::decode(const DecodeInput& in, std::string& failure) const {
-  return decode_required<ArgumentJson>(in, key, failure, [](const ArgumentJson& value, std::string&) {
-    return std::optional<ArgumentJson>(value);
-  });
-}
-
 std::optional<ArgumentJson> PendingRecordArg::decode(const DecodeInput& in,
                                                      std::string& failure) const {
   const auto read_object = [this](const ArgumentJson& value, std::string& reason) {

@@ -1,12 +1,12 @@
 #pragma once
 // The typed bindings of a command's arguments, as its line in the command
 // table lists them: `arg<std::string>("videoPath")`, `optional<double>(
-// "scanDuration")`, `any_json("data")`, `app_handle`, ... Each one decodes
-// its argument from the invocation's JSON object (or takes it from the
-// injected services) into the value the handler receives, or refuses it
-// with the request's rejection text.
+// "scanDuration")`, `arg<state::VideoMarkers>("markers")`, `any_json("data")`,
+// `app_handle`, ... Each one decodes its argument from the invocation's JSON
+// object (or takes it from the injected services) into the value the handler
+// receives, or refuses it with the request's rejection text.
+#include "common/json_reader.h"
 #include "shell/app_handle.h"
-#include "shell/argument_types.h"
 #include "shell/http_client.h"
 #include "shell/task_runtime.h"
 
@@ -17,6 +17,25 @@
 #include <string_view>
 
 namespace sorvane::shell {
+
+// Arguments and answers keep their key order: a record keeps its fields'
+// order on the way to the page, and a value passed on unchanged keeps the
+// page's.
+using ArgumentJson = nlohmann::ordered_json;
+
+// The value as T by the strict JSON reader: a text, a real (any number), a
+// non-negative integer (`std::uint32_t`, ...: no fraction, no sign), a
+// boolean, a list, a record, or any JSON value (`ArgumentJson`). nullopt with
+// the reader's reason on a mismatch.
+template <typename T>
+std::optional<T> read_argument(const ArgumentJson& value, std::string& reason) {
+  auto read = common::read_json<T>(value);
+  if (!read) {
+    reason = read.error().text();
+    return std::nullopt;
+  }
+  return std::move(*read);
+}
 
 // What the dispatcher injects; the page never sends these.
 struct CommandServices {
@@ -88,27 +107,6 @@ struct OptionalArg {
   }
 };
 
-// Any JSON value, passed on unchanged (null included); only a missing key
-// is refused.
-struct AnyJsonArg {
-  using Value = ArgumentJson;
-  std::string_view key;
-  std::optional<Value> decode(const DecodeInput& in, std::string& failure) const;
-};
-
-// A record, read by the record's reader. `Reader` is called as
-// `std::optional<T>(const ArgumentJson&, std::string& reason)`; its reason
-// is the rejection's.
-template <typename T, typename Reader>
-struct RecordArg {
-  using Value = T;
-  std::string_view key;
-  Reader reader;
-  std::optional<T> decode(const DecodeInput& in, std::string& failure) const {
-    return decode_required<T>(in, key, failure, reader);
-  }
-};
-
 // A record whose type does not exist yet: any JSON object, handed on as
 // is. Anything else is refused as the record's reader would refuse it.
 struct PendingRecordArg {
@@ -140,11 +138,9 @@ template <typename T>
 constexpr OptionalArg<T> optional(std::string_view key) {
   return {key};
 }
-constexpr AnyJsonArg any_json(std::string_view key) { return {key}; }
-template <typename T, typename Reader>
-RecordArg<T, Reader> record(std::string_view key, Reader reader) {
-  return {key, std::move(reader)};
-}
+// Any JSON value, passed on unchanged (null included); only a missing key
+// is refused.
+constexpr RequiredArg<ArgumentJson> any_json(std::string_view key) { return {key}; }
 constexpr PendingRecordArg pending_record(std::string_view key, std::string_view record_name) {
   return {key, record_name};
 }

@@ -7,6 +7,8 @@
 
 #include "shell/harness_hooks.h"
 #include "shell/log_forwarding.h"
+#include "state/music_track.h"
+#include "state/video_markers.h"
 
 #include <cstdint>
 #include <string>
@@ -50,7 +52,7 @@ CommandTable build_command_table() {
       command("render_vertical_sequence", kBlockingTask, kNotBuilt,
               app_handle, pending_record("options", "VerticalSequenceRenderOptions")),
       command("calculate_music_sync", kTask, kNotBuilt,
-              pending_record("markers", "VideoMarkers"), pending_record("track", "MusicTrack")),
+              arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
       // Card ingest
       command("detect_removable_drives", kBlockingTask, kNotBuilt),

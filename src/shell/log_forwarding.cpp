@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "common/utf8_text.h"
 #include "platform/folders.h"
 
 namespace sorvane::shell {
@@ -11,16 +12,6 @@ spdlog::level::level_enum frontend_level(std::string_view level) {
   if (level == "error") return spdlog::level::err;
   if (level == "warn") return spdlog::level::warn;
   return spdlog::level::info;
-}
-
-// The first `count` Unicode scalar values of UTF-8 `text`.
-std::string_view cut_to_scalar_values(std::string_view text, std::size_t count) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool starts_scalar = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (starts_scalar && seen++ == count) return text.substr(0, i);
-  }
-  return text;
 }
 
 std::string escape_line_breaks(std::string_view text) {
@@ -41,7 +32,7 @@ std::string escape_line_breaks(std::string_view text) {
 }  // namespace
 
 void log_frontend(const std::string& level, const std::string& message) {
-  const auto cut = cut_to_scalar_values(message, kMaxFrontendMessage);
+  const auto cut = common::first_scalars(message, kMaxFrontendMessage);
   log::logger(log::kShell)->log(frontend_level(level), "[frontend] {}", escape_line_breaks(cut));
 }
 

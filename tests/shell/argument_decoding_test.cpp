@@ -2,6 +2,8 @@
 // which values, and the exact rejection texts of those that do not.
 #include "dispatch_test_support.h"
 #include "shell/command_table.h"
+#include "state/music_track.h"
+#include "state/video_markers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,11 @@ CommandTable probe_table() {
               arg<std::vector<double>>("timestamps")),
       command("render_sequence", Runs::kBlockingTask, [](ArgumentJson options) { return options; },
               pending_record("options", "SequenceRenderOptions")),
+      command("calculate_music_sync", Runs::kTask,
+              [](state::VideoMarkers markers, state::MusicTrack track) {
+                return ArgumentJson{markers.trim_out, markers.exit_time.value_or(-1), track.drop_time};
+              },
+              arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
   };
 }
 
@@ -129,9 +136,20 @@ const DecodingCase kCases[] = {
      "string \"yes\", expected a boolean"},
     {"list of reals takes integers", "extract_hero_stills",
      R"({"videoPath":"/a","outputDir":"/d","timestamps":[1,2.5]})", true, "[1.0,2.5]"},
-    {"record argument null", "render_sequence", R"({"options":null})", false,
+    {"pending record argument null", "render_sequence", R"({"options":null})", false,
      "invalid args `options` for command `render_sequence`: invalid type: null, expected struct "
      "SequenceRenderOptions"},
+    {"records read by their readers", "calculate_music_sync",
+     R"({"markers":{"trim_in":1,"trim_out":30.5,"exit_time":null},"track":{"id":"t","name":"n",)"
+     R"("file_url":"f","duration":120,"intro_end":8,"buildup_start":20,"drop_time":32,)"
+     R"("outro_start":100,"bpm":128}})",
+     true, "[30.5,-1.0,32.0]"},
+    {"record missing a field", "calculate_music_sync",
+     R"({"markers":{"trim_in":1},"track":{}})", false,
+     "invalid args `markers` for command `calculate_music_sync`: missing field `trim_out`"},
+    {"record of the wrong type", "calculate_music_sync", R"({"markers":[1,2]})", false,
+     "invalid args `markers` for command `calculate_music_sync`: invalid type: sequence, expected "
+     "struct VideoMarkers"},
 };
 
 TEST(ArgumentDecoding, DecodesOrRejectsEachCase) {
