@@ -1,16 +1,20 @@
 #pragma once
 // One line of a command table: the command's name, how it runs, and its
-// handler bound to its typed arguments. `command(...)` builds the line; the
+// handler bound to its typed arguments. A handler returns its result (any
+// type the record writer knows, or nothing), a
+// `common::Expected<T, std::string>` whose error text rejects the request
+// unchanged, or an `Answer`. `command(...)` builds the line; the
 // runner it makes decodes the arguments in the order listed (the first
 // refusal decides the rejection and the handler does not run), calls the
 // handler with the decoded values and turns its result into the answer.
+#include "common/expected.h"
+#include "common/json_writer.h"
 #include "shell/command_arguments.h"
 #include "shell/command_texts.h"
 #include "shell/invocation.h"
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -48,22 +52,9 @@ inline constexpr NotBuilt kNotBuilt{};
 namespace binding_detail {
 
 template <typename T>
-struct IsOptional : std::false_type {};
+struct IsFallible : std::false_type {};
 template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-// A handler's result as the answer's JSON: an optional as its value or
-// null, anything else by its JSON conversion.
-template <typename R>
-ArgumentJson answer_json(R&& result) {
-  using Plain = std::decay_t<R>;
-  if constexpr (IsOptional<Plain>::value) {
-    if (!result) return nullptr;
-    return answer_json(*std::forward<R>(result));
-  } else {
-    return ArgumentJson(std::forward<R>(result));
-  }
-}
+struct IsFallible<common::Expected<T, std::string>> : std::true_type {};
 
 template <typename Handler, typename... Values>
 Answer call_handler(const Handler& handler, Values&&... values) {
@@ -73,8 +64,15 @@ Answer call_handler(const Handler& handler, Values&&... values) {
     return resolve(nullptr);
   } else if constexpr (std::is_same_v<std::decay_t<Result>, Answer>) {
     return std::invoke(handler, std::forward<Values>(values)...);
+  } else if constexpr (IsFallible<std::decay_t<Result>>::value) {
+    // A value, or the error text that rejects the request unchanged.
+    auto result = std::invoke(handler, std::forward<Values>(values)...);
+    if (!result) return reject(std::move(result).error());
+    return resolve(common::to_json_value(*result));
   } else {
-    return resolve(answer_json(std::invoke(handler, std::forward<Values>(values)...)));
+    // The record writer: a record keeps its field order, an absent optional
+    // and a non-finite real are null.
+    return resolve(common::to_json_value(std::invoke(handler, std::forward<Values>(values)...)));
   }
 }
 

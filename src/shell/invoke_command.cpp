@@ -1,5 +1,6 @@
 #include "shell/invoke_command.h"
 
+#include "common/json_writer.h"
 #include "shell/command_table.h"
 #include "shell/command_texts.h"
 #include "shell/dispatcher.h"
@@ -50,9 +51,6 @@ class StdoutForAnswer {
   int answer_fd_;
 };
 
-std::string dump_json(const ArgumentJson& value) {
-  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
 
 }  // namespace
 
@@ -91,10 +89,10 @@ int run_invoke_command(const std::vector<std::string>& args) {
 
     int status = kAnswered;
     if (answer.resolved) {
-      out.write_answer(dump_json(answer.value) + "\n");
+      out.write_answer(common::write_json(answer.value) + "\n");
     } else {
       const auto text =
-          answer.value.is_string() ? answer.value.get<std::string>() : dump_json(answer.value);
+          answer.value.is_string() ? answer.value.get<std::string>() : common::write_json(answer.value);
       fmt::print(stderr, "{}\n", text);
       status = kRejected;
     }

@@ -134,14 +134,26 @@ TEST(DispatcherRuntime, HandlerThatThrowsIsAnsweredWithAnErrorText) {
 }
 
 TEST(DispatcherRuntime, HandlerErrorTextRejectsUnchanged) {
+  using Fallible = common::Expected<std::vector<double>, std::string>;
   const CommandTable table = {
       command("fails", Runs::kBlockingTask, [] { return reject("Photo not found: /x.jpg"); }),
+      command("fails_typed", Runs::kBlockingTask,
+              []() -> Fallible { return common::unexpected(std::string("Upload failed: 503")); }),
+      command("succeeds_typed", Runs::kBlockingTask, []() -> Fallible {
+        return std::vector<double>{5, 0.5};
+      }),
   };
   NullAppHandle app;
   Dispatcher dispatcher(table, app, nullptr, RuntimeSizing::for_processors(1));
-  const auto answer = call(dispatcher, "fails", "{}");
-  EXPECT_FALSE(answer->resolved);
-  EXPECT_EQ(answer->value, "Photo not found: /x.jpg");
+  const auto fails = call(dispatcher, "fails", "{}");
+  EXPECT_FALSE(fails->resolved);
+  EXPECT_EQ(fails->value, "Photo not found: /x.jpg");
+  const auto fails_typed = call(dispatcher, "fails_typed", "{}");
+  EXPECT_FALSE(fails_typed->resolved);
+  EXPECT_EQ(fails_typed->value, "Upload failed: 503");
+  const auto succeeds_typed = call(dispatcher, "succeeds_typed", "{}");
+  EXPECT_TRUE(succeeds_typed->resolved);
+  EXPECT_EQ(succeeds_typed->value, ArgumentJson::parse("[5.0,0.5]"));
 }
 
 TEST(DispatcherRuntime, ShutdownAnswersQueuedTasksAndWaitsForRunningOnes) {
@@ -186,7 +198,7 @@ TEST(DispatcherRuntime, CommandStartsWorkThatOutlivesItsRequest) {
       command("render_sequence", Runs::kBlockingTask,
               [&worker_done](TaskRuntime& runtime) {
                 runtime.spawn_blocking({[&worker_done] { worker_done.set_value(7); }, nullptr});
-                return "job-1";
+                return std::string("job-1");
               },
               task_runtime),
   };
