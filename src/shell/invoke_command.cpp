@@ -7,6 +7,7 @@
 #include "shell/headless_app_handle.h"
 #include "shell/startup.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -24,8 +25,10 @@ constexpr int kWrongUsage = 2;
 // there; everything else written to it goes to standard error.
 class StdoutForAnswer {
  public:
-  StdoutForAnswer() : answer_fd_(::dup(STDOUT_FILENO)) {
+  StdoutForAnswer() {
     std::fflush(stdout);
+    // Close-on-exec: child processes of a command never get the answer's stream.
+    answer_fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
   }
   ~StdoutForAnswer() {
@@ -48,7 +51,7 @@ class StdoutForAnswer {
   }
 
  private:
-  int answer_fd_;
+  int answer_fd_ = -1;
 };
 
 
