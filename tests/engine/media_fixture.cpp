@@ -96,6 +96,19 @@ std::string clip(const ClipSpec& spec) {
   return path;
 }
 
+std::string generated(const std::string& name, const std::string& command) {
+  const std::string path = fixture_folder() + "/" + name;
+  if (fs::exists(path)) return path;
+  const auto dot = name.rfind('.');
+  const std::string temp = path + ".tmp" + std::to_string(::getpid()) +
+                           (dot == std::string::npos ? "" : name.substr(dot));
+  run("OUT=" + quote(temp) + "; " + command);
+  fs::rename(temp, path);
+  return path;
+}
+
+std::string run_command(const std::string& command) { return run(command); }
+
 std::string scratch_folder(const std::string& test_name) {
   const std::string folder = std::string(SORVANE_BIN_DIR) + "/../test-scratch/engine/" + test_name;
   fs::remove_all(folder);
@@ -127,9 +140,9 @@ Probe probe(const std::string& path) {
   return result;
 }
 
-std::vector<FrameMark> read_marks(const std::string& path) {
-  const std::string raw = run("ffmpeg -nostdin -v error -i " + quote(path) +
-                              " -map 0:v:0 -vf scale=320:240,format=gray -vsync passthrough"
+std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn) {
+  const std::string raw = run("ffmpeg -nostdin -v error -i " + quote(path) + " -map 0:v:0 -vf " +
+                              turn + "scale=320:240,format=gray -vsync passthrough"
                               " -f rawvideo -");
   constexpr size_t kFrameBytes = 320 * 240;
   std::vector<FrameMark> marks;
