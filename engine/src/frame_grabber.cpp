@@ -36,7 +36,7 @@ bool FrameGrabber::keyframe_between(int64_t after, int64_t target) const {
   return entry != nullptr && entry->timestamp - origin > after;
 }
 
-Status FrameGrabber::seek_to(int64_t target) {
+void FrameGrabber::seek_to(int64_t target) {
   // A file that cannot seek is read on from where it is (its start, at
   // first); a frame that is then too far away fails the request.
   static_cast<void>(clip_->seek_before(timestamp_to_media_time(target, stream_->time_base)));
@@ -46,7 +46,6 @@ Status FrameGrabber::seek_to(int64_t target) {
   after_.reset();
   at_end_ = false;
   positioned_ = true;
-  return Status::ok();
 }
 
 Result<FramePtr> FrameGrabber::next_frame() {
@@ -83,12 +82,13 @@ Result<FramePtr> FrameGrabber::next_frame() {
 Result<FramePtr> FrameGrabber::nearest(MediaTime time, MediaTime tolerance) {
   if (stream_ == nullptr) return Status::failure(clip_->path() + " has no picture");
   const int64_t target = media_time_to_timestamp(time, stream_->time_base);
-  const bool went_back = before_ && time_of(before_.get()) > target;
-  const int64_t reached = after_ ? time_of(after_.get()) : before_ ? time_of(before_.get()) : 0;
-  const bool ahead = !after_ || time_of(after_.get()) <= target;
-  if (!positioned_ || went_back || (ahead && keyframe_between(reached, target))) {
-    if (Status sought = seek_to(target); !sought.is_ok()) return sought;
-  }
+  const AVFrame* earliest = before_ ? before_.get() : after_.get();
+  const AVFrame* latest = after_ ? after_.get() : before_.get();
+  const bool went_back = earliest != nullptr && time_of(earliest) > target;
+  const bool must_decode = !after_ || time_of(after_.get()) <= target;
+  const bool skip_ahead =
+      must_decode && keyframe_between(latest ? time_of(latest) : INT64_MIN, target);
+  if (!positioned_ || went_back || skip_ahead) seek_to(target);
   if (after_ && time_of(after_.get()) <= target) before_ = std::move(after_);
   while (!after_) {
     auto next = next_frame();

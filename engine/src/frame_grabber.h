@@ -33,7 +33,7 @@ class FrameGrabber {
 
  private:
   FrameGrabber() = default;
-  Status seek_to(int64_t target);
+  void seek_to(int64_t target);
   bool keyframe_between(int64_t after, int64_t target) const;
   // The next decoded frame in display order; null at the end of the stream.
   Result<FramePtr> next_frame();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,17 +115,26 @@ TEST(Thumbnail, FailuresAnswerMinusOneAndSayWhy) {
 }
 
 TEST(Filmstrip, SpreadsFramesEvenlyAndNamesThemByPosition) {
-  // 10 s at 25 fps: 4 frames at 2, 4, 6 and 8 s.
-  const std::string video = clip({.seconds = 10.0, .fps = 25});
-  const std::string folder = scratch_folder("filmstrip_even") + "/new/strip";
-  ASSERT_EQ(native_generate_filmstrip(video.c_str(), folder.c_str(), 4, 160), 4);
-  const int expected[] = {50, 100, 150, 200};
-  for (int i = 0; i < 4; ++i) {
-    const std::string frame = folder + "/frame_000" + std::to_string(i) + ".jpg";
-    EXPECT_EQ(probe(frame).video->width, 160);
-    EXPECT_EQ(frame_shown(frame), expected[i]) << frame;
+  struct Case {
+    double seconds;
+    int count;
+    int frame_step;  // source frames between strip frames (25 fps)
+  };
+  // 10 s, 4 frames: 2, 4, 6 and 8 s, a keyframe between each. 2 s, 9
+  // frames: every 0.2 s, several within one keyframe interval.
+  for (const Case c : {Case{10.0, 4, 50}, Case{2.0, 9, 5}}) {
+    const std::string video = clip({.seconds = c.seconds, .fps = 25});
+    const std::string folder =
+        scratch_folder("filmstrip_even_" + std::to_string(c.count)) + "/new/strip";
+    ASSERT_EQ(native_generate_filmstrip(video.c_str(), folder.c_str(), c.count, 160), c.count);
+    EXPECT_EQ(folder_entries(folder).size(), static_cast<size_t>(c.count));
+    for (int i = 0; i < c.count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame_%04d.jpg", i);
+      EXPECT_EQ(probe(folder + name).video->width, 160);
+      EXPECT_EQ(frame_shown(folder + name), c.frame_step * (i + 1)) << name;
+    }
   }
-  EXPECT_EQ(folder_entries(folder).size(), 4u);
 }
 
 TEST(Filmstrip, SkipsATimeWithoutAFrameAndDoesNotCountIt) {
