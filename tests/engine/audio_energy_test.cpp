@@ -14,12 +14,12 @@
 namespace sorvane::engine::test {
 namespace {
 
-// 14 s of a tone at amplitude 0.5 (RMS 0.35355...), 48 kHz stereo PCM.
-std::string tone(int hz) {
-  return generated("tone_" + std::to_string(hz) + "hz.wav",
-                   "ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=0.5*sin(2*PI*" + std::to_string(hz) +
-                       "*t)|0.5*sin(2*PI*" + std::to_string(hz) +
-                       "*t):s=48000:d=14' -c:a pcm_s24le \"$OUT\"");
+// A tone at amplitude 0.5 on both channels (RMS 0.35355...), 48 kHz PCM.
+std::string tone(int hz, int seconds = 3) {
+  const std::string wave = "0.5*sin(2*PI*" + std::to_string(hz) + "*t)";
+  return generated("tone_" + std::to_string(hz) + "hz_" + std::to_string(seconds) + "s.wav",
+                   "ffmpeg -nostdin -v error -f lavfi -i 'aevalsrc=" + wave + "|" + wave +
+                       ":s=48000:d=" + std::to_string(seconds) + "' -c:a pcm_s16le \"$OUT\"");
 }
 
 std::optional<nlohmann::json> energy(const std::string& path, double start, double length) {
@@ -53,13 +53,13 @@ TEST(AudioEnergy, ToneOfKnownLevelReadsItsRmsToFourDecimals) {
 
 TEST(AudioEnergy, WindowsStartAtTheRangeAndDropTheRemainder) {
   // 1.05 s from 12.34 s: ten windows, the last 0.05 s not measured.
-  const auto windows = energy(tone(1000), 12.34, 1.05);
+  const auto windows = energy(tone(1000, 14), 12.34, 1.05);
   ASSERT_TRUE(windows);
   ASSERT_EQ(windows->size(), 10u);
   for (size_t i = 0; i < 10; ++i)
     EXPECT_DOUBLE_EQ((*windows)[i]["timestamp"].get<double>(), std::round(1234.0 + 10.0 * i) / 100.0);
   // The range ends with the file.
-  const auto tail = energy(tone(1000), 13.0, 100.0);
+  const auto tail = energy(tone(1000, 14), 13.0, 100.0);
   ASSERT_TRUE(tail);
   EXPECT_EQ(tail->size(), 10u);
 }
@@ -78,7 +78,7 @@ TEST(AudioEnergy, EmptyAndFailedAnswers) {
   std::ofstream(folder + "/broken.wav") << "not sound";
   EXPECT_EQ(energy(clip({.seconds = 1.0, .audio_hz = 0}), 0, 1), nlohmann::json::array());
   EXPECT_EQ(energy(tone(1000), 0, 0.05), nlohmann::json::array());
-  EXPECT_EQ(energy(tone(1000), 20, 5), nlohmann::json::array());
+  EXPECT_EQ(energy(tone(1000), 5, 5), nlohmann::json::array());
   EXPECT_EQ(energy(folder + "/broken.wav", 0, 1), std::nullopt);
   EXPECT_EQ(energy(folder + "/missing.wav", 0, 1), std::nullopt);
 }
@@ -102,7 +102,7 @@ TEST(BandEnergy, ToneInsideTheBandKeepsItsLevelAndOutsideFallsAway) {
 }
 
 TEST(BandEnergy, EmptyAndFailedAnswers) {
-  EXPECT_EQ(band_energy(tone(1000), 14.0, 1, 250, 3000), nlohmann::json::array());
+  EXPECT_EQ(band_energy(tone(1000), 3.0, 1, 250, 3000), nlohmann::json::array());
   EXPECT_EQ(band_energy(tone(1000), 30.0, 1, 250, 3000), nlohmann::json::array());
   EXPECT_EQ(band_energy("/nonexistent/sound.wav", 0, 1, 250, 3000), std::nullopt);
 }
