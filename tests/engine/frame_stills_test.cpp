@@ -63,6 +63,17 @@ INSTANTIATE_TEST_SUITE_P(Times, ThumbnailTimes,
                            return (hundredths < 0 ? "minus_" : "at_") + std::to_string(std::abs(hundredths));
                          });
 
+TEST(Thumbnail, FramesJustBeforeAReorderedKeyframeStayInReach) {
+  // B frames: a keyframe's picture shows after frames decoded before it.
+  const std::string video = clip({.seconds = 2.0, .fps = 25, .preset = "medium"});
+  const std::string folder = scratch_folder("thumbnail_reordered");
+  for (const int frame : {11, 12, 23, 24, 35}) {
+    const std::string out = folder + "/frame" + std::to_string(frame) + ".jpg";
+    ASSERT_EQ(native_generate_thumbnail(video.c_str(), out.c_str(), frame / 25.0, 320), 0);
+    EXPECT_EQ(frame_shown(out), frame);
+  }
+}
+
 TEST(Thumbnail, FitsTheBoxUprightAndNeverEnlarges) {
   struct Case {
     int rotation, max_size, width, height;

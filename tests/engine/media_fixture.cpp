@@ -63,7 +63,8 @@ std::string clip(const ClipSpec& spec) {
                            "fps_" + std::to_string(spec.seconds) + "s_a" +
                            std::to_string(spec.audio_hz) + "_" + std::to_string(spec.sample_rate) +
                            (spec.video ? "" : "_novideo") + "_r" + std::to_string(spec.rotation) +
-                           "_" + spec.codec + ".mp4";
+                           "_" + spec.codec + (spec.preset == "ultrafast" ? "" : "_" + spec.preset) +
+                           ".mp4";
   const std::string path = fixture_folder() + "/" + name;
   if (fs::exists(path)) return path;
 
@@ -81,7 +82,7 @@ std::string clip(const ClipSpec& spec) {
                ":sample_rate=" + std::to_string(spec.sample_rate) + ":duration=" + seconds;
   if (spec.video)
     command += " -vf \"" + mark_filter(spec) + "\" -c:v " + spec.codec +
-               " -preset ultrafast -g 12 -pix_fmt yuv420p";
+               " -preset " + spec.preset + " -g 12 -pix_fmt yuv420p";
   if (spec.audio_hz > 0) command += " -c:a aac -b:a 128k";
   command += " " + quote(temp);
   run(command);

@@ -21,6 +21,7 @@ struct ClipSpec {
   int sample_rate = 48000;
   bool video = true;     // false: a sound-only file
   std::string codec = "libx264";
+  std::string preset = "ultrafast";  // "medium": reordered (B) frames
   int rotation = 0;      // display rotation stored in the file, degrees
 };
 
