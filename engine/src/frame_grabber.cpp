@@ -5,15 +5,6 @@
 #include "display_orientation.h"
 
 namespace sorvane::engine {
-namespace {
-
-// Seeks land on a keyframe whose decode time is at or before the time
-// asked, but with reordered frames its picture can show a little later.
-// Seeking this much earlier keeps the frames just before a keyframe
-// within reach.
-constexpr MediaTime kSeekMargin{120};  // 0.2 s
-
-}  // namespace
 
 Result<std::unique_ptr<FrameGrabber>> FrameGrabber::open(const std::string& path) {
   auto clip = SourceClip::open(path);
@@ -95,10 +86,9 @@ Result<FramePtr> FrameGrabber::nearest(MediaTime time, MediaTime tolerance) {
   const AVFrame* latest = after_ ? after_.get() : before_.get();
   const bool went_back = earliest != nullptr && time_of(earliest) > target;
   const bool must_decode = !after_ || time_of(after_.get()) <= target;
-  const int64_t seek_target = target - media_time_to_timestamp(kSeekMargin, stream_->time_base);
   const bool skip_ahead =
-      must_decode && keyframe_between(latest ? time_of(latest) : INT64_MIN, seek_target);
-  if (!positioned_ || went_back || skip_ahead) seek_to(seek_target);
+      must_decode && keyframe_between(latest ? time_of(latest) : INT64_MIN, target);
+  if (!positioned_ || went_back || skip_ahead) seek_to(target);
   if (after_ && time_of(after_.get()) <= target) before_ = std::move(after_);
   while (!after_) {
     auto next = next_frame();
