@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -48,18 +49,26 @@ std::string bytestring(GVariant* properties, const char* name) {
   return value ? std::string(g_variant_get_bytestring(value.get())) : std::string();
 }
 
-// The interfaces of the object at `object_path`; null when there is none.
-GVariantRef object_interfaces(GVariant* managed_objects, const std::string& object_path) {
-  if (object_path.empty() || object_path == "/") return nullptr;
+// The interfaces of the first managed object that `wanted` (given its path
+// and interfaces) picks; null when none.
+GVariantRef find_object(GVariant* managed_objects,
+                        const std::function<bool(std::string_view, GVariant*)>& wanted) {
   GVariantIter iter;
   g_variant_iter_init(&iter, managed_objects);
   const char* path = nullptr;
   GVariant* interfaces = nullptr;
   while (g_variant_iter_next(&iter, "{&o@a{sa{sv}}}", &path, &interfaces)) {
     GVariantRef owned(interfaces);
-    if (object_path == path) return owned;
+    if (wanted(path, owned.get())) return owned;
   }
   return nullptr;
+}
+
+guint64 device_number(GVariant* interfaces) {
+  GVariantRef block = interface_properties(interfaces, kBlock);
+  guint64 number = 0;
+  if (block) g_variant_lookup(block.get(), "DeviceNumber", "t", &number);
+  return number;
 }
 
 VolumeFacts facts_of(GVariant* interfaces, GVariant* block, GVariant* drive) {
@@ -97,26 +106,22 @@ DiskResult<GVariantRef> managed_objects() {
 }  // namespace
 
 DiskResult<VolumeFacts> volume_facts_from_objects(GVariant* managed_objects, dev_t device) {
-  GVariantIter iter;
-  g_variant_iter_init(&iter, managed_objects);
-  const char* path = nullptr;
-  GVariant* raw_interfaces = nullptr;
-  while (g_variant_iter_next(&iter, "{&o@a{sa{sv}}}", &path, &raw_interfaces)) {
-    GVariantRef interfaces(raw_interfaces);
-    GVariantRef block = interface_properties(interfaces.get(), kBlock);
-    guint64 number = 0;
-    if (!block || !g_variant_lookup(block.get(), "DeviceNumber", "t", &number) || number != device) {
-      continue;
-    }
-    const char* drive_path = nullptr;
-    std::string drive_object;
-    if (g_variant_lookup(block.get(), "Drive", "&o", &drive_path)) drive_object = drive_path;
-    GVariantRef drive_interfaces = object_interfaces(managed_objects, drive_object);
-    GVariantRef drive = drive_interfaces ? interface_properties(drive_interfaces.get(), kDrive)
-                                         : nullptr;
-    return facts_of(interfaces.get(), block.get(), drive.get());
+  GVariantRef interfaces = find_object(managed_objects, [&](std::string_view, GVariant* candidate) {
+    return interface_properties(candidate, kBlock) != nullptr && device_number(candidate) == device;
+  });
+  if (!interfaces) return common::unexpected(not_inspected("no block device holds this volume"));
+  GVariantRef block = interface_properties(interfaces.get(), kBlock);
+  const char* drive_path = nullptr;
+  std::string drive_object;
+  if (g_variant_lookup(block.get(), "Drive", "&o", &drive_path)) drive_object = drive_path;
+  GVariantRef drive_interfaces;
+  if (drive_object != "/" && !drive_object.empty()) {
+    drive_interfaces = find_object(managed_objects, [&](std::string_view path, GVariant*) {
+      return path == drive_object;
+    });
   }
-  return common::unexpected(not_inspected("no block device holds this volume"));
+  GVariantRef drive = drive_interfaces ? interface_properties(drive_interfaces.get(), kDrive) : nullptr;
+  return facts_of(interfaces.get(), block.get(), drive.get());
 }
 
 DiskResult<VolumeFacts> UdisksDiskUtility::info(const std::filesystem::path& path) {

@@ -20,9 +20,13 @@ bool path_reachable(const std::string& path) {
 }
 
 void sort_by_file_name(std::vector<fs::path>& paths) {
-  std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-    return last_name_text(a) < last_name_text(b);
-  });
+  // Each name is worked out once, not once per comparison.
+  std::vector<std::pair<std::string, fs::path>> keyed;
+  keyed.reserve(paths.size());
+  for (fs::path& path : paths) keyed.emplace_back(last_name_text(path), std::move(path));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) paths[i] = std::move(keyed[i].second);
 }
 
 std::vector<VideoFile> probe_videos(const std::vector<fs::path>& paths) {
