@@ -16,16 +16,15 @@ namespace sorvane::video {
 namespace {
 
 namespace fs = std::filesystem;
-using Refusal = common::Unexpected<std::string>;
 
 bool exists_following_links(const fs::path& path) {
   struct stat facts {};
   return ::stat(path.c_str(), &facts) == 0;
 }
 
-bool exists_as_entry(const fs::path& path) {
+bool is_link(const fs::path& path) {
   struct stat facts {};
-  return ::lstat(path.c_str(), &facts) == 0;
+  return ::lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode);
 }
 
 // A root is compared in its canonical form when it has one, else as built.
@@ -36,7 +35,9 @@ fs::path comparable_root(const fs::path& root) {
   return error ? root : canonical;
 }
 
-common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path) {
+// `path` could not be reached (`cause`): it names a file about to be created.
+common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path,
+                                                         const std::error_code& cause) {
   const std::optional<fs::path> parent = lexical_parent(path);
   if (!parent) return common::unexpected(std::string("Invalid path: no parent directory"));
   // Only the last piece may be missing.
@@ -49,7 +50,12 @@ common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path) {
   const std::optional<std::string> name = last_name(path);
   if (!name) return common::unexpected(std::string("Invalid path: no filename"));
   // The name itself is not resolved: a new file keeps the name it was given.
-  return canonical_parent / *name;
+  fs::path candidate = canonical_parent / *name;
+  // Unless a link already holds that name (its target missing, or reached
+  // through a trailing "/"): a write there would follow the link wherever it
+  // points, also out of every root.
+  if (is_link(candidate)) return common::unexpected("Invalid path: " + cause.message());
+  return candidate;
 }
 
 }  // namespace
@@ -78,19 +84,13 @@ common::Expected<fs::path, std::string> validate_path(std::string_view path_text
   }
   const fs::path path{std::string(path_text)};
   fs::path candidate;
-  if (exists_following_links(path)) {
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) == 0) {
     std::error_code error;
     candidate = fs::canonical(path, error);
     if (error) return common::unexpected("Invalid path: " + error.message());
-  } else if (exists_as_entry(path)) {
-    // A link whose target is missing: taking it for a new file would let a
-    // later write follow the link wherever it points.
-    std::error_code error;
-    (void)fs::canonical(path, error);
-    return common::unexpected("Invalid path: " +
-                              (error ? error.message() : std::string("unresolvable link")));
   } else {
-    auto resolved = resolve_new_file(path);
+    auto resolved = resolve_new_file(path, std::error_code(errno, std::generic_category()));
     if (!resolved) return resolved;
     candidate = std::move(*resolved);
   }

@@ -32,8 +32,10 @@ std::vector<std::filesystem::path> safe_media_dirs(
 // canonical form (every link followed); a path that does not exist yet is its
 // parent's canonical form joined with its own last name, which is never
 // resolved. The answer is the resolved path or the refusal text:
-//   "Invalid path: {os error}"          existing entry that cannot be resolved
-//                                       (also a link whose target is missing)
+//   "Invalid path: {os error}"          existing entry that cannot be resolved,
+//                                       or a link where a new file would be
+//                                       made (its target missing, or named
+//                                       with a trailing "/")
 //   "Invalid path: no parent directory" the empty path
 //   "Parent directory does not exist"
 //   "Invalid parent path: {os error}"

@@ -69,6 +69,11 @@ TEST_F(PathPolicy, AcceptsOnlyWhatResolvesInsideARoot) {
        "Invalid path: No such file or directory"},
       {"dangling link pointing in", at("home/dangling-in"), "",
        "Invalid path: No such file or directory"},
+      {"dangling link with a trailing slash", at("home/dangling-out") + "/", "",
+       "Invalid path: No such file or directory"},
+      {"link to a file outside, trailing slash", at("home/hosts-link") + "/", "",
+       "Invalid path: Not a directory"},
+      {"file with a trailing slash", at("home/clip.mp4") + "/", at("home/clip.mp4"), ""},
       {"NUL inside", at("home/clip.mp4") + std::string(1, '\0') + "x", "",
        "Invalid path: path contains a NUL byte"},
   };
