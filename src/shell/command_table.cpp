@@ -9,6 +9,8 @@
 #include "shell/log_forwarding.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
+#include "video/removable_drives.h"
+#include "video/scan_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -55,16 +57,17 @@ CommandTable build_command_table() {
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
       // Card ingest
-      command("detect_removable_drives", kBlockingTask, kNotBuilt),
-      command("scan_sd_card_for_media", kBlockingTask, kNotBuilt,
+      command("detect_removable_drives", kBlockingTask, &video::detect_removable_drives),
+      command("scan_sd_card_for_media", kBlockingTask, &video::scan_sd_card_for_media,
               app_handle, arg<Text>("drivePath")),
-      command("scan_sd_card_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_sd_card_for_videos", kBlockingTask, &video::scan_sd_card_for_videos,
               arg<Text>("drivePath")),
-      command("scan_directory_for_media", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media", kBlockingTask, &video::scan_directory_for_media,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_media_fast", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media_fast", kBlockingTask,
+              &video::scan_directory_for_media_fast,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_videos", kBlockingTask, &video::scan_directory_for_videos,
               app_handle, arg<Text>("path")),
       command("copy_files_to_directory", kBlockingTask, kNotBuilt,
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
