@@ -5,6 +5,10 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "render/music_sync.h"
+#include "render/render_options.h"
+#include "render/sequence_render_options.h"
+#include "render/vertical_render_options.h"
 #include "shell/harness_hooks.h"
 #include "shell/log_forwarding.h"
 #include "state/music_track.h"
@@ -40,11 +44,11 @@ CommandTable build_command_table() {
 
       // Render jobs
       command("render_sequence", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "SequenceRenderOptions")),
+              app_handle, arg<render::SequenceRenderOptions>("options")),
       command("render_preview", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "RenderOptions")),
+              app_handle, arg<render::RenderOptions>("options")),
       command("render_final", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "RenderOptions")),
+              app_handle, arg<render::RenderOptions>("options")),
       command("get_render_progress", kTask, kNotBuilt),
       command("cancel_render", kTask, kNotBuilt),
       command("render_vertical_reel", kBlockingTask, kNotBuilt,
@@ -52,8 +56,8 @@ CommandTable build_command_table() {
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
       command("render_vertical_sequence", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "VerticalSequenceRenderOptions")),
-      command("calculate_music_sync", kTask, kNotBuilt,
+              app_handle, arg<render::VerticalSequenceRenderOptions>("options")),
+      command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
       // Card ingest
