@@ -21,7 +21,7 @@ run: build
 	@scripts/run-demo $(BUILD_DIR)
 
 bench: build
-	@bench/run $(BUILD_DIR)
+	@if [ -x bench/run ]; then bench/run $(BUILD_DIR); else echo "make bench: no benchmarks yet (bench/run)"; fi
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,15 +1,13 @@
 #pragma once
-// The folders the host needs from the platform, looked up in one place.
+// The static asset scope, from the platform's folder rules.
 #include <filesystem>
 #include <vector>
 
 namespace sorvane::host {
 
-// The per-application data folder (`video.sorvane.desktop`).
-std::filesystem::path application_data_folder();
-
-// The static asset scope: the per-application data folder, the
-// removable-media roots and the private temporary folder.
+// The per-application data folder (when known), the removable-media roots
+// and the private temporary folder (left out, with a warning, when it cannot
+// be made safe).
 std::vector<std::filesystem::path> static_asset_roots();
 
 }  // namespace sorvane::host

@@ -23,16 +23,22 @@ class AppHost {
   shell::AppHandle& app_handle() { return handle_; }
   MainLoop& main_loop() { return loop_; }
 
-  // Starts the app server (see AppServer::start) with invocations going to
-  // `dispatch` on the main thread. Once only.
-  AppServer& start_server(DispatchHook dispatch, int port, bool any_port_if_taken = false);
+  // Starts the app server (see AppServer::start). Once only. Until
+  // set_dispatcher(), every command name is unknown.
+  AppServer& start_server(int port, bool any_port_if_taken = false);
   void stop_server();
+  AppServer& server() { return *server_; }
+
+  // Invocations go to `dispatch` from now on. Main thread only, like the
+  // invocations themselves, so nothing races with it.
+  void set_dispatcher(DispatchHook dispatch) { dispatch_ = std::move(dispatch); }
 
  private:
   AssetScope scope_;
   EventHub events_;
   MainLoop loop_;
   DesktopAppHandle handle_;
+  DispatchHook dispatch_;
   std::unique_ptr<CommandBridge> bridge_;
   std::unique_ptr<AppServer> server_;
 };

@@ -1,20 +1,24 @@
-// The `sorvane` program: the window, or `sorvane serve [--port N]`.
-#include "host/app_folders.h"
-#include "host/app_host.h"
-#include "host/run_serve.h"
-#include "host/run_window.h"
-#include "common/log.h"
-
-#include <cstdlib>
-#include <iostream>
+// The `sorvane` program. Without arguments it is the desktop application;
+// a first argument names a subcommand.
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/host_event_loops.h"
+#include "host/serve_arguments.h"
+#include "common/log.h"
+#include "platform/folders.h"
+#include "shell/startup.h"
 
 namespace {
 
+using Arguments = std::vector<std::string>;
+
 // Stand-in for the command dispatcher until it lands: the two commands the
 // minimal page uses.
-sorvane::host::DispatchHook interim_dispatcher() {
+sorvane::host::DispatchHook interim_dispatcher(sorvane::shell::AppHandle&,
+                                               sorvane::shell::ManagedStates) {
   return [](std::string_view name, nlohmann::json args, sorvane::shell::AnswerChannel answer) {
     if (name == "log_frontend") {
       const std::string message = args.value("message", "");
@@ -23,35 +27,59 @@ sorvane::host::DispatchHook interim_dispatcher() {
       return true;
     }
     if (name == "get_log_file_path") {
-      const char* xdg = std::getenv("XDG_DATA_HOME");
-      const char* home = std::getenv("HOME");
-      std::filesystem::path base = xdg && *xdg ? std::filesystem::path(xdg)
-                                   : home && *home ? std::filesystem::path(home) / ".local/share"
-                                                   : std::filesystem::path(".");
-      answer({true, (base / "com.sorvane.desktop/logs/sorvane.log").string()});
+      answer({true, sorvane::platform::log_file_path().string()});
       return true;
     }
     return false;
   };
 }
 
+// `sorvane serve [--port N]`: the app server without a window. Console log
+// lines go to standard error; standard output carries only the URL.
+int serve(const Arguments& arguments) {
+  const auto parsed = sorvane::host::parse_serve_arguments(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "sorvane serve: %s\nusage: sorvane serve [--port N]\n", parsed.error.c_str());
+    return 2;
+  }
+  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, interim_dispatcher),
+                             sorvane::shell::ConsoleStream::standard_error);
+}
+
+struct Subcommand {
+  std::string_view name;
+  int (*run)(const Arguments& arguments);  // arguments after the name
+};
+
+// One line per subcommand.
+const std::vector<Subcommand>& subcommands() {
+  static const std::vector<Subcommand> table = {
+      {"serve", serve},
+  };
+  return table;
+}
+
+int dispatch(const Arguments& arguments) {
+  if (arguments.empty()) {
+    return sorvane::shell::run(sorvane::host::window_event_loop(interim_dispatcher));
+  }
+  for (const Subcommand& subcommand : subcommands()) {
+    if (arguments.front() == subcommand.name) {
+      return subcommand.run(Arguments(arguments.begin() + 1, arguments.end()));
+    }
+  }
+  std::fprintf(stderr, "sorvane: unknown subcommand '%s'\n", arguments.front().c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  sorvane::host::AppHost host(sorvane::host::static_asset_roots());
-  if (!args.empty() && args[0] == "serve") {
-    const auto serve = sorvane::host::parse_serve_arguments(
-        std::span<const std::string>(args).subspan(1));
-    if (!serve.error.empty()) {
-      std::cerr << "sorvane serve: " << serve.error << "\nusage: sorvane serve [--port N]\n";
-      return 2;
-    }
-    return sorvane::host::run_serve(host, interim_dispatcher(), serve.port);
+  try {
+    return dispatch(Arguments(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    // An error nothing else caught: report it and end as a failed start.
+    std::fprintf(stderr, "%s\n", error.what());
+    return sorvane::shell::kUnrecoverableExit;
   }
-  if (!args.empty()) {
-    std::cerr << "usage: sorvane [serve [--port N]]\n";
-    return 2;
-  }
-  return sorvane::host::run_window(host, interim_dispatcher());
 }

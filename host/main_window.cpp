@@ -31,14 +31,17 @@ void disable_timer_throttling(WebKitSettings* settings) {
   }
 }
 
-MainWindow::MainWindow(const std::filesystem::path& website_data, std::string origin,
-                       MainLoop& loop, const WindowLook& look)
+MainWindow::MainWindow(const std::optional<std::filesystem::path>& website_data,
+                       std::string origin, MainLoop& loop, const shell::WindowConfig& look)
     : origin_(std::move(origin)), loop_(loop) {
-  const std::string data_dir = (website_data / "data").string();
-  const std::string cache_dir = (website_data / "cache").string();
-  data_manager_ = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                        "base-cache-directory", cache_dir.c_str(),
-                                                        nullptr));
+  if (website_data) {
+    const std::string data_dir = (*website_data / "data").string();
+    const std::string cache_dir = (*website_data / "cache").string();
+    data_manager_ = adopt(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  } else {
+    data_manager_ = adopt(webkit_website_data_manager_new_ephemeral());
+  }
   context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
 
   web_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
@@ -47,7 +50,7 @@ MainWindow::MainWindow(const std::filesystem::path& website_data, std::string or
   webkit_settings_set_enable_media(settings, TRUE);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_window_set_title(window_, look.title);
+  gtk_window_set_title(window_, look.title.c_str());
   gtk_window_set_default_size(window_, look.width, look.height);
   GdkGeometry minimum{};
   minimum.min_width = look.min_width;

@@ -3,29 +3,23 @@
 // own origin.
 #include "gobject_ref.h"
 #include "main_loop.h"
+#include "shell/app_config.h"
 
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace sorvane::host {
 
-struct WindowLook {
-  const char* title = "Sorvane - Video Editor";
-  int width = 1400;
-  int height = 900;
-  int min_width = 1200;
-  int min_height = 700;
-};
-
 class MainWindow {
  public:
-  // `website_data` keeps the page's local storage across runs; `origin` is
-  // the only origin the view may navigate to. Closing the window quits
-  // `loop` with 0.
-  MainWindow(const std::filesystem::path& website_data, std::string origin, MainLoop& loop,
-             const WindowLook& look = {});
+  // `website_data` keeps the page's local storage across runs (none: kept
+  // in memory for this run only); `origin` is the only origin the view may
+  // navigate to. Closing the window quits `loop` with 0.
+  MainWindow(const std::optional<std::filesystem::path>& website_data, std::string origin,
+             MainLoop& loop, const shell::WindowConfig& look = {});
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

@@ -18,6 +18,8 @@ inline constexpr std::string_view kQr = "sorvane_desktop_lib::qr";
 
 // The logger for `target`. It shares the writers, format and level filter
 // installed at start-up; before that it writes through spdlog's default.
+// Installing logging drops loggers made earlier, so ask for the logger where
+// it is used rather than keeping one from before start-up.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
 }  // namespace sorvane::log

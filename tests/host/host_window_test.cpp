@@ -35,7 +35,8 @@ class WindowTest : public ::testing::Test {
     fs::create_directories(*base_ / "media");
     clip_made_ = testing::make_test_clip(*base_ / "media" / "clip.mp4");
     host_ = new AppHost({*base_ / "media"});
-    AppServer& server = host_->start_server(testing::test_dispatcher(host_->app_handle()), 0);
+    AppServer& server = host_->start_server(0);
+    host_->set_dispatcher(testing::test_dispatcher(host_->app_handle()));
     window_ = new MainWindow(*base_ / "webview", server.access().origin(), host_->main_loop());
     bool loaded = false;
     g_signal_connect(window_->web_view(), "load-changed",

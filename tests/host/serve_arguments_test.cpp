@@ -1,4 +1,4 @@
-#include "host/run_serve.h"
+#include "host/serve_arguments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,14 @@
 // `sorvane serve` with the test dispatcher, for the browser test: the same
-// server code, plus commands that emit events and grant files on request.
-#include "host/app_folders.h"
-#include "host/run_serve.h"
+// start-up and server, plus commands that emit events and grant files.
+#include "host/host_event_loops.h"
+#include "shell/startup.h"
 #include "test_dispatcher.h"
 
 int main() {
-  sorvane::host::AppHost host(sorvane::host::static_asset_roots());
-  return sorvane::host::run_serve(host, sorvane::host::testing::test_dispatcher(host.app_handle()), 0);
+  return sorvane::shell::run(
+      sorvane::host::serve_event_loop(
+          0, [](sorvane::shell::AppHandle& app, sorvane::shell::ManagedStates) {
+            return sorvane::host::testing::test_dispatcher(app);
+          }),
+      sorvane::shell::ConsoleStream::standard_error);
 }

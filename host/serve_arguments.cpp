@@ -1,9 +1,6 @@
-#include "run_serve.h"
-
-#include "common/log.h"
+#include "serve_arguments.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace sorvane::host {
 
@@ -28,22 +25,6 @@ ServeArguments parse_serve_arguments(std::span<const std::string> args) {
     parsed.port = port;
   }
   return parsed;
-}
-
-int run_serve(AppHost& host, DispatchHook dispatch, int port) {
-  try {
-    AppServer& server = host.start_server(std::move(dispatch), port);
-    // The URL goes to standard output only, never to the log: it holds the
-    // secret that opens the app.
-    std::printf("%s\n", server.access().entry_url().c_str());
-    std::fflush(stdout);
-  } catch (const std::exception& e) {
-    log::logger(log::kShell)->error("{}", e.what());
-    return 1;
-  }
-  const int code = host.main_loop().run();
-  host.stop_server();
-  return code;
 }
 
 }  // namespace sorvane::host

@@ -1,0 +1,74 @@
+#include "shell/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "platform/folders.h"
+
+namespace sorvane::shell {
+namespace {
+
+constexpr size_t kConfigThreadStack = 8 * 1024 * 1024;
+
+struct ConfigJob {
+  const std::function<AppConfig()>* builder;
+  AppConfig config;
+  std::exception_ptr failure;
+};
+
+void* build_config(void* raw) {
+  auto* job = static_cast<ConfigJob*>(raw);
+  // Named from inside so the name is in place before the builder runs.
+  pthread_setname_np(pthread_self(), "config-builder");
+  try {
+    job->config = (*job->builder)();
+  } catch (...) {
+    job->failure = std::current_exception();
+  }
+  return nullptr;
+}
+
+std::string what_of(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+AppConfig build_config_on_own_thread(const std::function<AppConfig()>& builder) {
+  ConfigJob job{&builder, {}, nullptr};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attributes, kConfigThreadStack) == 0 &&
+                       pthread_create(&thread, &attributes, build_config, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) throw std::runtime_error("unable to create thread with 8MiB stack");
+  pthread_join(thread, nullptr);
+  if (job.failure) {
+    throw ConfigBuildError("The generated configuration failed during creation: " + what_of(job.failure));
+  }
+  return job.config;
+}
+
+int run(const EventLoop& event_loop, ConsoleStream console) {
+  AppConfig config;
+  try {
+    install_logging(console);
+    config = build_config_on_own_thread();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return kUnrecoverableExit;
+  }
+  auto setup = [] { return run_setup_step(platform::app_data_dir()); };
+  return event_loop(config, setup);
+}
+
+}  // namespace sorvane::shell
