@@ -76,6 +76,10 @@ AppServer::~AppServer() { stop(); }
 void AppServer::start(int port, bool any_port_if_taken) {
   server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server_->set_keep_alive_max_count(1000);
+  // httplib's listen backlog is small; a connection that overflowed it may
+  // bring its request late, so wait longer than httplib's 5 s for it.
+  server_->set_keep_alive_timeout(30);
+  server_->set_read_timeout(30);
   server_->set_payload_max_length(kMaxInvocationBytes);
   // Never another interface than loopback.
   if (port == 0) {

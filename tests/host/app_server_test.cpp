@@ -163,14 +163,20 @@ TEST_F(AppServerTest, InvocationsAnswerWithTheResultOrTheErrorText) {
 }
 
 TEST_F(AppServerTest, ManyInvocationsWaitAtOnce) {
-  std::vector<std::future<int>> answers;
-  for (int i = 0; i < 20; ++i) {
-    answers.push_back(std::async(std::launch::async, [this, i] {
-      auto response = invoke("later", nlohmann::json{{"value", i}}.dump());
-      return response ? nlohmann::json::parse(response->body).get<int>() : -1;
+  // Long commands (a card copy, uploads, QR scans) each hold a request open;
+  // none of them may keep the others from being served. `gather` answers
+  // only when all have arrived, so too few server threads hang this test.
+  static constexpr int kWaiting = 12;
+  std::vector<std::future<nlohmann::json>> answers;
+  for (int i = 0; i < kWaiting; ++i) {
+    answers.push_back(std::async(std::launch::async, [this] {
+      auto response = invoke("gather", nlohmann::json{{"count", kWaiting}}.dump());
+      return response ? nlohmann::json::parse(response->body)
+                      : nlohmann::json("no answer: " + httplib::to_string(response.error()));
     }));
   }
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(answers[i].get(), i);
+  for (auto& answer : answers) EXPECT_EQ(answer.get(), kWaiting);
+  EXPECT_EQ(nlohmann::json::parse(invoke("later", R"({"value":"x"})")->body), "x");
 }
 
 TEST_F(AppServerTest, EventsReachAnOpenStream) {

@@ -1,11 +1,25 @@
 #include "test_dispatcher.h"
 
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace sorvane::host::testing {
 
+namespace {
+
+// Answers held back until `count` requests wait at once.
+struct Gathering {
+  std::mutex mutex;
+  std::vector<shell::AnswerChannel> waiting;
+};
+
+}  // namespace
+
 DispatchHook test_dispatcher(shell::AppHandle& app) {
-  return [&app](std::string_view name, nlohmann::json args, shell::AnswerChannel answer) {
+  auto gathering = std::make_shared<Gathering>();
+  return [&app, gathering](std::string_view name, nlohmann::json args, shell::AnswerChannel answer) {
     if (name == "echo") {
       answer({true, std::move(args)});
     } else if (name == "fail") {
@@ -24,6 +38,15 @@ DispatchHook test_dispatcher(shell::AppHandle& app) {
       std::thread([answer, value = args.value("value", nlohmann::json())] {
         answer({true, value});
       }).detach();
+    } else if (name == "gather") {
+      const auto count = args.value("count", std::size_t{1});
+      std::vector<shell::AnswerChannel> ready;
+      {
+        std::lock_guard lock(gathering->mutex);
+        gathering->waiting.push_back(std::move(answer));
+        if (gathering->waiting.size() >= count) ready.swap(gathering->waiting);
+      }
+      for (auto& channel : ready) channel({true, ready.size()});
     } else if (name == "drop") {
       // The channel goes out of scope unanswered.
     } else {

@@ -5,6 +5,7 @@
 //   emit {event, payload} sends the event to the pages, resolves null
 //   grant {path}          grants the file to the asset scope
 //   later {value}         resolves with `value` from another thread
+//   gather {count}        answers only once `count` of them wait at once
 //   drop                  takes the request and never answers
 #include "host/command_bridge.h"
 #include "shell/app_handle.h"
