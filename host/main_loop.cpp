@@ -23,24 +23,30 @@ void delete_job(gpointer data) { delete static_cast<std::function<void()>*>(data
 }  // namespace
 
 void post_to_main_thread(std::function<void()> job) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_job,
-                             new std::function<void()>(std::move(job)), delete_job);
+  // Always queued: g_main_context_invoke would run the job right here when
+  // the loop does not hold the context (before it runs), on the wrong thread.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_job, new std::function<void()>(std::move(job)), delete_job);
 }
 
-MainLoop::MainLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
-
-MainLoop::~MainLoop() { g_main_loop_unref(loop_); }
-
-int MainLoop::run() {
+// From construction on, so a signal during start-up (before run()) quits as
+// soon as the loop runs instead of killing the process.
+MainLoop::MainLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {
   auto on_signal = [](gpointer self) -> gboolean {
     static_cast<MainLoop*>(self)->quit(0);
     return G_SOURCE_CONTINUE;
   };
-  const guint sigint = g_unix_signal_add(SIGINT, on_signal, this);
-  const guint sigterm = g_unix_signal_add(SIGTERM, on_signal, this);
+  sigint_source_ = g_unix_signal_add(SIGINT, on_signal, this);
+  sigterm_source_ = g_unix_signal_add(SIGTERM, on_signal, this);
+}
+
+MainLoop::~MainLoop() {
+  g_source_remove(sigint_source_);
+  g_source_remove(sigterm_source_);
+  g_main_loop_unref(loop_);
+}
+
+int MainLoop::run() {
   g_main_loop_run(loop_);
-  g_source_remove(sigint);
-  g_source_remove(sigterm);
   return exit_code_;
 }
 

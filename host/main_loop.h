@@ -18,13 +18,15 @@ class MainLoop {
   MainLoop& operator=(const MainLoop&) = delete;
 
   // Runs until quit(); returns the code quit() was given. SIGINT and SIGTERM
-  // quit with 0.
+  // (from construction on) quit with 0.
   int run();
   // Any thread; the first request decides the code.
   void quit(int code);
 
  private:
   GMainLoop* loop_;
+  unsigned sigint_source_ = 0;
+  unsigned sigterm_source_ = 0;
   int exit_code_ = 0;
   bool quitting_ = false;
 };

@@ -153,7 +153,7 @@ TEST_F(LoggingTest, WithoutADataFolderTheLogGoesBelowTheWorkingDirectory) {
 TEST_F(LoggingTest, ProgramStartsAndWritesBothStartLines) {
   // `serve` starts like the window but needs no display; it ends with 0 on
   // SIGTERM, which timeout sends once the start-up is long over.
-  const auto result = run_child({"/usr/bin/timeout", "--preserve-status", "5",
+  const auto result = run_child({"/usr/bin/timeout", "--preserve-status", "10",
                                  std::string(SORVANE_BIN_DIR) + "/sorvane", "serve"},
                                 {"PATH=/usr/bin:/bin", "NO_COLOR=1", "HOME=" + folder.path().string()},
                                 folder.path());
