@@ -10,7 +10,8 @@ AppHost::AppHost(std::vector<std::filesystem::path> asset_roots)
 AppHost::~AppHost() { stop_server(); }
 
 AppServer& AppHost::start_server(int port, bool any_port_if_taken) {
-  auto dispatch = [this](std::string_view name, nlohmann::json args, shell::AnswerChannel answer) {
+  auto dispatch = [this](std::string_view name, nlohmann::ordered_json args,
+                         shell::AnswerChannel answer) {
     return dispatch_ && dispatch_(name, std::move(args), std::move(answer));
   };
   bridge_ = std::make_unique<CommandBridge>(std::move(dispatch), post_to_main_thread);

@@ -36,10 +36,10 @@ RequestFacts facts_of(const httplib::Request& request) {
   return facts;
 }
 
-void respond_with_json(httplib::Response& response, int status, const nlohmann::json& value) {
+void respond_with_json(httplib::Response& response, int status, const nlohmann::ordered_json& value) {
   response.status = status;
   response.set_header("Cache-Control", "no-store");
-  response.set_content(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+  response.set_content(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
                        "application/json");
 }
 
@@ -139,9 +139,10 @@ void AppServer::install_routes() {
 
   server_->Post(R"(/ipc/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string name = request.matches[1];
-    nlohmann::json args = nlohmann::json::object();
+    // Ordered: records passed on unchanged keep their key order.
+    nlohmann::ordered_json args = nlohmann::ordered_json::object();
     if (!request.body.empty()) {
-      args = nlohmann::json::parse(request.body, nullptr, false);
+      args = nlohmann::ordered_json::parse(request.body, nullptr, false);
       if (args.is_discarded()) {
         respond_with_json(response, kRejectedStatus,
                           "invalid args for command `" + name + "`: the body is not JSON");

@@ -1,6 +1,7 @@
 #include "command_bridge.h"
 
 #include "common/log.h"
+#include "shell/command_texts.h"
 
 #include <fmt/format.h>
 
@@ -57,7 +58,7 @@ class AnswerOnce {
 }  // namespace
 
 shell::Answer rejection(std::string text) {
-  return shell::Answer{false, nlohmann::json(std::move(text))};
+  return shell::Answer{false, nlohmann::ordered_json(std::move(text))};
 }
 
 CommandBridge::CommandBridge(DispatchHook dispatch, MainThreadPost post_to_main)
@@ -67,7 +68,7 @@ CommandBridge::CommandBridge(DispatchHook dispatch, MainThreadPost post_to_main)
 
 CommandBridge::~CommandBridge() { shut_down(); }
 
-shell::Answer CommandBridge::invoke(const std::string& name, nlohmann::json args) {
+shell::Answer CommandBridge::invoke(const std::string& name, nlohmann::ordered_json args) {
   auto pending = std::make_shared<PendingAnswer>();
   {
     auto once = std::make_shared<AnswerOnce>(wait_, pending, name);
@@ -76,7 +77,7 @@ shell::Answer CommandBridge::invoke(const std::string& name, nlohmann::json args
                    channel = std::move(channel)]() mutable {
       try {
         if (!dispatch(name, std::move(args), channel)) {
-          channel(rejection(fmt::format("Command {} not found", name)));
+          channel(rejection(shell::command_not_found_text(name)));
         }
       } catch (const std::exception& e) {
         log::logger(log::kShell)->error("Command {} failed in the dispatcher: {}", name, e.what());

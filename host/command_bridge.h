@@ -19,7 +19,7 @@ namespace sorvane::host {
 // The dispatcher's entry: false when `name` is not a command. Called on the
 // main thread only.
 using DispatchHook =
-    std::function<bool(std::string_view name, nlohmann::json args, shell::AnswerChannel answer)>;
+    std::function<bool(std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer)>;
 // Runs a job on the main thread (the one that owns the event loop).
 using MainThreadPost = std::function<void(std::function<void()>)>;
 
@@ -30,7 +30,7 @@ class CommandBridge {
 
   // Blocks the calling (server) thread until the answer arrives, or until
   // shut_down(), which rejects what is still waiting.
-  shell::Answer invoke(const std::string& name, nlohmann::json args);
+  shell::Answer invoke(const std::string& name, nlohmann::ordered_json args);
   void shut_down();
 
   struct WaitState;  // shared with answer channels that may outlive us

@@ -7,30 +7,24 @@
 
 #include "host/host_event_loops.h"
 #include "host/serve_arguments.h"
-#include "common/log.h"
-#include "platform/folders.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
+#include "shell/invoke_command.h"
 #include "shell/startup.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
 
-// Stand-in for the command dispatcher until it lands: the two commands the
-// minimal page uses.
-sorvane::host::DispatchHook interim_dispatcher(sorvane::shell::AppHandle&,
-                                               sorvane::shell::ManagedStates) {
-  return [](std::string_view name, nlohmann::json args, sorvane::shell::AnswerChannel answer) {
-    if (name == "log_frontend") {
-      const std::string message = args.value("message", "");
-      sorvane::log::logger(sorvane::log::kShell)->info("[frontend] {}", message.substr(0, 600));
-      answer({true, nullptr});
-      return true;
-    }
-    if (name == "get_log_file_path") {
-      answer({true, sorvane::platform::log_file_path().string()});
-      return true;
-    }
-    return false;
+// The command dispatcher for the window and `serve`: the command table,
+// handed the application handle and the shared HTTP client.
+sorvane::host::DispatchHook make_dispatcher(sorvane::shell::AppHandle& app,
+                                            sorvane::shell::ManagedStates states) {
+  auto dispatcher = std::make_shared<sorvane::shell::Dispatcher>(sorvane::shell::command_table(), app,
+                                                                 states.http_client);
+  return [dispatcher](std::string_view name, nlohmann::ordered_json args,
+                      sorvane::shell::AnswerChannel answer) {
+    return dispatcher->dispatch(name, std::move(args), std::move(answer));
   };
 }
 
@@ -42,7 +36,7 @@ int serve(const Arguments& arguments) {
     std::fprintf(stderr, "sorvane serve: %s\nusage: sorvane serve [--port N]\n", parsed.error.c_str());
     return 2;
   }
-  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, interim_dispatcher),
+  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, make_dispatcher),
                              sorvane::shell::ConsoleStream::standard_error);
 }
 
@@ -55,13 +49,14 @@ struct Subcommand {
 const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
       {"serve", serve},
+      {"invoke", &sorvane::shell::run_invoke_command},
   };
   return table;
 }
 
 int dispatch(const Arguments& arguments) {
   if (arguments.empty()) {
-    return sorvane::shell::run(sorvane::host::window_event_loop(interim_dispatcher));
+    return sorvane::shell::run(sorvane::host::window_event_loop(make_dispatcher));
   }
   for (const Subcommand& subcommand : subcommands()) {
     if (arguments.front() == subcommand.name) {

@@ -19,13 +19,15 @@ struct Gathering {
 
 DispatchHook test_dispatcher(shell::AppHandle& app) {
   auto gathering = std::make_shared<Gathering>();
-  return [&app, gathering](std::string_view name, nlohmann::json args, shell::AnswerChannel answer) {
+  return [&app, gathering](std::string_view name, nlohmann::ordered_json args,
+                           shell::AnswerChannel answer) {
     if (name == "echo") {
       answer({true, std::move(args)});
     } else if (name == "fail") {
       answer({false, args.value("message", "failed")});
     } else if (name == "emit") {
-      app.emit(args.at("event").get<std::string>(), args.value("payload", nlohmann::json()));
+      app.emit(args.at("event").get<std::string>(),
+               nlohmann::json::parse(args.value("payload", nlohmann::ordered_json()).dump()));
       answer({true, nullptr});
     } else if (name == "grant") {
       try {
@@ -35,7 +37,7 @@ DispatchHook test_dispatcher(shell::AppHandle& app) {
         answer({false, e.what()});
       }
     } else if (name == "later") {
-      std::thread([answer, value = args.value("value", nlohmann::json())] {
+      std::thread([answer, value = args.value("value", nlohmann::ordered_json())] {
         answer({true, value});
       }).detach();
     } else if (name == "gather") {
