@@ -2,17 +2,38 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 
 #include "analysis/detail_text.h"
 #include "analysis/detection_roads.h"
 #include "analysis/exit_detection.h"
 #include "analysis/sensor_windows.h"
+#include "analysis/vector_math.h"
 #include "common/log.h"
 
 namespace sorvane::analysis {
 
 namespace {
+
+bool clean_stream(const std::vector<VectorSample>& samples) {
+  double previous = -std::numeric_limits<double>::infinity();
+  for (const auto& s : samples) {
+    if (!std::isfinite(s.time) || s.time < previous || s.values.empty() || !all_finite(s.values)) {
+      return false;
+    }
+    previous = s.time;
+  }
+  return true;
+}
+
+// Cleaning copies every sample; parsed telemetry is nearly always clean
+// already, and hours of it would then be copied for nothing.
+bool already_clean(const GpmfTelemetry& t) {
+  return clean_stream(t.accel) && clean_stream(t.gyro) && clean_stream(t.gravity) &&
+         clean_stream(t.cori) && clean_stream(t.iori);
+}
 
 DetectionResult accelerometer_result(const GpmfTelemetry& cleaned) {
   DetectionResult result;
@@ -69,7 +90,9 @@ std::string no_exit_reason(const std::vector<SensorWindow>& windows, double sear
 }  // namespace
 
 DetectionResult detect_from_telemetry(const GpmfTelemetry& telemetry, std::string_view name) {
-  const GpmfTelemetry cleaned = sanitize_detection_telemetry(telemetry);
+  std::optional<GpmfTelemetry> copy;
+  if (!already_clean(telemetry)) copy = sanitize_detection_telemetry(telemetry);
+  const GpmfTelemetry& cleaned = copy ? *copy : telemetry;
   DetectionResult result = accelerometer_result(cleaned);
   if (cleaned.accel.size() < 3) {
     result.diagnostics.failure_reason = "Too few accelerometer samples (need > 2)";

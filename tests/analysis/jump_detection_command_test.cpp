@@ -53,7 +53,9 @@ TEST_F(DetectionCommand, StandardJumpFindsLowGExitAndSwingingOpening) {
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(exits[i].label, "exit_sensor_transition");
     EXPECT_EQ(exits[i].time, 20.0);
-    if (i < 4) EXPECT_LT(exits[i].score, exits[4].score);
+    if (i < 4) {
+      EXPECT_LT(exits[i].score, exits[4].score);
+    }
   }
   // Scored from 20 s: capped parts 0.6 + 2.1 + 1.4 + 0.9 + 0.7, the
   // single readings near 0.5 (0.8) and the turn at 1.8 rad/s (about 1.2).
