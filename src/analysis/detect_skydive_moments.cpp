@@ -64,8 +64,12 @@ BlockingStepRunner run_step_in_place() {
   };
 }
 
-common::Expected<DetectionResult, std::string> detect_skydive_moments(const std::string& video_path,
-                                                                      const BlockingStepRunner& run_step) {
+common::Expected<DetectionResult, std::string> detect_skydive_moments(const std::string& video_path) {
+  return detect_skydive_moments_using(video_path, run_step_in_place());
+}
+
+common::Expected<DetectionResult, std::string> detect_skydive_moments_using(
+    const std::string& video_path, const BlockingStepRunner& run_step) {
   const std::string name = clip_name(video_path);
   auto log = sorvane::log::logger(sorvane::log::kAnalysis);
 

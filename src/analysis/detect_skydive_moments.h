@@ -23,7 +23,10 @@ BlockingStepRunner run_step_in_place();
 // duration (engine, then the container's movie header, then 0), its GPMF
 // telemetry, then detection. A clip without usable telemetry answers the
 // "none" result; only a blocking step that dies gives an error text.
-common::Expected<DetectionResult, std::string> detect_skydive_moments(
-    const std::string& video_path, const BlockingStepRunner& run_step = run_step_in_place());
+common::Expected<DetectionResult, std::string> detect_skydive_moments(const std::string& video_path);
+
+// The same with the blocking steps run by `run_step`.
+common::Expected<DetectionResult, std::string> detect_skydive_moments_using(
+    const std::string& video_path, const BlockingStepRunner& run_step);
 
 }  // namespace sorvane::analysis

@@ -5,6 +5,7 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "analysis/detect_skydive_moments.h"
 #include "shell/harness_hooks.h"
 #include "shell/log_forwarding.h"
 #include "state/music_track.h"
@@ -100,7 +101,7 @@ CommandTable build_command_table() {
               arg<Text>("imagePath")),
 
       // Jump analysis
-      command("detect_skydive_moments", kBlockingTask, kNotBuilt,
+      command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
               arg<Text>("videoPath")),
       command("detect_canopy_speech", kBlockingTask, kNotBuilt,
               arg<Text>("videoPath")),

@@ -284,7 +284,7 @@ TEST_F(DetectionCommand, ABlockingStepThatDiesEndsTheCommandWithItsJoinError) {
         work();
       });
     };
-    const auto r = detect_skydive_moments(clip->path(), runner);
+    const auto r = detect_skydive_moments_using(clip->path(), runner);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), std::string(c.prefix) + "task panicked: worker lost");
   }
