@@ -5,6 +5,7 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "analysis/detect_skydive_moments.h"
 #include "render/music_sync.h"
 #include "render/render_options.h"
 #include "render/sequence_render_options.h"
@@ -107,7 +108,7 @@ CommandTable build_command_table() {
               arg<Text>("imagePath")),
 
       // Jump analysis
-      command("detect_skydive_moments", kBlockingTask, kNotBuilt,
+      command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
               arg<Text>("videoPath")),
       command("detect_canopy_speech", kBlockingTask, kNotBuilt,
               arg<Text>("videoPath")),
