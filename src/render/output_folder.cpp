@@ -61,7 +61,9 @@ std::optional<std::string> create_output_folder(const fs::path& parent, const fs
     current = fs::canonical(next, error);
     if (error) return creation_failure(parent, error);
   }
-  if (!fs::is_directory(current, error)) return creation_failure(parent, std::make_error_code(std::errc::not_a_directory));
+  if (!fs::is_directory(current, error)) {
+    return creation_failure(parent, std::make_error_code(std::errc::not_a_directory));
+  }
   return std::nullopt;
 }
 

@@ -5,12 +5,19 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "analysis/detect_skydive_moments.h"
+#include "render/music_sync.h"
 #include "render/render_commands.h"
+#include "render/render_options.h"
+#include "render/sequence_render_options.h"
+#include "render/vertical_render_options.h"
 #include "render/vertical_renders.h"
 #include "shell/harness_hooks.h"
 #include "shell/log_forwarding.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
+#include "video/removable_drives.h"
+#include "video/scan_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -73,20 +80,21 @@ CommandTable build_command_table() {
               arg<double>("musicOffset"), arg<Text>("outputPath")),
       command("render_vertical_sequence", kBlockingTask, &render::render_vertical_sequence,
               arg<render::VerticalSequenceRenderOptions>("options")),
-      command("calculate_music_sync", kTask, kNotBuilt,
+      command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
       // Card ingest
-      command("detect_removable_drives", kBlockingTask, kNotBuilt),
-      command("scan_sd_card_for_media", kBlockingTask, kNotBuilt,
+      command("detect_removable_drives", kBlockingTask, &video::detect_removable_drives),
+      command("scan_sd_card_for_media", kBlockingTask, &video::scan_sd_card_for_media,
               app_handle, arg<Text>("drivePath")),
-      command("scan_sd_card_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_sd_card_for_videos", kBlockingTask, &video::scan_sd_card_for_videos,
               arg<Text>("drivePath")),
-      command("scan_directory_for_media", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media", kBlockingTask, &video::scan_directory_for_media,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_media_fast", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media_fast", kBlockingTask,
+              &video::scan_directory_for_media_fast,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_videos", kBlockingTask, &video::scan_directory_for_videos,
               app_handle, arg<Text>("path")),
       command("copy_files_to_directory", kBlockingTask, kNotBuilt,
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
@@ -122,7 +130,7 @@ CommandTable build_command_table() {
               arg<Text>("imagePath")),
 
       // Jump analysis
-      command("detect_skydive_moments", kBlockingTask, kNotBuilt,
+      command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
               arg<Text>("videoPath")),
       command("detect_canopy_speech", kBlockingTask, kNotBuilt,
               arg<Text>("videoPath")),
