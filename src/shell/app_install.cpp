@@ -32,7 +32,7 @@ std::string backup_stamp(std::chrono::system_clock::time_point time) {
 }
 
 std::string rename_error(const fs::path& from, const fs::path& to, const std::error_code& error) {
-  return FileError{"rename", from, error.message()}.text() + " (to " + common::path_to_text(to) + ")";
+  return "rename " + common::path_to_text(from) + " to " + common::path_to_text(to) + ": " + error.message();
 }
 
 }  // namespace
