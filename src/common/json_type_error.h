@@ -22,4 +22,8 @@ std::string invalid_type_text(const nlohmann::ordered_json& found, std::string_v
 std::string invalid_value_text(const nlohmann::json& found, std::string_view expected);
 std::string invalid_value_text(const nlohmann::ordered_json& found, std::string_view expected);
 
+// The same texts from a description made elsewhere (describe_json_node).
+std::string type_mismatch_text(std::string_view found_description, std::string_view expected);
+std::string value_mismatch_text(std::string_view found_description, std::string_view expected);
+
 }  // namespace sorvane::common

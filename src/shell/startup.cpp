@@ -20,6 +20,8 @@ struct ConfigJob {
 
 void* build_config(void* raw) {
   auto* job = static_cast<ConfigJob*>(raw);
+  // Named from inside so the name is in place before the builder runs.
+  pthread_setname_np(pthread_self(), "config-builder");
   try {
     job->config = (*job->builder)();
   } catch (...) {
@@ -49,7 +51,6 @@ AppConfig build_config_on_own_thread(const std::function<AppConfig()>& builder) 
                        pthread_create(&thread, &attributes, build_config, &job) == 0;
   pthread_attr_destroy(&attributes);
   if (!started) throw std::runtime_error("unable to create thread with 8MiB stack");
-  pthread_setname_np(thread, "config-builder");
   pthread_join(thread, nullptr);
   if (job.failure) {
     throw ConfigBuildError("The generated configuration failed during creation: " + what_of(job.failure));

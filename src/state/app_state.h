@@ -1,23 +1,29 @@
 #pragma once
-// The shell's process-wide state record, made once by the setup step. No
-// command reads it; nothing is persisted.
-#include <cstdlib>
+// The shell's process-wide state, made once at start-up. Nothing reads or
+// changes it afterwards and it has no JSON form; it is not the base address
+// the service client uses.
+#include "state/music_track.h"
+#include "state/render_job.h"
+#include "state/video_info.h"
+
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvane::state {
 
 inline constexpr const char* kDevelopmentApiUrl = "http://127.0.0.1:3000";
 
 struct AppState {
-  // $SORVANE_API_URL when set (an empty value stays empty), else the local
-  // development service. Not the address the service client uses.
   std::string api_url;
-  // tracks, current_render_job and videos join when their records exist.
+  std::vector<MusicTrack> tracks;
+  std::optional<RenderJob> current_render_job;
+  std::map<std::string, VideoInfo> videos;
 };
 
-inline AppState make_app_state() {
-  const char* url = std::getenv("SORVANE_API_URL");
-  return AppState{url != nullptr ? std::string(url) : std::string(kDevelopmentApiUrl)};
-}
+// `api_url` from SORVANE_API_URL when it is set and valid UTF-8 (an empty
+// value stays empty), else the local development address.
+AppState make_app_state();
 
 }  // namespace sorvane::state
