@@ -1,10 +1,10 @@
 #include "shell/app_install.h"
 
-#include <ctime>
 #include <string>
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "common/time_format.h"
 #include "shell/folder_copy.h"
 #include "shell/installation_info.h"
 
@@ -21,14 +21,6 @@ Answer rejected(std::string text) {
 bool something_at(const fs::path& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path, ignored));
-}
-
-std::string backup_stamp(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm utc{};
-  gmtime_r(&seconds, &utc);
-  char text[32];
-  return std::string(text, std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &utc));
 }
 
 std::string rename_error(const fs::path& from, const fs::path& to, const std::error_code& error) {
@@ -53,7 +45,7 @@ Answer install_app_bundle(const InstallationLayout& layout) {
   if (*bundle == target) return Answer{true, target_text};
 
   const fs::path temporary = target.string() + ".installing." + std::to_string(layout.process_id);
-  const fs::path backup = target.string() + ".backup." + backup_stamp(layout.now());
+  const fs::path backup = target.string() + ".backup." + common::utc_format(layout.now(), "%Y%m%d%H%M%S");
   log::logger(log::kShell)->info("Installing Sorvane from {} to {}", common::path_to_text(*bundle), target_text);
 
   std::error_code error;

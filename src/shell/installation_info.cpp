@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/json_writer.h"
 #include "common/path_text.h"
 
 namespace sorvane::shell {
@@ -22,14 +23,6 @@ bool lies_under_any(const std::filesystem::path& path, const std::vector<std::fi
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& json, const InstallationInfo& info) {
-  json = nlohmann::ordered_json::object();
-  json["current_exe_path"] = info.current_exe_path;
-  json["app_bundle_path"] = info.app_bundle_path ? nlohmann::ordered_json(*info.app_bundle_path) : nullptr;
-  json["is_running_from_dmg"] = info.is_running_from_dmg;
-  json["is_installed_in_applications"] = info.is_installed_in_applications;
-}
 
 std::optional<std::filesystem::path> find_app_bundle(const std::filesystem::path& executable) {
   for (std::filesystem::path candidate = executable; !candidate.empty();) {
@@ -63,6 +56,8 @@ InstallationInfo installation_info(const InstallationLayout& layout) {
   return info;
 }
 
-InstallationInfo get_installation_info() { return installation_info(this_process_installation_layout()); }
+nlohmann::ordered_json get_installation_info() {
+  return common::to_json_value(installation_info(this_process_installation_layout()));
+}
 
 }  // namespace sorvane::shell

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
+
+#include "common/json_fields.h"
 
 #include "shell/installation_layout.h"
 
@@ -17,8 +20,14 @@ struct InstallationInfo {
   bool is_installed_in_applications = false;
 };
 
-// The keys in field order, null for an absent bundle.
-void to_json(nlohmann::ordered_json& json, const InstallationInfo& info);
+constexpr auto json_record_of(std::type_identity<InstallationInfo>) {
+  using namespace common;
+  return json_record("InstallationInfo",
+                     required_field("current_exe_path", &InstallationInfo::current_exe_path),
+                     optional_field("app_bundle_path", &InstallationInfo::app_bundle_path),
+                     required_field("is_running_from_dmg", &InstallationInfo::is_running_from_dmg),
+                     required_field("is_installed_in_applications", &InstallationInfo::is_installed_in_applications));
+}
 
 // The nearest of `executable` and its parents whose last component has the
 // extension `app` (exactly, lower case); none when there is no such folder.
@@ -30,7 +39,8 @@ bool path_lies_under(const std::filesystem::path& path, const std::filesystem::p
 
 InstallationInfo installation_info(const InstallationLayout& layout);
 
-// The command: installation_info of this process. Never fails.
-InstallationInfo get_installation_info();
+// The command: installation_info of this process as its JSON record. Never
+// fails.
+nlohmann::ordered_json get_installation_info();
 
 }  // namespace sorvane::shell

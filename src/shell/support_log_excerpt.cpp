@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/path_text.h"
+#include "common/utf8_text.h"
 #include "platform/folders.h"
 #include "shell/support_log_masks.h"
 #include "shell/support_log_tail.h"
@@ -91,14 +92,7 @@ std::string get_sanitized_support_log_excerpt() {
 }
 
 std::string tail_chars(std::string_view text, std::size_t count) {
-  std::size_t begin = text.size();
-  // Step back over `count` scalar values: every byte that is not a
-  // continuation byte starts one.
-  for (std::size_t seen = 0; begin > 0 && seen < count;) {
-    --begin;
-    if ((static_cast<unsigned char>(text[begin]) & 0xC0) != 0x80) ++seen;
-  }
-  return std::string(text.substr(begin));
+  return std::string(common::last_scalars(text, count));
 }
 
 }  // namespace sorvane::shell

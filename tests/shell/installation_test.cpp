@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/json_writer.h"
 #include "installation_fixture.h"
 #include "shell/app_install.h"
 #include "shell/installation_info.h"
@@ -52,8 +53,8 @@ TEST(InstallationInfo, TellsWhereTheBundleRunsFrom) {
 }
 
 TEST(InstallationInfo, JsonKeepsFieldOrderAndWritesNull) {
-  const nlohmann::ordered_json json = InstallationInfo{"/x/sorvane", std::nullopt, false, false};
-  EXPECT_EQ(json.dump(), R"({"current_exe_path":"/x/sorvane","app_bundle_path":null,)"
+  const std::string json = common::to_json_text(InstallationInfo{"/x/sorvane", std::nullopt, false, false});
+  EXPECT_EQ(json, R"({"current_exe_path":"/x/sorvane","app_bundle_path":null,)"
                          R"("is_running_from_dmg":false,"is_installed_in_applications":false})");
 }
 
