@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/scoped_env.h"
 #include "../support/temp_folder.h"
 #include "shell/support_bundle.h"
 #include "shell/support_log_masks.h"
@@ -157,6 +158,17 @@ TEST_F(SupportLogFile, LargeLogIsReadFromItsEnd) {
   EXPECT_EQ(support_log_excerpt_of_file(write_log("\n"), kHome),
             "Support log excerpt: no relevant lines found in the last 1 line(s).");
   EXPECT_EQ(support_log_excerpt_of_file(write_log(""), kHome), "(Log file is empty)");
+}
+
+TEST_F(SupportLogFile, ReadsThisUsersLogAndMasksTheHomeFolder) {
+  testing::ScopedEnv env;
+  env.set("XDG_DATA_HOME", (folder.path() / "data").string());
+  env.set("HOME", (folder.path() / "op").string());
+  const auto log = folder.path() / "data" / "com.sorvane.desktop" / "logs" / "sorvane.log";
+  std::filesystem::create_directories(log.parent_path());
+  std::ofstream(log) << "Saved " << (folder.path() / "op" / "renders" / "a.mp4").string() << "\n";
+  EXPECT_EQ(get_sanitized_support_log_excerpt(),
+            "Support log excerpt: 1 selected line(s) from the last 1 line(s)." + kHeaderTail + "Saved ~/renders/a.mp4");
 }
 
 TEST(TailChars, CountsUnicodeScalarValues) {
