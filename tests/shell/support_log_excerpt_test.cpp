@@ -153,8 +153,9 @@ TEST_F(SupportLogFile, LargeLogIsReadFromItsEnd) {
   // Longer than one read chunk, with lines of many lengths.
   std::string log;
   for (int i = 0; i < 6000; ++i) log += "upload " + std::string(i % 97, 'x') + " " + std::to_string(i) + "\n";
-  const auto file = write_log(log);
-  EXPECT_EQ(support_log_excerpt_of_file(file, kHome), support_log_excerpt(log, kHome));
+  for (const std::string& text : {log, log + "upload unfinished", "\n\n" + log.substr(0, 70000)}) {
+    EXPECT_EQ(support_log_excerpt_of_file(write_log(text), kHome), support_log_excerpt(text, kHome));
+  }
   EXPECT_EQ(support_log_excerpt_of_file(write_log("\n"), kHome),
             "Support log excerpt: no relevant lines found in the last 1 line(s).");
   EXPECT_EQ(support_log_excerpt_of_file(write_log(""), kHome), "(Log file is empty)");
