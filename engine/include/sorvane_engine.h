@@ -10,8 +10,9 @@
  *  - Codes: 0 success, negative failure (see each function).
  *  - Texts returned by the engine are released with native_free_string.
  *  - The progress callback gets the fraction done (0..1), may be null, and
- *    is called on the calling thread about every 0.1 s and once with 1.0 on
- *    success.
+ *    is called about every 0.1 s while the export runs (not necessarily on
+ *    the calling thread) and once with 1.0 on success before the call
+ *    returns; nothing follows the return.
  *  - No C++ exception crosses this boundary.
  */
 #ifndef SORVANE_ENGINE_H

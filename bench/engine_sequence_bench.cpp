@@ -1,0 +1,97 @@
+// The plain three-clip 1080p30 sequence through the engine and through the
+// ffmpeg command line with the same encoder settings (libx264 CRF 18 preset
+// medium, BT.709 limited, AAC 256 kb/s 48 kHz stereo, index at the front).
+// Prints frames per second of each and ours/peer (above 1: we are faster).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "sorvane_engine.h"
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClips = 3;
+constexpr double kClipSeconds = 6.0;
+constexpr double kRangeStart = 1.0;
+constexpr double kRangeLength = 3.0;
+constexpr int kFrameRate = 30;
+// Best of a few alternating rounds: the machine's other work hits both sides.
+constexpr int kRounds = 2;
+
+bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string make_clip(const fs::path& folder, int index) {
+  const fs::path path = folder / ("clip" + std::to_string(index) + "_1080p30.mp4");
+  if (fs::exists(path)) return path;
+  const std::string seconds = std::to_string(kClipSeconds);
+  const std::string temp = path.string() + ".tmp.mp4";
+  // Camera-like sources: H.264 with a keyframe every second.
+  if (!run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
+           seconds + " -f lavfi -i sine=frequency=" + std::to_string(300 + 200 * index) +
+           ":sample_rate=48000:duration=" + seconds +
+           " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -b:a 128k '" + temp + "'"))
+    return {};
+  fs::rename(temp, path);
+  return path;
+}
+
+template <class Work>
+double seconds_of(Work&& work) {
+  const auto start = Clock::now();
+  if (!work()) return -1.0;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "sorvane-bench";
+  fs::create_directories(folder);
+  std::string clips[kClips];
+  for (int i = 0; i < kClips; ++i) {
+    clips[i] = make_clip(folder, i);
+    if (clips[i].empty()) {
+      std::fprintf(stderr, "cannot make the benchmark clips (is ffmpeg installed?)\n");
+      return 1;
+    }
+  }
+  const double frames = kClips * kRangeLength * kFrameRate;
+  const std::string ours_out = (folder / "ours.mp4").string();
+  const std::string peer_out = (folder / "peer.mp4").string();
+
+  std::string peer_command = "ffmpeg -nostdin -v error -y";
+  for (const auto& clip : clips)
+    peer_command += " -ss " + std::to_string(kRangeStart) + " -t " + std::to_string(kRangeLength) +
+                    " -i '" + clip + "'";
+  peer_command +=
+      " -filter_complex '[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]'"
+      " -map '[v]' -map '[a]' -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p"
+      " -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
+      " -c:a aac -b:a 256k -ar 48000 -ac 2 -movflags +faststart '" + peer_out + "'";
+  const char* paths[kClips] = {clips[0].c_str(), clips[1].c_str(), clips[2].c_str()};
+  const double starts[kClips] = {kRangeStart, kRangeStart, kRangeStart};
+  const double lengths[kClips] = {kRangeLength, kRangeLength, kRangeLength};
+
+  double peer = 0, ours = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const double peer_round = seconds_of([&] { return run(peer_command); });
+    const double ours_round = seconds_of([&] {
+      return native_render_sequence(paths, starts, lengths, kClips, ours_out.c_str(), false, nullptr) == 0;
+    });
+    if (ours_round <= 0 || peer_round <= 0) {
+      std::fprintf(stderr, "engine_sequence_1080p30: a render failed\n");
+      return 1;
+    }
+    peer = round == 0 ? peer_round : std::min(peer, peer_round);
+    ours = round == 0 ? ours_round : std::min(ours, ours_round);
+  }
+  const double ours_fps = frames / ours, peer_fps = frames / peer;
+  std::printf("engine_sequence_1080p30: ours=%.1ffps peer=%.1ffps ratio=%.2f\n", ours_fps, peer_fps,
+              ours_fps / peer_fps);
+  return 0;
+}

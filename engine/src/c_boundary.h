@@ -1,0 +1,31 @@
+// The C boundary's one rule: no exception crosses it. Each entry point runs
+// its body through guarded(), which turns an escaped exception into a line
+// and the entry point's failure answer.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "engine_console.h"
+
+namespace sorvane::engine {
+
+template <class Answer, class Body>
+Answer guarded(const char* entry_point, Answer on_failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    try {
+      print_line(std::string(entry_point) + ": internal error: " + error.what());
+    } catch (...) {
+    }
+  } catch (...) {
+    try {
+      print_line(std::string(entry_point) + ": internal error");
+    } catch (...) {
+    }
+  }
+  return on_failure;
+}
+
+}  // namespace sorvane::engine

@@ -1,0 +1,88 @@
+// Entry points whose work is not built yet. Each links, says so in one line
+// and answers its generic failure, so callers see a clean refusal.
+#include "c_boundary.h"
+#include "sorvane_engine.h"
+
+using namespace sorvane::engine;
+
+namespace {
+
+template <class Answer>
+Answer not_built(const char* entry_point, Answer failure) {
+  return guarded(entry_point, failure, [&] {
+    print_line(std::string(entry_point) + ": not built yet");
+    return failure;
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t native_render_sequence_with_music(const char* const*, const double*, const double*,
+                                          int32_t, int32_t, int32_t, const char*, double, double,
+                                          const char*, bool, native_progress_callback, double,
+                                          double, int32_t, const char* const*, const double*,
+                                          int32_t, const int32_t*, const double*, int32_t, double,
+                                          double, double, bool, int32_t) {
+  return not_built(__func__, int32_t{-5});
+}
+
+int32_t native_render_sequence_branded(const char* const*, const double*, const double*, int32_t,
+                                       int32_t, int32_t, const char*, double, double, const char*,
+                                       bool, const char*, const char*, const char*, const char*,
+                                       const double*, native_progress_callback, double, double,
+                                       int32_t, const char* const*, const double*, int32_t,
+                                       const int32_t*, const double*, int32_t, double, double,
+                                       double, bool, int32_t) {
+  return not_built(__func__, int32_t{-5});
+}
+
+int32_t native_render_vertical_reel(const char*, double, double, const char*, double, const char*,
+                                    native_progress_callback) {
+  return not_built(__func__, int32_t{-5});
+}
+
+int32_t native_render_vertical_sequence(const char* const*, const double*, const double*,
+                                        const double*, int32_t, const char*, double, const char*,
+                                        native_progress_callback) {
+  return not_built(__func__, int32_t{-6});
+}
+
+char* native_get_video_metadata_json(const char*) {
+  return not_built(__func__, static_cast<char*>(nullptr));
+}
+
+double native_get_video_duration(const char*) { return not_built(__func__, -1.0); }
+
+int32_t native_generate_thumbnail(const char*, const char*, double, int32_t) {
+  return not_built(__func__, int32_t{-1});
+}
+
+int32_t native_generate_filmstrip(const char*, const char*, int32_t, int32_t) {
+  return not_built(__func__, int32_t{-1});
+}
+
+int32_t native_detect_qr(const char*, char*, int32_t) { return not_built(__func__, int32_t{-3}); }
+
+int32_t native_detect_qr_in_video(const char*, char*, int32_t, double) {
+  return not_built(__func__, int32_t{-1});
+}
+
+char* native_analyze_audio_energy(const char*, double, double) {
+  return not_built(__func__, static_cast<char*>(nullptr));
+}
+
+char* native_analyze_audio_band_energy(const char*, double, double, double, double) {
+  return not_built(__func__, static_cast<char*>(nullptr));
+}
+
+char* native_analyze_video_frames(const char*, double, double, double) {
+  return not_built(__func__, static_cast<char*>(nullptr));
+}
+
+char* native_extract_gpmf_accel(const char*) {
+  return not_built(__func__, static_cast<char*>(nullptr));
+}
+
+}  // extern "C"

@@ -1,0 +1,43 @@
+// Where an export writes: a hidden temporary sibling of the output in the
+// same folder, renamed over the output only when the export completed, so a
+// failed or cancelled export never leaves a partial file at the output path.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "status.h"
+
+namespace sorvane::engine {
+
+// The "replace any file at the output path" step: removes a regular file or
+// a link (never what it points to) and never a folder. Failures are ignored.
+void remove_existing_output(const std::string& output_path);
+
+// True when both paths name the same existing file (links followed).
+bool is_same_file(const std::string& a, const std::string& b);
+
+class OutputTarget {
+ public:
+  // Creates the temporary sibling exclusively (never through a link).
+  static Result<std::unique_ptr<OutputTarget>> create(const std::string& output_path);
+  ~OutputTarget();  // removes the temporary file unless committed
+  OutputTarget(const OutputTarget&) = delete;
+  OutputTarget& operator=(const OutputTarget&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& temp_path() const { return temp_path_; }
+
+  // Closes the file and renames it onto the output path.
+  Status commit();
+
+ private:
+  OutputTarget(std::string output_path, std::string temp_path, int fd)
+      : output_path_(std::move(output_path)), temp_path_(std::move(temp_path)), fd_(fd) {}
+  std::string output_path_;
+  std::string temp_path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace sorvane::engine

@@ -1,0 +1,67 @@
+#include "source_clip.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+namespace sorvane::engine {
+namespace {
+
+AVStream* first_stream(AVFormatContext* format, AVMediaType type) {
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    AVStream* stream = format->streams[i];
+    if (stream->codecpar->codec_type != type) continue;
+    if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+    if (type == AVMEDIA_TYPE_VIDEO &&
+        (stream->codecpar->width <= 0 || stream->codecpar->height <= 0))
+      continue;
+    if (type == AVMEDIA_TYPE_AUDIO &&
+        (stream->codecpar->sample_rate <= 0 || stream->codecpar->ch_layout.nb_channels <= 0))
+      continue;
+    return stream;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path, ExportSession& session) {
+  std::unique_ptr<SourceClip> clip(new SourceClip());
+  clip->path_ = path;
+  AVFormatContext* format = avformat_alloc_context();
+  if (format == nullptr) return Status::failure("Cannot allocate a reader for " + path);
+  format->interrupt_callback = session.interrupt_callback();
+  // The path names a local file and nothing else: a text such as
+  // "concat:..." or "http://..." must not turn into another protocol, and a
+  // playlist-like file must not pull in other addresses.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  const std::string url = "file:" + path;
+  // avformat_open_input frees the context itself when it fails.
+  const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return av_failure("Cannot open " + path, opened);
+  clip->format_.reset(format);
+  const int probed = avformat_find_stream_info(format, nullptr);
+  if (probed < 0) return av_failure("Cannot read the streams of " + path, probed);
+
+  clip->video_ = first_stream(format, AVMEDIA_TYPE_VIDEO);
+  clip->audio_ = first_stream(format, AVMEDIA_TYPE_AUDIO);
+  clip->origin_ = format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time;
+  if (format->duration > 0)
+    clip->duration_ = timestamp_to_media_time(format->duration, AV_TIME_BASE_Q);
+  return clip;
+}
+
+int64_t SourceClip::relative(const AVStream* stream, int64_t timestamp) const {
+  return timestamp - av_rescale_q(origin_, AV_TIME_BASE_Q, stream->time_base);
+}
+
+Status SourceClip::seek_before(MediaTime source_time) {
+  const int64_t target = origin_ + media_time_to_timestamp(source_time, AV_TIME_BASE_Q);
+  const int sought = avformat_seek_file(format_.get(), -1, INT64_MIN, target, target, 0);
+  if (sought < 0) return av_failure("Cannot seek in " + path_, sought);
+  return Status::ok();
+}
+
+}  // namespace sorvane::engine

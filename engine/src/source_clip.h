@@ -1,0 +1,42 @@
+// One source file of a timeline: its container, opened once, and the first
+// video and first sound stream (other streams, cover art and telemetry, are
+// ignored). Source time 0 is the container's own start.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "av_handles.h"
+#include "export_session.h"
+#include "media_time.h"
+#include "status.h"
+
+namespace sorvane::engine {
+
+class SourceClip {
+ public:
+  // The session's interrupt callback lets a cancel stop a blocked read.
+  static Result<std::unique_ptr<SourceClip>> open(const std::string& path, ExportSession& session);
+
+  const std::string& path() const { return path_; }
+  AVFormatContext* format() const { return format_.get(); }
+  AVStream* video() const { return video_; }  // null: no picture
+  AVStream* audio() const { return audio_; }  // null: no sound
+  // The container's length, or a negative time when it does not say.
+  MediaTime duration() const { return duration_; }
+  // A stream timestamp relative to source time 0.
+  int64_t relative(const AVStream* stream, int64_t timestamp) const;
+  // Positions the reader at or before `source_time` on every stream.
+  Status seek_before(MediaTime source_time);
+
+ private:
+  SourceClip() = default;
+  std::string path_;
+  InputFormatPtr format_;
+  AVStream* video_ = nullptr;
+  AVStream* audio_ = nullptr;
+  int64_t origin_ = 0;  // AV_TIME_BASE units
+  MediaTime duration_{-1};
+};
+
+}  // namespace sorvane::engine

@@ -1,0 +1,73 @@
+// Every entry point of the header links and answers through it; those not
+// built yet refuse with their generic failure and say so in one line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "sorvane_engine.h"
+
+namespace {
+
+struct NotBuilt {
+  const char* name;
+  std::function<bool()> refuses;
+};
+
+class NotBuiltEntryPoints : public ::testing::TestWithParam<NotBuilt> {};
+
+TEST_P(NotBuiltEntryPoints, RefuseAndSaySo) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(GetParam().refuses());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(GetParam().name) + ": not built yet\n");
+}
+
+char buffer[64];
+
+INSTANTIATE_TEST_SUITE_P(
+    All, NotBuiltEntryPoints,
+    ::testing::Values(
+        NotBuilt{"native_render_sequence_with_music",
+                 [] {
+                   return native_render_sequence_with_music(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0,
+                                                            nullptr, false, nullptr, -1, -1, 0, nullptr,
+                                                            nullptr, 0, nullptr, nullptr, -1, 0, 0, 0,
+                                                            false, 0) == -5;
+                 }},
+        NotBuilt{"native_render_sequence_branded",
+                 [] {
+                   const double reserved = 0.0;
+                   return native_render_sequence_branded(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0,
+                                                         nullptr, false, nullptr, nullptr, nullptr,
+                                                         nullptr, &reserved, nullptr, -1, -1, 0, nullptr,
+                                                         nullptr, 0, nullptr, nullptr, -1, 0, 0, 0, false,
+                                                         0) == -5;
+                 }},
+        NotBuilt{"native_render_vertical_reel",
+                 [] { return native_render_vertical_reel("/a", 0, 1, nullptr, 0, "/b", nullptr) != 0; }},
+        NotBuilt{"native_render_vertical_sequence",
+                 [] {
+                   return native_render_vertical_sequence(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
+                                                          "/b", nullptr) != 0;
+                 }},
+        NotBuilt{"native_get_video_metadata_json", [] { return native_get_video_metadata_json("/a") == nullptr; }},
+        NotBuilt{"native_get_video_duration", [] { return native_get_video_duration("/a") < 0; }},
+        NotBuilt{"native_generate_thumbnail", [] { return native_generate_thumbnail("/a", "/b", 0, 64) == -1; }},
+        NotBuilt{"native_generate_filmstrip", [] { return native_generate_filmstrip("/a", "/b", 3, 64) == -1; }},
+        NotBuilt{"native_detect_qr", [] { return native_detect_qr("/a", buffer, sizeof buffer) < 0; }},
+        NotBuilt{"native_detect_qr_in_video",
+                 [] { return native_detect_qr_in_video("/a", buffer, sizeof buffer, 0) < 0; }},
+        NotBuilt{"native_analyze_audio_energy", [] { return native_analyze_audio_energy("/a", 0, 1) == nullptr; }},
+        NotBuilt{"native_analyze_audio_band_energy",
+                 [] { return native_analyze_audio_band_energy("/a", 0, 1, 100, 1000) == nullptr; }},
+        NotBuilt{"native_analyze_video_frames",
+                 [] { return native_analyze_video_frames("/a", 1, 0, 1) == nullptr; }},
+        NotBuilt{"native_extract_gpmf_accel", [] { return native_extract_gpmf_accel("/a") == nullptr; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FreeString, ReleasesEngineTextsAndIgnoresNull) {
+  native_free_string(nullptr);
+  native_free_string(strdup("{}"));
+}
+
+}  // namespace
