@@ -58,7 +58,12 @@ const RE2& email_pattern() {
   return pattern;
 }
 const RE2& user_folder_pattern() {
-  static const RE2 pattern(R"(/(?:Users|home)/[^/\t\n\x0B\f\r "']+)", longest_match());
+  static const RE2 pattern(R"(/Users/[^/\t\n\x0B\f\r "']+)", longest_match());
+  return pattern;
+}
+// Only where a path starts, so a folder named "home" inside a path stays.
+const RE2& linux_user_folder_pattern() {
+  static const RE2 pattern(R"((^|[\t\n\x0B\f\r "'=:(\[{,<>])/home/[^/\t\n\x0B\f\r "']+)", longest_match());
   return pattern;
 }
 // Presigned storage URLs carry their credentials in the query.
@@ -80,6 +85,9 @@ std::string mask_support_line(std::string_view line, const std::optional<std::st
   RE2::GlobalReplace(&text, user_folder_pattern(), "~");
   // A home of "/" would turn every slash into "~" and hide every path.
   if (home && *home != "/") text = replace_all(text, *home, "~");
+  // After the home folder itself, so a home that merely contains "/home/"
+  // still becomes "~" as a whole.
+  RE2::GlobalReplace(&text, linux_user_folder_pattern(), R"(\1~)");
   RE2::GlobalReplace(&text, url_query_pattern(), R"(\1?[REDACTED])");
   RE2::GlobalReplace(&text, token_value_pattern(), R"(\1\2[REDACTED])");
   return text;
