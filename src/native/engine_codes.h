@@ -1,0 +1,25 @@
+#pragma once
+// The error texts of the engine's failure codes, one table per operation.
+#include <cstdint>
+#include <string>
+
+namespace sorvane::native {
+
+enum class EngineOperation {
+  export_video,
+  render_sequence,
+  render_sequence_with_music,
+  render_sequence_branded,
+  render_vertical_reel,
+  render_vertical_sequence,
+  generate_thumbnail,
+  generate_filmstrip,
+  detect_qr_in_image,
+  detect_qr_in_video,
+};
+
+// The text for a failure `code` of `operation` (any code but success); codes
+// without a fixed text get the operation's text that carries the code.
+std::string engine_error_text(EngineOperation operation, int32_t code);
+
+}  // namespace sorvane::native
