@@ -11,6 +11,7 @@
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "shell/logged_rejection.h"
 
 extern char** environ;
 
@@ -18,11 +19,6 @@ namespace sorvane::shell {
 namespace {
 
 namespace fs = std::filesystem;
-
-Answer rejected(std::string text) {
-  log::logger(log::kShell)->error("{}", text);
-  return Answer{false, std::move(text)};
-}
 
 class SpawnAttributes {
  public:
@@ -77,7 +73,7 @@ Answer relaunch_installed_app(AppHandle& app, const std::string& app_path, const
                               const AppLauncher& launch, std::chrono::milliseconds exit_delay) {
   std::error_code error;
   const fs::path resolved = fs::canonical(app_path, error);
-  if (error) return rejected("Could not resolve installed Sorvane app path: " + error.message());
+  if (error) return logged_rejection("Could not resolve installed Sorvane app path: " + error.message());
 
   const bool accepted = std::any_of(
       layout.applications_folders.begin(), layout.applications_folders.end(), [&](const fs::path& folder) {
@@ -85,17 +81,17 @@ Answer relaunch_installed_app(AppHandle& app, const std::string& app_path, const
         const fs::path location = fs::canonical(folder / kBundleName, unresolvable);
         return !unresolvable && location == resolved;
       });
-  if (!accepted) return rejected("Refusing to open an unexpected app path");
+  if (!accepted) return logged_rejection("Refusing to open an unexpected app path");
 
   const fs::path executable = resolved / kBundleExecutable;
   try {
     launch(executable);
   } catch (const std::exception& failure) {
-    return rejected(std::string("Could not open installed Sorvane app: ") + failure.what());
+    return logged_rejection(std::string("Could not open installed Sorvane app: ") + failure.what());
   }
   log::logger(log::kShell)->info("Started {}; this instance exits now", common::path_to_text(executable));
   start_delayed_app_exit(app, exit_delay);
-  return Answer{true, nullptr};
+  return resolve(nullptr);
 }
 
 Answer open_installed_app_and_exit(AppHandle& app, const std::string& app_path) {
