@@ -10,7 +10,7 @@ namespace sorvane::api {
 namespace {
 
 const RE2& personal_value_pattern() {
-  static const RE2 pattern(R"re("(qr_code|email|phone)"\s*:\s*"((?:[^"\\]|\\.)*)")re");
+  static const RE2 pattern(R"re("(qr_code|email|phone)"\s*:\s*"((?:[^"\\]|\\.)*)(?:"|\\?$))re");
   return pattern;
 }
 
@@ -33,7 +33,7 @@ std::string redact_customer_values(std::string_view body) {
     const std::size_t value_begin = offset(groups[2]);
     redacted.append(text, at, value_begin - at);
     redacted += groups[1] == "qr_code" ? common::mask_qr(std::string(groups[2])) : "[redacted]";
-    at = offset(groups[0]) + groups[0].size() - 1;  // the closing quote stays
+    at = value_begin + groups[2].size();  // the closing quote, if any, stays
   }
   redacted.append(text, at, std::string::npos);
   RE2::GlobalReplace(&redacted, email_address_pattern(), "[email]");
