@@ -22,6 +22,11 @@ void ServiceClientTest::TearDown() {
   service.stop();
 }
 
+void ServiceClientTest::reset_service() {
+  service.reset();
+  token = service.sign_in_demo_operator();
+}
+
 ApiConnection ServiceClientTest::api() const { return ApiConnection(http_, service.base_url()); }
 
 void ServiceClientTest::script(const std::string& method, const std::string& path, const Json& replies) {

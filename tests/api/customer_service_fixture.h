@@ -22,6 +22,8 @@ class ServiceClientTest : public ::testing::Test {
   void TearDown() override;
 
   ApiConnection api() const;
+  // Back to the demo data (scripts and request log cleared), signed in anew.
+  void reset_service();
   // Queues `replies` (each {"status", "body"|"json", ...}) for `method` and
   // `path` (exact, or a prefix ending in '*').
   void script(const std::string& method, const std::string& path, const Json& replies);

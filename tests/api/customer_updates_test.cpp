@@ -30,7 +30,7 @@ TEST_F(CustomerUpdates, CreateSendsOnlyWhatIsGiven) {
       {"zoe@example.com", "2031-01-02", R"({"email":"zoe@example.com","jump_date":"2031-01-02","name":"Zoë"})"},
   };
   for (const auto& c : cases) {
-    service.reset();
+    reset_service();
     auto created = create_customer(api(), "Zoë", c.email, token, c.jump_date);
     ASSERT_TRUE(created) << created.error();
     EXPECT_EQ(created->name, "Zoë");
@@ -49,7 +49,7 @@ TEST_F(CustomerUpdates, CreateRefusals) {
       {{{"json", {{"success", false}, {"error", "Quota"}, {"errors", {"x"}}}}}, "Quota"},
       {{{"status", 500}, {"json", {{"success", true}, {"customer", {{"id", "9"}}}}}},
        "Failed to create customer — server returned success but the payload could not be read: "
-       "missing field `name` at line 1 column 36. Raw body: {\"success\":true,\"customer\":{\"id\":\"9\"}}"},
+       "missing field `name` at line 1 column 37. Raw body: {\"success\":true,\"customer\":{\"id\":\"9\"}}"},
   };
   for (const auto& [reply, text] : cases) {
     script("POST", "/api/customers", Json::array({reply}));
@@ -66,7 +66,7 @@ TEST_F(CustomerUpdates, ContactUpdateTrimsTheAddress) {
   EXPECT_EQ(updated->email, "new@example.com");
   EXPECT_EQ(last_body("/api/customers/"), R"({"email":"new@example.com"})");
 
-  service.reset();
+  reset_service();
   for (const std::optional<std::string> none : {std::optional<std::string>(), std::optional<std::string>(" \t")}) {
     auto result = update_customer_contact(api(), id, none, token);
     ASSERT_FALSE(result);
@@ -145,7 +145,7 @@ TEST_F(CustomerUpdates, IdsReachTheServiceAsOneEncodedSegment) {
       {"../render_jobs", "/api/customers/..%2Frender_jobs"},
   };
   for (const auto& [id, target] : cases) {
-    service.reset();
+    reset_service();
     (void)update_customer_status(api(), id, "editing", token);
     (void)update_customer_contact(api(), id, std::string("a@example.com"), token);
     const auto sent = received("/api/");
@@ -153,7 +153,7 @@ TEST_F(CustomerUpdates, IdsReachTheServiceAsOneEncodedSegment) {
     EXPECT_EQ(sent[0]["target"], target);
     EXPECT_EQ(sent[1]["target"], target);
   }
-  service.reset();
+  reset_service();
   for (const char* refused : {"", ".", ".."}) {
     auto result = update_customer_status(api(), refused, "editing", token);
     ASSERT_FALSE(result);

@@ -45,7 +45,7 @@ TEST_F(DayManifest, PagesUntilAShortPage) {
     size_t requests;
   } cases[] = {{250, 3}, {100, 2}, {0, 1}};
   for (const auto& c : cases) {
-    service.reset();
+    reset_service();
     book(c.booked);
     auto day = fetch_customers_today(api(), token, std::string(kDay));
     ASSERT_TRUE(day) << day.error();
@@ -81,7 +81,7 @@ TEST_F(DayManifest, DateParameter) {
       {"2031/01&x=1", "/api/customers?date=2031%2F01%26x%3D1&per_page=100&page=1"},
   };
   for (const auto& [date, target] : cases) {
-    service.reset();
+    reset_service();
     (void)fetch_customers_today(api(), token, date);
     const auto sent = received("/api/customers");
     ASSERT_EQ(sent.size(), 1u);
@@ -115,7 +115,7 @@ TEST_F(DayManifest, AFailedPageFailsTheWholeDay) {
        true},
   };
   for (const auto& c : cases) {
-    service.reset();
+    reset_service();
     script("GET", "/api/customers", Json::array({{{"json", page_of(100)}}, c.page2}));
     auto day = fetch_customers_today(api(), token, std::nullopt);
     ASSERT_FALSE(day) << c.name;

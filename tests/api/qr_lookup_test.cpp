@@ -29,7 +29,7 @@ class QrLookup : public ServiceClientTest {
 TEST_F(QrLookup, WithoutTokenOneOpenRequest) {
   const auto customer = demo_customer();
   for (const std::optional<std::string> none : {std::optional<std::string>(), std::optional<std::string>("")}) {
-    service.reset();
+    reset_service();
     auto found = fetch_customer_by_qr(api(), customer.qr_code, none);
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(found->id, customer.id);
@@ -84,7 +84,7 @@ TEST_F(QrLookup, FailedReReadKeepsTheLookupRecordAfterOneWarning) {
        "warning QR lookup hydration failed for customer=7 status=500 Internal Server Error: {\"customer\":"},
   };
   for (const auto& c : cases) {
-    service.reset();
+    reset_service();
     script("GET", "/api/customers/by_qr/*",
            Json::array({{{"json", {{"success", true}, {"customer", customer_json("7", "Ann")}}}}}));
     script("GET", "/api/customers/7", Json::array({c.reply}));

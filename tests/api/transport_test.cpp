@@ -20,7 +20,7 @@ TEST_F(Transport, AuthorizationHeaderFromTheToken) {
       {"abc", "Bearer abc"},
   };
   for (const auto& c : cases) {
-    service.reset();
+    reset_service();
     (void)fetch_customers_today(api(), c.token, std::nullopt);
     const auto sent = received("/api/customers");
     ASSERT_EQ(sent.size(), 1u);
