@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/invoke_command.h"
 #include "shell/startup.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct Subcommand {
 // One line per subcommand.
 const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
+      {"invoke", &sorvane::shell::run_invoke_command},
   };
   return table;
 }

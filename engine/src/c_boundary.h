@@ -1,6 +1,7 @@
 // The C boundary's one rule: no exception crosses it. Each entry point runs
 // its body through guarded(), which turns an escaped exception into a line
-// and the entry point's failure answer.
+// and the entry point's failure answer. libav's log goes to the engine's
+// line writer from the first call of any entry point on.
 #pragma once
 
 #include <exception>
@@ -13,6 +14,7 @@ namespace sorvane::engine {
 template <class Answer, class Body>
 Answer guarded(const char* entry_point, Answer on_failure, Body&& body) noexcept {
   try {
+    route_libav_log();
     return body();
   } catch (const std::exception& error) {
     try {

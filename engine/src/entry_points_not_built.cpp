@@ -49,34 +49,6 @@ int32_t native_render_vertical_sequence(const char* const*, const double*, const
   return not_built(__func__, int32_t{-6});
 }
 
-char* native_get_video_metadata_json(const char*) {
-  return not_built(__func__, static_cast<char*>(nullptr));
-}
-
-double native_get_video_duration(const char*) { return not_built(__func__, -1.0); }
-
-int32_t native_generate_thumbnail(const char*, const char*, double, int32_t) {
-  return not_built(__func__, int32_t{-1});
-}
-
-int32_t native_generate_filmstrip(const char*, const char*, int32_t, int32_t) {
-  return not_built(__func__, int32_t{-1});
-}
-
-int32_t native_detect_qr(const char*, char*, int32_t) { return not_built(__func__, int32_t{-3}); }
-
-int32_t native_detect_qr_in_video(const char*, char*, int32_t, double) {
-  return not_built(__func__, int32_t{-1});
-}
-
-char* native_analyze_audio_energy(const char*, double, double) {
-  return not_built(__func__, static_cast<char*>(nullptr));
-}
-
-char* native_analyze_audio_band_energy(const char*, double, double, double, double) {
-  return not_built(__func__, static_cast<char*>(nullptr));
-}
-
 char* native_analyze_video_frames(const char*, double, double, double) {
   return not_built(__func__, static_cast<char*>(nullptr));
 }

@@ -44,6 +44,10 @@ MediaTime timestamp_to_media_time(int64_t timestamp, AVRational time_base) {
   return {av_rescale_q(timestamp, time_base, kTickBase)};
 }
 
+double timestamp_to_seconds(int64_t timestamp, AVRational time_base) {
+  return static_cast<double>(timestamp) * av_q2d(time_base);
+}
+
 int64_t media_time_to_timestamp(MediaTime t, AVRational time_base) {
   return av_rescale_q(t.ticks, kTickBase, time_base);
 }

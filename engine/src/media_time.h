@@ -39,6 +39,9 @@ int64_t timestamp_to_samples(int64_t timestamp, AVRational time_base, int sample
 // A stream timestamp as a media time (nearest tick).
 MediaTime timestamp_to_media_time(int64_t timestamp, AVRational time_base);
 
+// A stream timestamp (or a duration in its time base) in seconds, unrounded.
+double timestamp_to_seconds(int64_t timestamp, AVRational time_base);
+
 // A media time as a timestamp of the given time base (nearest).
 int64_t media_time_to_timestamp(MediaTime t, AVRational time_base);
 

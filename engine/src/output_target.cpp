@@ -39,6 +39,21 @@ bool is_same_file(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+Status write_whole_file(const std::string& path, const void* data, size_t size) {
+  auto target = OutputTarget::create(path);
+  if (!target.is_ok()) return target.status();
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(target.value()->fd(), bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0)
+      return Status::failure("Cannot write " + target.value()->temp_path() + ": " + errno_text(errno));
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return target.value()->commit();
+}
+
 Result<std::unique_ptr<OutputTarget>> OutputTarget::create(const std::string& output_path) {
   if (output_path.empty() || output_path.back() == '/')
     return Status::failure("Cannot write the output \"" + output_path + "\": not a file path");

@@ -3,6 +3,7 @@
 // failed or cancelled export never leaves a partial file at the output path.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ void remove_existing_output(const std::string& output_path);
 
 // True when both paths name the same existing file (links followed).
 bool is_same_file(const std::string& a, const std::string& b);
+
+// Writes `size` bytes as the whole file at `path`, replacing any file there,
+// through a temporary sibling, so a reader never sees half a file.
+Status write_whole_file(const std::string& path, const void* data, size_t size);
 
 class OutputTarget {
  public:

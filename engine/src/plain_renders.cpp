@@ -34,7 +34,7 @@ Status insert_clip(SequenceTimeline& timeline, const char* path, double start, d
   if (start < 0 || duration < 0)
     return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) +
                            ") of " + path + " is negative");
-  auto clip = SourceClip::open(path, session);
+  auto clip = SourceClip::open(path, session.interrupt_callback());
   if (!clip.is_ok()) return clip.status();
   const MediaTime source_start = media_time_from_seconds(start);
   const MediaTime length = clip.value()->duration();

@@ -1,5 +1,7 @@
 #include "source_clip.h"
 
+#include <vector>
+
 extern "C" {
 #include <libavutil/mathematics.h>
 }
@@ -25,24 +27,34 @@ AVStream* first_stream(AVFormatContext* format, AVMediaType type) {
 
 }  // namespace
 
-Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path, ExportSession& session) {
+Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path,
+                                                   const AVIOInterruptCB& interrupt,
+                                                   int64_t max_pixels) {
   std::unique_ptr<SourceClip> clip(new SourceClip());
   clip->path_ = path;
   AVFormatContext* format = avformat_alloc_context();
   if (format == nullptr) return Status::failure("Cannot allocate a reader for " + path);
-  format->interrupt_callback = session.interrupt_callback();
+  format->interrupt_callback = interrupt;
   // The path names a local file and nothing else: a text such as
   // "concat:..." or "http://..." must not turn into another protocol, and a
   // playlist-like file must not pull in other addresses.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // A name with "%d" in it is one file, never a numbered image sequence.
+  av_dict_set(&options, "pattern_type", "none", 0);
   const std::string url = "file:" + path;
   // avformat_open_input frees the context itself when it fails.
   const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (opened < 0) return av_failure("Cannot open " + path, opened);
   clip->format_.reset(format);
-  const int probed = avformat_find_stream_info(format, nullptr);
+  // Probing may decode a picture, so the size limit applies to it as well.
+  std::vector<AVDictionary*> codec_options(format->nb_streams, nullptr);
+  if (max_pixels > 0)
+    for (AVDictionary*& stream_options : codec_options)
+      av_dict_set_int(&stream_options, "max_pixels", max_pixels, 0);
+  const int probed = avformat_find_stream_info(format, codec_options.data());
+  for (AVDictionary*& stream_options : codec_options) av_dict_free(&stream_options);
   if (probed < 0) return av_failure("Cannot read the streams of " + path, probed);
 
   clip->video_ = first_stream(format, AVMEDIA_TYPE_VIDEO);
@@ -51,6 +63,11 @@ Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path, Ex
   if (format->duration > 0)
     clip->duration_ = timestamp_to_media_time(format->duration, AV_TIME_BASE_Q);
   return clip;
+}
+
+double SourceClip::duration_seconds() const {
+  if (format_->duration <= 0) return -1.0;
+  return timestamp_to_seconds(format_->duration, AV_TIME_BASE_Q);
 }
 
 int64_t SourceClip::relative(const AVStream* stream, int64_t timestamp) const {

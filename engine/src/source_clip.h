@@ -7,7 +7,6 @@
 #include <string>
 
 #include "av_handles.h"
-#include "export_session.h"
 #include "media_time.h"
 #include "status.h"
 
@@ -15,8 +14,12 @@ namespace sorvane::engine {
 
 class SourceClip {
  public:
-  // The session's interrupt callback lets a cancel stop a blocked read.
-  static Result<std::unique_ptr<SourceClip>> open(const std::string& path, ExportSession& session);
+  // `interrupt` (an export's cancel) stops a blocked read; analyses that
+  // cannot be cancelled pass none. `max_pixels` above 0 refuses larger
+  // pictures before any is decoded (images from outside).
+  static Result<std::unique_ptr<SourceClip>> open(const std::string& path,
+                                                  const AVIOInterruptCB& interrupt = {},
+                                                  int64_t max_pixels = 0);
 
   const std::string& path() const { return path_; }
   AVFormatContext* format() const { return format_.get(); }
@@ -24,6 +27,8 @@ class SourceClip {
   AVStream* audio() const { return audio_; }  // null: no sound
   // The container's length, or a negative time when it does not say.
   MediaTime duration() const { return duration_; }
+  // The same length in seconds, unrounded; negative when unknown.
+  double duration_seconds() const;
   // A stream timestamp relative to source time 0.
   int64_t relative(const AVStream* stream, int64_t timestamp) const;
   // Positions the reader at or before `source_time` on every stream.

@@ -2,7 +2,8 @@
 
 namespace sorvane::engine {
 
-Result<StreamDecoder> StreamDecoder::open(const AVStream* stream, const std::string& path) {
+Result<StreamDecoder> StreamDecoder::open(const AVStream* stream, const std::string& path,
+                                         int64_t max_pixels) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
   if (codec == nullptr) return Status::failure("No decoder for a stream of " + path);
   StreamDecoder decoder;
@@ -15,6 +16,7 @@ Result<StreamDecoder> StreamDecoder::open(const AVStream* stream, const std::str
       copied < 0)
     return av_failure("Cannot set up the decoder for " + path, copied);
   decoder.context_->pkt_timebase = stream->time_base;
+  if (max_pixels > 0) decoder.context_->max_pixels = max_pixels;
   decoder.context_->thread_count = 0;
   decoder.context_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (const int opened = avcodec_open2(decoder.context_.get(), codec, nullptr); opened < 0)

@@ -3,8 +3,11 @@
 // picture already in that form passes through untouched.
 #pragma once
 
+#include <optional>
+
 #include "av_handles.h"
 #include "export_plan.h"
+#include "picture_filter.h"
 #include "status.h"
 
 namespace sorvane::engine {
@@ -17,19 +20,10 @@ class VideoConformer {
   Result<FramePtr> conform(const AVFrame* source);
 
  private:
-  struct InputShape {
-    int width = 0, height = 0, format = -1;
-    int aspect_num = 0, aspect_den = 1;
-    bool operator==(const InputShape&) const = default;
-  };
   bool passes_through(const AVFrame* source) const;
-  Status configure(const InputShape& shape);
 
   VideoFormat output_;
-  InputShape shape_;
-  FilterGraphPtr graph_;
-  AVFilterContext* source_ = nullptr;
-  AVFilterContext* sink_ = nullptr;
+  std::optional<PictureFilter> filter_;
 };
 
 }  // namespace sorvane::engine

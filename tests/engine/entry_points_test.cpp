@@ -22,8 +22,6 @@ TEST_P(NotBuiltEntryPoints, RefuseAndSaySo) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), std::string(GetParam().name) + ": not built yet\n");
 }
 
-char buffer[64];
-
 INSTANTIATE_TEST_SUITE_P(
     All, NotBuiltEntryPoints,
     ::testing::Values(
@@ -50,16 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
                    return native_render_vertical_sequence(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
                                                           "/b", nullptr) != 0;
                  }},
-        NotBuilt{"native_get_video_metadata_json", [] { return native_get_video_metadata_json("/a") == nullptr; }},
-        NotBuilt{"native_get_video_duration", [] { return native_get_video_duration("/a") < 0; }},
-        NotBuilt{"native_generate_thumbnail", [] { return native_generate_thumbnail("/a", "/b", 0, 64) == -1; }},
-        NotBuilt{"native_generate_filmstrip", [] { return native_generate_filmstrip("/a", "/b", 3, 64) == -1; }},
-        NotBuilt{"native_detect_qr", [] { return native_detect_qr("/a", buffer, sizeof buffer) < 0; }},
-        NotBuilt{"native_detect_qr_in_video",
-                 [] { return native_detect_qr_in_video("/a", buffer, sizeof buffer, 0) < 0; }},
-        NotBuilt{"native_analyze_audio_energy", [] { return native_analyze_audio_energy("/a", 0, 1) == nullptr; }},
-        NotBuilt{"native_analyze_audio_band_energy",
-                 [] { return native_analyze_audio_band_energy("/a", 0, 1, 100, 1000) == nullptr; }},
         NotBuilt{"native_analyze_video_frames",
                  [] { return native_analyze_video_frames("/a", 1, 0, 1) == nullptr; }},
         NotBuilt{"native_extract_gpmf_accel", [] { return native_extract_gpmf_accel("/a") == nullptr; }}),

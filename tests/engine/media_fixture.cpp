@@ -63,7 +63,8 @@ std::string clip(const ClipSpec& spec) {
                            "fps_" + std::to_string(spec.seconds) + "s_a" +
                            std::to_string(spec.audio_hz) + "_" + std::to_string(spec.sample_rate) +
                            (spec.video ? "" : "_novideo") + "_r" + std::to_string(spec.rotation) +
-                           "_" + spec.codec + ".mp4";
+                           "_" + spec.codec + (spec.preset == "ultrafast" ? "" : "_" + spec.preset) +
+                           ".mp4";
   const std::string path = fixture_folder() + "/" + name;
   if (fs::exists(path)) return path;
 
@@ -81,7 +82,7 @@ std::string clip(const ClipSpec& spec) {
                ":sample_rate=" + std::to_string(spec.sample_rate) + ":duration=" + seconds;
   if (spec.video)
     command += " -vf \"" + mark_filter(spec) + "\" -c:v " + spec.codec +
-               " -preset ultrafast -g 12 -pix_fmt yuv420p";
+               " -preset " + spec.preset + " -g 12 -pix_fmt yuv420p";
   if (spec.audio_hz > 0) command += " -c:a aac -b:a 128k";
   command += " " + quote(temp);
   run(command);
@@ -95,6 +96,19 @@ std::string clip(const ClipSpec& spec) {
   fs::rename(temp, path);
   return path;
 }
+
+std::string generated(const std::string& name, const std::string& command) {
+  const std::string path = fixture_folder() + "/" + name;
+  if (fs::exists(path)) return path;
+  const auto dot = name.rfind('.');
+  const std::string temp = path + ".tmp" + std::to_string(::getpid()) +
+                           (dot == std::string::npos ? "" : name.substr(dot));
+  run("OUT=" + quote(temp) + "; " + command);
+  fs::rename(temp, path);
+  return path;
+}
+
+std::string run_command(const std::string& command) { return run(command); }
 
 std::string scratch_folder(const std::string& test_name) {
   const std::string folder = std::string(SORVANE_BIN_DIR) + "/../test-scratch/engine/" + test_name;
@@ -127,9 +141,9 @@ Probe probe(const std::string& path) {
   return result;
 }
 
-std::vector<FrameMark> read_marks(const std::string& path) {
-  const std::string raw = run("ffmpeg -nostdin -v error -i " + quote(path) +
-                              " -map 0:v:0 -vf scale=320:240,format=gray -vsync passthrough"
+std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn) {
+  const std::string raw = run("ffmpeg -nostdin -v error -i " + quote(path) + " -map 0:v:0 -vf " +
+                              turn + "scale=320:240,format=gray -vsync passthrough"
                               " -f rawvideo -");
   constexpr size_t kFrameBytes = 320 * 240;
   std::vector<FrameMark> marks;

@@ -21,11 +21,20 @@ struct ClipSpec {
   int sample_rate = 48000;
   bool video = true;     // false: a sound-only file
   std::string codec = "libx264";
+  std::string preset = "ultrafast";  // "medium": reordered (B) frames
   int rotation = 0;      // display rotation stored in the file, degrees
 };
 
 // Path of the clip (generated once per build tree, shared by test processes).
 std::string clip(const ClipSpec& spec);
+
+// A file made once per build tree and shared by test processes: `command`
+// is a shell command that writes the file named by $OUT (a temporary name,
+// renamed when the command succeeds).
+std::string generated(const std::string& name, const std::string& command);
+
+// Runs a shell command; its standard output, or an exception on failure.
+std::string run_command(const std::string& command);
 
 // A fresh empty folder for one test.
 std::string scratch_folder(const std::string& test_name);
@@ -51,8 +60,9 @@ struct FrameMark {
   int frame = 0;
   bool operator==(const FrameMark&) const = default;
 };
-// The marks of every decoded frame of the file, in order.
-std::vector<FrameMark> read_marks(const std::string& path);
+// The marks of every decoded frame of the file, in order. `turn` is a
+// filter run first (e.g. "transpose=cclock,") to undo a display rotation.
+std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn = "");
 
 // The file's sound decoded as 48 kHz mono 16-bit samples.
 std::vector<int16_t> read_sound(const std::string& path);

@@ -1,0 +1,194 @@
+// The command table: one line per command, with its name, how it runs, its
+// handler and its arguments in the order they are decoded. A subsystem plugs
+// its handler in by replacing `kNotBuilt` on its command's line with a
+// function declared in its own header whose parameters take the bindings'
+// values in order.
+#include "shell/command_table.h"
+
+#include "shell/harness_hooks.h"
+#include "shell/log_forwarding.h"
+#include "state/music_track.h"
+#include "state/video_markers.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sorvane::shell {
+namespace {
+
+using Text = std::string;
+using Texts = std::vector<std::string>;
+using Reals = std::vector<double>;
+using enum Runs;
+
+CommandTable build_command_table() {
+  return {
+      // Shell
+      command("log_frontend", kSynchronous, &log_frontend,
+              arg<Text>("level"), arg<Text>("message")),
+      command("get_log_file_path", kSynchronous, &get_log_file_path),
+      command("get_support_bundle", kSynchronous, kNotBuilt),
+      command("get_installation_info", kSynchronous, kNotBuilt),
+      command("install_current_app_to_applications", kSynchronous, kNotBuilt),
+      command("open_installed_app_and_exit", kSynchronous, kNotBuilt,
+              app_handle, arg<Text>("appPath")),
+      command("get_harness_auth", kSynchronous, &get_harness_auth),
+      command("get_harness_auto_combi", kSynchronous, &get_harness_auto_combi),
+
+      // Render jobs
+      command("render_sequence", kBlockingTask, kNotBuilt,
+              app_handle, pending_record("options", "SequenceRenderOptions")),
+      command("render_preview", kBlockingTask, kNotBuilt,
+              app_handle, pending_record("options", "RenderOptions")),
+      command("render_final", kBlockingTask, kNotBuilt,
+              app_handle, pending_record("options", "RenderOptions")),
+      command("get_render_progress", kTask, kNotBuilt),
+      command("cancel_render", kTask, kNotBuilt),
+      command("render_vertical_reel", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("inputPath"), arg<double>("trimStart"),
+              arg<double>("trimDuration"), optional<Text>("musicPath"),
+              arg<double>("musicOffset"), arg<Text>("outputPath")),
+      command("render_vertical_sequence", kBlockingTask, kNotBuilt,
+              app_handle, pending_record("options", "VerticalSequenceRenderOptions")),
+      command("calculate_music_sync", kTask, kNotBuilt,
+              arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
+
+      // Card ingest
+      command("detect_removable_drives", kBlockingTask, kNotBuilt),
+      command("scan_sd_card_for_media", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("drivePath")),
+      command("scan_sd_card_for_videos", kBlockingTask, kNotBuilt,
+              arg<Text>("drivePath")),
+      command("scan_directory_for_media", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("scan_directory_for_media_fast", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("scan_directory_for_videos", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("copy_files_to_directory", kBlockingTask, kNotBuilt,
+              app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
+              optional<Text>("copyJobId")),
+      command("format_removable_drive", kBlockingTask, kNotBuilt,
+              arg<Text>("drivePath"), arg<Text>("volumeName")),
+      command("eject_removable_drive", kBlockingTask, kNotBuilt,
+              arg<Text>("drivePath")),
+      command("check_file_exists", kBlockingTask, kNotBuilt,
+              arg<Text>("filePath")),
+      command("delete_file", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("read_image_base64", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("save_base64_image", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path"), arg<Text>("data")),
+      command("extract_frame", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("videoPath"), arg<double>("timestamp"),
+              arg<Text>("outputPath")),
+      command("get_video_thumbnail", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("videoPath"), arg<Text>("outputPath")),
+      command("extract_hero_stills", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("videoPath"), arg<Text>("outputDir"),
+              arg<Reals>("timestamps")),
+      command("generate_filmstrip", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("videoPath"), arg<Text>("outputDir"),
+              arg<std::uint32_t>("frameCount"), arg<double>("duration")),
+      command("get_video_metadata", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("path")),
+      command("scan_video_for_qr", kBlockingTask, kNotBuilt,
+              arg<Text>("videoPath"), optional<double>("scanDuration")),
+      command("decode_qr_from_frame", kBlockingTask, kNotBuilt,
+              arg<Text>("imagePath")),
+
+      // Jump analysis
+      command("detect_skydive_moments", kBlockingTask, kNotBuilt,
+              arg<Text>("videoPath")),
+      command("detect_canopy_speech", kBlockingTask, kNotBuilt,
+              arg<Text>("videoPath")),
+      command("detect_canopy_speech_band", kBlockingTask, kNotBuilt,
+              arg<Text>("videoPath"), optional<double>("canopyStartSecs")),
+      command("export_gpmf_track", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("videoPath")),
+
+      // Service client
+      command("fetch_customer_by_qr", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("qrCode"), optional<Text>("authToken")),
+      command("fetch_customers_today", kBlockingTask, kNotBuilt,
+              http_client, optional<Text>("authToken"), optional<Text>("jumpDate")),
+      command("create_customer", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("name"), optional<Text>("email"),
+              optional<Text>("authToken"), optional<Text>("jumpDate")),
+      command("update_customer_contact", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("customerId"), optional<Text>("email"),
+              optional<Text>("authToken")),
+      command("update_customer_status", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("customerId"), arg<Text>("status"),
+              optional<Text>("authToken")),
+      command("fetch_music_tracks", kBlockingTask, kNotBuilt,
+              http_client, optional<Text>("authToken")),
+      command("import_music_file", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("sourcePath")),
+      command("scan_local_music", kBlockingTask, kNotBuilt,
+              app_handle),
+      command("download_dz_intro", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("introUrl")),
+      command("download_dz_outro", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("outroUrl")),
+      command("download_dz_logo", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("logoUrl")),
+      command("save_edit_session", kBlockingTask, kNotBuilt,
+              http_client, any_json("data"), optional<Text>("authToken")),
+      command("load_edit_session", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("customerId"), optional<Text>("authToken")),
+      command("list_edit_sessions", kBlockingTask, kNotBuilt,
+              http_client, optional<Text>("authToken")),
+      command("delete_edit_session", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("sessionId"), optional<Text>("authToken")),
+      command("create_render_job", kBlockingTask, kNotBuilt,
+              http_client, any_json("data"), optional<Text>("authToken")),
+      command("list_render_jobs", kBlockingTask, kNotBuilt,
+              http_client, optional<Text>("status"), optional<Text>("authToken")),
+      command("update_render_job_status", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("jobId"), any_json("data"), optional<Text>("authToken")),
+      command("delete_render_job", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("jobId"), optional<Text>("authToken")),
+      command("send_support_report", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("description"), arg<bool>("includeLogs"),
+              optional<Text>("userName"), optional<Text>("customerName"),
+              optional<Text>("authToken"), optional<Texts>("screenshotPaths")),
+
+      // Uploads and delivery
+      command("upload_video", kBlockingTask, kNotBuilt,
+              app_handle, arg<Text>("customerId"), arg<Text>("videoPath"),
+              optional<Text>("authToken"), optional<Text>("progressId")),
+      command("get_upload_progress", kSynchronous, kNotBuilt,
+              optional<Text>("progressId")),
+      command("upload_photo", kBlockingTask, kNotBuilt,
+              arg<Text>("customerId"), arg<Text>("photoPath"), optional<Text>("authToken")),
+      command("upload_photos_batch", kBlockingTask, kNotBuilt,
+              arg<Text>("customerId"), arg<Texts>("photoPaths"), optional<Text>("authToken"),
+              optional<bool>("photosPurchasedUpfront")),
+      command("upload_thumbnail", kBlockingTask, kNotBuilt,
+              arg<Text>("customerId"), arg<Text>("imagePath"), arg<Text>("variant"),
+              optional<Text>("authToken")),
+      command("mark_video_complete", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("customerId"), arg<Text>("videoUrl"),
+              optional<Text>("authToken"), optional<Text>("socialVideoUrl"),
+              optional<bool>("forceNotify"), optional<Text>("thumbnailUrl"),
+              optional<Text>("emailThumbnailUrl")),
+      command("create_corpus_candidate", kBlockingTask, kNotBuilt,
+              http_client, any_json("data"), optional<Text>("authToken")),
+      command("upload_corpus_telemetry", kBlockingTask, kNotBuilt,
+              arg<Text>("uploadUrl"), arg<Text>("filePath")),
+      command("complete_corpus_candidate", kBlockingTask, kNotBuilt,
+              http_client, arg<Text>("candidateId"), optional<Text>("authToken")),
+  };
+}
+
+}  // namespace
+
+const CommandTable& command_table() {
+  static const CommandTable table = build_command_table();
+  return table;
+}
+
+}  // namespace sorvane::shell

@@ -1,0 +1,92 @@
+#include "fuzz_targets.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "analysis/child_boxes.h"
+#include "analysis/gpmf_extraction.h"
+#include "analysis/gpmf_telemetry.h"
+#include "analysis/gpmf_trak_candidates.h"
+#include "analysis/movie_header.h"
+#include "analysis/read_only_file.h"
+#include "analysis/sample_tables.h"
+#include "analysis/top_level_boxes.h"
+#include "common/log.h"
+
+namespace sorvane::fuzz {
+
+namespace {
+
+namespace a = sorvane::analysis;
+
+// An in-memory file holding the input, reachable by path like a clip on disk.
+class MemoryFile {
+ public:
+  MemoryFile(const std::uint8_t* data, std::size_t size) : fd_(::memfd_create("fuzz-clip", 0)) {
+    for (std::size_t done = 0; fd_ >= 0 && done < size;) {
+      const ssize_t n = ::write(fd_, data + done, size - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+void quiet_logs() {
+  static const bool done = [] {
+    sorvane::log::logger(sorvane::log::kAnalysis)->set_level(spdlog::level::off);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+void fuzz_box_reader(const std::uint8_t* data, std::size_t size) {
+  quiet_logs();
+  MemoryFile memory(data, size);
+  if (!memory.ok()) return;
+  auto file = a::ReadOnlyFile::open(memory.path());
+  if (!file.ok()) return;
+  (void)a::find_top_level_box(*file.value, size, a::fourcc("ftyp"));
+  if (auto moov = a::find_top_level_box(*file.value, size, a::fourcc("moov"));
+      moov.ok() && *moov.value && (*moov.value)->size <= a::kMaxMoovPayloadBytes) {
+    auto whole = a::read_exact_at(*file.value, (*moov.value)->offset, (*moov.value)->size);
+    if (whole.ok()) (void)a::find_gpmf_trak_table_candidates(*whole.value, (*moov.value)->header_len);
+  }
+  (void)a::read_mvhd_duration_seconds(memory.path());
+  (void)a::extract_gpmf_binary(memory.path());
+
+  // The table readers straight on the bytes, as if they were a payload.
+  const a::Bytes bytes(data, size);
+  (void)a::each_child_box(bytes, 0, size);
+  (void)a::parse_stsz_sizes(bytes, size);
+  (void)a::parse_chunk_offsets_payload(bytes, 8);
+  if (auto rows = a::parse_stsc(bytes); rows) {
+    if (auto offsets = a::parse_stco(bytes); offsets) {
+      std::vector<std::uint32_t> sizes(std::min<std::size_t>(size, 4096), 3);
+      (void)a::build_sample_offsets(sizes, *offsets, *rows);
+    }
+  }
+}
+
+void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size) {
+  quiet_logs();
+  double duration = 10.0;
+  if (size >= 8) std::memcpy(&duration, data, sizeof duration);  // any double, NaN and infinities too
+  auto telemetry = a::parse_gpmf_telemetry(a::Bytes(data, size), duration);
+  (void)a::sanitize_detection_telemetry(telemetry);
+  (void)a::parse_gpmf_telemetry(a::Bytes(data, size), 12.5);
+}
+
+}  // namespace sorvane::fuzz

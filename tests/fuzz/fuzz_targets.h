@@ -1,0 +1,17 @@
+#pragma once
+// The bodies of the fuzz targets for the parsers of camera bytes. The
+// coverage-guided fuzzers (libFuzzer) and the seeded-corruption smoke test
+// both call these, so the smoke run exercises exactly what is fuzzed.
+#include <cstddef>
+#include <cstdint>
+
+namespace sorvane::fuzz {
+
+// `data` is a whole MP4/MOV file: top-level walk, moov load, duration,
+// telemetry extraction and the export candidate list.
+void fuzz_box_reader(const std::uint8_t* data, std::size_t size);
+
+// `data` is GPMF bytes: parsing (with a duration taken from the input) and cleaning.
+void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size);
+
+}  // namespace sorvane::fuzz
