@@ -97,13 +97,11 @@ ReadFailure decode_real(const Source& source, Real& out) {
   return type_error(source, sizeof(Real) == 4 ? "f32" : "f64");
 }
 
-template <typename Enum, typename Source>
-ReadFailure decode_enum(const Source& source, Enum& out) {
+template <typename Enum>
+ReadFailure decode_enum_name(std::string_view name, std::optional<TextPosition> position, Enum& out) {
   constexpr auto described = json_enum_of(std::type_identity<Enum>{});
-  const std::string* text = json_source::as_string(source);
-  if (text == nullptr) return type_error(source, fmt::format("enum {}", described.name));
   for (std::size_t i = 0; i < described.values.size(); ++i) {
-    if (described.values[i] == *text) {
+    if (described.values[i] == name) {
       out = static_cast<Enum>(i);
       return std::nullopt;
     }
@@ -114,8 +112,33 @@ ReadFailure decode_enum(const Source& source, Enum& out) {
   } else {
     expected = fmt::format("one of `{}`", fmt::join(described.values, "`, `"));
   }
-  return JsonReadError{fmt::format("unknown variant `{}`, expected {}", *text, expected),
-                       json_source::position(source)};
+  return JsonReadError{fmt::format("unknown variant `{}`, expected {}", name, expected), position};
+}
+
+// An enum value is its name as a string ("Final") or, as a tagged value
+// without content, an object whose one key is the name and whose value is
+// null ({"Final": null}).
+template <typename Enum, typename Source>
+ReadFailure decode_enum(const Source& source, Enum& out) {
+  constexpr auto described = json_enum_of(std::type_identity<Enum>{});
+  if (const std::string* text = json_source::as_string(source)) {
+    return decode_enum_name(*text, json_source::position(source), out);
+  }
+  if (!json_source::is_object(source)) return type_error(source, fmt::format("enum {}", described.name));
+  std::size_t members = 0;
+  ReadFailure failure;
+  json_source::for_each_member(source, [&](std::string_view key, const auto& value,
+                                           std::optional<TextPosition> key_end) {
+    if (++members > 1) return false;
+    failure = decode_enum_name(key, key_end, out);
+    if (!failure && !json_source::is_null(value)) failure = type_error(value, "unit variant");
+    return !failure;
+  });
+  if (members != 1) {
+    return JsonReadError{value_mismatch_text(json_source::describe(source), "map with a single key"),
+                         json_source::position(source)};
+  }
+  return failure;
 }
 
 template <typename Record, typename Source>

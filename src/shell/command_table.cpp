@@ -5,10 +5,16 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "render/music_sync.h"
+#include "render/render_options.h"
+#include "render/sequence_render_options.h"
+#include "render/vertical_render_options.h"
 #include "shell/harness_hooks.h"
 #include "shell/log_forwarding.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
+#include "video/removable_drives.h"
+#include "video/scan_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -38,11 +44,11 @@ CommandTable build_command_table() {
 
       // Render jobs
       command("render_sequence", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "SequenceRenderOptions")),
+              app_handle, arg<render::SequenceRenderOptions>("options")),
       command("render_preview", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "RenderOptions")),
+              app_handle, arg<render::RenderOptions>("options")),
       command("render_final", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "RenderOptions")),
+              app_handle, arg<render::RenderOptions>("options")),
       command("get_render_progress", kTask, kNotBuilt),
       command("cancel_render", kTask, kNotBuilt),
       command("render_vertical_reel", kBlockingTask, kNotBuilt,
@@ -50,21 +56,22 @@ CommandTable build_command_table() {
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
       command("render_vertical_sequence", kBlockingTask, kNotBuilt,
-              app_handle, pending_record("options", "VerticalSequenceRenderOptions")),
-      command("calculate_music_sync", kTask, kNotBuilt,
+              app_handle, arg<render::VerticalSequenceRenderOptions>("options")),
+      command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
       // Card ingest
-      command("detect_removable_drives", kBlockingTask, kNotBuilt),
-      command("scan_sd_card_for_media", kBlockingTask, kNotBuilt,
+      command("detect_removable_drives", kBlockingTask, &video::detect_removable_drives),
+      command("scan_sd_card_for_media", kBlockingTask, &video::scan_sd_card_for_media,
               app_handle, arg<Text>("drivePath")),
-      command("scan_sd_card_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_sd_card_for_videos", kBlockingTask, &video::scan_sd_card_for_videos,
               arg<Text>("drivePath")),
-      command("scan_directory_for_media", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media", kBlockingTask, &video::scan_directory_for_media,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_media_fast", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_media_fast", kBlockingTask,
+              &video::scan_directory_for_media_fast,
               app_handle, arg<Text>("path")),
-      command("scan_directory_for_videos", kBlockingTask, kNotBuilt,
+      command("scan_directory_for_videos", kBlockingTask, &video::scan_directory_for_videos,
               app_handle, arg<Text>("path")),
       command("copy_files_to_directory", kBlockingTask, kNotBuilt,
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),

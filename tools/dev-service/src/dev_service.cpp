@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <chrono>
 #include <thread>
 
 namespace sorvane::devservice {
@@ -143,6 +144,11 @@ void DevService::start_listeners() {
   // simply wait in the backlog.
   s.http_thread = std::thread([&s] { s.http->listen_after_bind(); });
   s.https_thread = std::thread([&s] { s.https->listen_after_bind(); });
+  // stop() only reaches a server whose accept loop has started; waiting here
+  // keeps a quick start-then-stop from leaving a listener blocked forever.
+  while (!s.http->is_running() || !s.https->is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   s.running = true;
 }
 

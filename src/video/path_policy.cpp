@@ -1,0 +1,103 @@
+#include "video/path_policy.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+#include "common/log.h"
+#include "common/utf8_text.h"
+#include "platform/folders.h"
+#include "platform/private_temp_dir.h"
+#include "video/path_pieces.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool exists_following_links(const fs::path& path) {
+  struct stat facts {};
+  return ::stat(path.c_str(), &facts) == 0;
+}
+
+bool is_link(const fs::path& path) {
+  struct stat facts {};
+  return ::lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode);
+}
+
+// A root is compared in its canonical form when it has one, else as built.
+fs::path comparable_root(const fs::path& root) {
+  if (!exists_following_links(root)) return root;
+  std::error_code error;
+  fs::path canonical = fs::canonical(root, error);
+  return error ? root : canonical;
+}
+
+// `path` could not be reached (`cause`): it names a file about to be created.
+common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path,
+                                                         const std::error_code& cause) {
+  const std::optional<fs::path> parent = lexical_parent(path);
+  if (!parent) return common::unexpected(std::string("Invalid path: no parent directory"));
+  // Only the last piece may be missing.
+  if (!exists_following_links(*parent)) {
+    return common::unexpected(std::string("Parent directory does not exist"));
+  }
+  std::error_code error;
+  const fs::path canonical_parent = fs::canonical(*parent, error);
+  if (error) return common::unexpected("Invalid parent path: " + error.message());
+  const std::optional<std::string> name = last_name(path);
+  if (!name) return common::unexpected(std::string("Invalid path: no filename"));
+  // The name itself is not resolved: a new file keeps the name it was given.
+  fs::path candidate = canonical_parent / *name;
+  // Unless a link already holds that name (its target missing, or reached
+  // through a trailing "/"): a write there would follow the link wherever it
+  // points, also out of every root.
+  if (is_link(candidate)) return common::unexpected("Invalid path: " + cause.message());
+  return candidate;
+}
+
+}  // namespace
+
+std::vector<fs::path> safe_media_dirs(const std::optional<fs::path>& app_data_dir) {
+  std::vector<fs::path> roots;
+  if (app_data_dir) roots.push_back(*app_data_dir);
+  for (const fs::path& media_root : platform::removable_media_roots()) roots.push_back(media_root);
+  if (const auto home = platform::home_dir(); home && common::is_valid_utf8(home->native())) {
+    roots.push_back(*home);
+  }
+  try {
+    roots.push_back(platform::private_temp_dir());
+  } catch (const std::exception& failure) {
+    log::logger(log::kVideo)->warn("Temporary folder left out of the allowed roots: {}",
+                                   failure.what());
+  }
+  return roots;
+}
+
+common::Expected<fs::path, std::string> validate_path(std::string_view path_text,
+                                                      const std::vector<fs::path>& roots) {
+  // The system calls would stop reading at the NUL and check another path.
+  if (path_text.find('\0') != std::string_view::npos) {
+    return common::unexpected(std::string("Invalid path: path contains a NUL byte"));
+  }
+  const fs::path path{std::string(path_text)};
+  fs::path candidate;
+  struct stat facts {};
+  if (::stat(path.c_str(), &facts) == 0) {
+    std::error_code error;
+    candidate = fs::canonical(path, error);
+    if (error) return common::unexpected("Invalid path: " + error.message());
+  } else {
+    auto resolved = resolve_new_file(path, std::error_code(errno, std::generic_category()));
+    if (!resolved) return resolved;
+    candidate = std::move(*resolved);
+  }
+  for (const fs::path& root : roots) {
+    if (lies_within(candidate, comparable_root(root))) return candidate;
+  }
+  return common::unexpected(std::string("Path is outside allowed directories"));
+}
+
+}  // namespace sorvane::video

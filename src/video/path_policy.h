@@ -1,0 +1,49 @@
+#pragma once
+// The path policy of every command that reads, writes or deletes a file at a
+// path the page sent: the path is resolved to its canonical form and accepted
+// only inside one of the allowed roots. Nothing is cached and nothing is
+// locked; callers build the roots afresh for every request:
+//
+//   const auto roots = video::safe_media_dirs(platform::app_data_dir());
+//   auto resolved = video::validate_path(video_path_text, roots);
+//   if (!resolved) return common::unexpected(resolved.error());  // unchanged
+//
+// Checking and using a path are two steps: code that creates a file at an
+// accepted path still opens it with O_CREAT|O_EXCL|O_NOFOLLOW, so a link put
+// there in between is never followed.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace sorvane::video {
+
+// The allowed roots, in this order: the per-application data folder (when
+// given), the removable-media roots, $HOME (when set, not empty and valid
+// UTF-8), the private temporary folder (left out, with a warning, when it
+// cannot be made safe). Roots are listed as built; none is checked here.
+std::vector<std::filesystem::path> safe_media_dirs(
+    const std::optional<std::filesystem::path>& app_data_dir);
+
+// Resolves `path` and confines it to `roots`. An existing path becomes its
+// canonical form (every link followed); a path that does not exist yet is its
+// parent's canonical form joined with its own last name, which is never
+// resolved. The answer is the resolved path or the refusal text:
+//   "Invalid path: {os error}"          existing entry that cannot be resolved,
+//                                       or a link where a new file would be
+//                                       made (its target missing, or named
+//                                       with a trailing "/")
+//   "Invalid path: no parent directory" the empty path
+//   "Parent directory does not exist"
+//   "Invalid parent path: {os error}"
+//   "Invalid path: no filename"         e.g. a path ending in ".."
+//   "Invalid path: path contains a NUL byte"
+//   "Path is outside allowed directories"
+// Containment is by whole pieces: /home/op2 is not inside /home/op.
+common::Expected<std::filesystem::path, std::string> validate_path(
+    std::string_view path, const std::vector<std::filesystem::path>& roots);
+
+}  // namespace sorvane::video

@@ -1,0 +1,37 @@
+#pragma once
+// An application handle that records asset grants and can refuse some.
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "shell/app_handle.h"
+
+namespace sorvane::video::testing {
+
+class RecordingAppHandle final : public shell::AppHandle {
+ public:
+  void emit(std::string_view, const nlohmann::json&) override {}
+  void allow_asset_file(const std::filesystem::path& file) override {
+    std::lock_guard lock(mutex_);
+    if (refused_.count(file.filename().string())) throw std::runtime_error("refused by scope");
+    granted_.push_back(file.string());
+  }
+  void exit(int) override {}
+
+  // Grants of a file with this name throw.
+  void refuse(const std::string& file_name) { refused_.insert(file_name); }
+  std::vector<std::string> granted() const {
+    std::lock_guard lock(mutex_);
+    return granted_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> refused_;
+  std::vector<std::string> granted_;
+};
+
+}  // namespace sorvane::video::testing
