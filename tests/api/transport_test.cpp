@@ -38,7 +38,7 @@ TEST_F(Transport, TokenWithAControlCharacterIsNeverSent) {
 
 TEST_F(Transport, OnlyHttpsOrLoopbackAddressesAreUsed) {
   auto http = std::make_shared<shell::HttpClient>();
-  for (const std::string base : {std::string(""), std::string("http://sorvane.invalid"),
+  for (const std::string& base : {std::string(""), std::string("http://sorvane.invalid"),
                                  std::string("ftp://127.0.0.1:1")}) {
     auto result = update_customer_status(ApiConnection(http, base), "1", "editing", token);
     ASSERT_FALSE(result) << base;
