@@ -5,12 +5,40 @@
 #include <string_view>
 #include <vector>
 
+#include "host/host_event_loops.h"
+#include "host/serve_arguments.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
 #include "shell/invoke_command.h"
 #include "shell/startup.h"
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+
+// The command dispatcher for the window and `serve`: the command table,
+// handed the application handle and the shared HTTP client.
+sorvane::host::DispatchHook make_dispatcher(sorvane::shell::AppHandle& app,
+                                            sorvane::shell::ManagedStates states) {
+  auto dispatcher = std::make_shared<sorvane::shell::Dispatcher>(sorvane::shell::command_table(), app,
+                                                                 states.http_client);
+  return [dispatcher](std::string_view name, nlohmann::ordered_json args,
+                      sorvane::shell::AnswerChannel answer) {
+    return dispatcher->dispatch(name, std::move(args), std::move(answer));
+  };
+}
+
+// `sorvane serve [--port N]`: the app server without a window. Console log
+// lines go to standard error; standard output carries only the URL.
+int serve(const Arguments& arguments) {
+  const auto parsed = sorvane::host::parse_serve_arguments(arguments);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "sorvane serve: %s\nusage: sorvane serve [--port N]\n", parsed.error.c_str());
+    return 2;
+  }
+  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, make_dispatcher),
+                             sorvane::shell::ConsoleStream::standard_error);
+}
 
 struct Subcommand {
   std::string_view name;
@@ -20,26 +48,16 @@ struct Subcommand {
 // One line per subcommand.
 const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
+      {"serve", serve},
       {"invoke", &sorvane::shell::run_invoke_command},
   };
   return table;
 }
 
-// Until the window exists the application stops after start-up: the event
-// loop is only the setup step, and the process ends with status 0.
-int run_without_window(const sorvane::shell::AppConfig&,
-                       const std::function<sorvane::shell::ManagedStates()>& setup) {
-  try {
-    setup();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return sorvane::shell::kUnrecoverableExit;
-  }
-  return 0;
-}
-
 int dispatch(const Arguments& arguments) {
-  if (arguments.empty()) return sorvane::shell::run(run_without_window);
+  if (arguments.empty()) {
+    return sorvane::shell::run(sorvane::host::window_event_loop(make_dispatcher));
+  }
   for (const Subcommand& subcommand : subcommands()) {
     if (arguments.front() == subcommand.name) {
       return subcommand.run(Arguments(arguments.begin() + 1, arguments.end()));

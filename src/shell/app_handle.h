@@ -14,6 +14,8 @@ class AppHandle {
   // Sends an event (`media-copy-progress`, ...) to the page. Any thread.
   virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
   // Lets the page load this one file through its asset URL from now on.
+  // Throws std::runtime_error with the cause when the file cannot be
+  // resolved (it does not exist); the caller logs and goes on.
   virtual void allow_asset_file(const std::filesystem::path& file) = 0;
   // Asks the event loop to end the process with `code`.
   virtual void exit(int code) = 0;

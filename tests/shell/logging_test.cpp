@@ -151,7 +151,10 @@ TEST_F(LoggingTest, WithoutADataFolderTheLogGoesBelowTheWorkingDirectory) {
 }
 
 TEST_F(LoggingTest, ProgramStartsAndWritesBothStartLines) {
-  const auto result = run_child({std::string(SORVANE_BIN_DIR) + "/sorvane"},
+  // `serve` starts like the window but needs no display; it ends with 0 on
+  // SIGTERM, which timeout sends once the start-up is long over.
+  const auto result = run_child({"/usr/bin/timeout", "--preserve-status", "10",
+                                 std::string(SORVANE_BIN_DIR) + "/sorvane", "serve"},
                                 {"PATH=/usr/bin:/bin", "NO_COLOR=1", "HOME=" + folder.path().string()},
                                 folder.path());
   ASSERT_EQ(result.exit_code, 0) << result.err;

@@ -1,0 +1,196 @@
+#include "app_server.h"
+
+#include "common/log.h"
+#include "content_security_policy.h"
+#include "local_file_response.h"
+#include "mime_types.h"
+#include "page_assets.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace sorvane::host {
+namespace {
+
+// Each open event stream and each waiting invocation holds one server
+// thread; a card copy, three uploads and two QR scans may wait at once.
+constexpr std::size_t kServerThreads = 48;
+constexpr std::size_t kMaxInvocationBytes = 256u * 1024 * 1024;
+constexpr auto kEventKeepAlive = std::chrono::seconds(15);
+
+std::optional<std::string> header(const httplib::Request& request, const char* name) {
+  if (!request.has_header(name)) return std::nullopt;
+  return request.get_header_value(name);
+}
+
+RequestFacts facts_of(const httplib::Request& request) {
+  RequestFacts facts;
+  facts.method = request.method;
+  facts.host = header(request, "Host");
+  facts.origin = header(request, "Origin");
+  facts.cookie = header(request, "Cookie");
+  const std::string param(AccessGuard::kSecretParam);
+  if (request.has_param(param.c_str())) facts.secret_in_url = request.get_param_value(param.c_str());
+  return facts;
+}
+
+void respond_with_json(httplib::Response& response, int status, const nlohmann::ordered_json& value) {
+  response.status = status;
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                       "application/json");
+}
+
+// A development build takes the page from the interface's dev server; the
+// origin stays ours so cookies, /ipc and /asset work unchanged.
+bool respond_from_development_page(const httplib::Request& request, httplib::Response& response) {
+  const std::string_view origin = development_page_origin();
+  if (origin.empty()) return false;
+  httplib::Client client{std::string(origin)};
+  auto upstream = client.Get(request.path.c_str());
+  if (!upstream) {
+    response.status = 502;
+    response.set_content("The development page server at " + std::string(origin) + " did not answer",
+                         "text/plain");
+    return true;
+  }
+  response.status = upstream->status;
+  response.set_content(upstream->body, upstream->get_header_value("Content-Type").c_str());
+  return true;
+}
+
+}  // namespace
+
+AppServer::AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
+                     std::string content_security_policy)
+    : scope_(scope),
+      events_(events),
+      bridge_(bridge),
+      content_security_policy_(std::move(content_security_policy)),
+      server_(std::make_unique<httplib::Server>()) {}
+
+AppServer::~AppServer() { stop(); }
+
+void AppServer::start(int port, bool any_port_if_taken) {
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server_->set_keep_alive_max_count(1000);
+  // httplib's listen backlog is small; a connection that overflowed it may
+  // bring its request late, so wait longer than httplib's 5 s for it.
+  server_->set_keep_alive_timeout(30);
+  server_->set_read_timeout(30);
+  server_->set_payload_max_length(kMaxInvocationBytes);
+  // Never another interface than loopback.
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("Failed to start the app server: no free port on 127.0.0.1");
+  } else if (server_->bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  } else if (any_port_if_taken) {
+    log::logger(log::kShell)->warn("Port {} on 127.0.0.1 is taken; using a free one", port);
+    start(0);
+    return;
+  } else {
+    throw std::runtime_error("Failed to start the app server: cannot bind 127.0.0.1:" +
+                             std::to_string(port));
+  }
+  access_.emplace(make_session_secret(), port_);
+  install_routes();
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void AppServer::stop() {
+  events_.close();
+  bridge_.shut_down();
+  if (thread_.joinable()) {
+    server_->stop();
+    thread_.join();
+  }
+}
+
+void AppServer::install_routes() {
+  server_->set_pre_routing_handler([this](const httplib::Request& request,
+                                          httplib::Response& response) {
+    // httplib would cut byte ranges itself and does not clamp them to the
+    // file; /asset answers ranges on its own. The request is ours to edit:
+    // httplib hands a const view of its own mutable object.
+    const_cast<httplib::Request&>(request).ranges.clear();
+
+    const AccessDecision decision = access_->decide(facts_of(request));
+    switch (decision.kind) {
+      case AccessDecision::Kind::kAllow:
+        return httplib::Server::HandlerResponse::Unhandled;
+      case AccessDecision::Kind::kEnterWithSecret:
+        // Trade the secret in the URL for the cookie and drop it from the
+        // address bar and history.
+        response.status = 303;
+        response.set_header("Set-Cookie", access_->session_cookie());
+        response.set_header("Location", request.path);
+        response.set_header("Cache-Control", "no-store");
+        return httplib::Server::HandlerResponse::Handled;
+      case AccessDecision::Kind::kRefuse:
+        response.status = 403;
+        response.set_content(decision.reason, "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  server_->Post(R"(/ipc/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string name = request.matches[1];
+    // Ordered: records passed on unchanged keep their key order.
+    nlohmann::ordered_json args = nlohmann::ordered_json::object();
+    if (!request.body.empty()) {
+      args = nlohmann::ordered_json::parse(request.body, nullptr, false);
+      if (args.is_discarded()) {
+        respond_with_json(response, kRejectedStatus,
+                          "invalid args for command `" + name + "`: the body is not JSON");
+        return;
+      }
+    }
+    const shell::Answer answer = bridge_.invoke(name, std::move(args));
+    respond_with_json(response, answer.resolved ? 200 : kRejectedStatus, answer.value);
+  });
+
+  server_->Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    // Subscribed before the headers go out: once the page's EventSource
+    // reports "open", no later event can be missed.
+    auto subscription = events_.subscribe();
+    response.set_header("Cache-Control", "no-store");
+    response.set_chunked_content_provider(
+        "text/event-stream", [subscription](std::size_t, httplib::DataSink& sink) {
+          const auto frame = subscription->next(kEventKeepAlive);
+          if (!frame) {
+            sink.done();
+            return true;
+          }
+          return sink.write(frame->data(), frame->size());
+        });
+  });
+
+  server_->Get(R"(/asset/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+    const auto file = scope_.resolve(request.matches[1]);
+    if (!file) {
+      response.status = 403;
+      response.set_content("The file is not in the asset scope", "text/plain");
+      return;
+    }
+    respond_with_local_file(*file, request, response);
+  });
+
+  server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("Content-Security-Policy", content_security_policy_);
+    response.set_header("Cache-Control", "no-cache");
+    if (respond_from_development_page(request, response)) return;
+    const PageAsset* asset = find_page_asset(request.path);
+    if (!asset) {
+      response.status = 404;
+      response.set_content("Not found", "text/plain");
+      return;
+    }
+    response.set_content(std::string(asset->content), std::string(mime_type_for(asset->path)));
+  });
+}
+
+}  // namespace sorvane::host

@@ -1,0 +1,29 @@
+#pragma once
+// The application handle that command handlers receive, for the window and
+// for `serve`: events go to every open page, asset grants widen the scope,
+// and an exit request ends the event loop.
+#include "asset_scope.h"
+#include "event_hub.h"
+#include "main_loop.h"
+#include "shell/app_handle.h"
+
+namespace sorvane::host {
+
+class DesktopAppHandle final : public shell::AppHandle {
+ public:
+  DesktopAppHandle(EventHub& events, AssetScope& scope, MainLoop& loop)
+      : events_(events), scope_(scope), loop_(loop) {}
+
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    events_.publish(event, payload);
+  }
+  void allow_asset_file(const std::filesystem::path& file) override { scope_.allow_file(file); }
+  void exit(int code) override { loop_.quit(code); }
+
+ private:
+  EventHub& events_;
+  AssetScope& scope_;
+  MainLoop& loop_;
+};
+
+}  // namespace sorvane::host

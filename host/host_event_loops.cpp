@@ -1,0 +1,92 @@
+#include "host_event_loops.h"
+
+#include "app_folders.h"
+#include "app_host.h"
+#include "common/log.h"
+#include "main_window.h"
+#include "platform/folders.h"
+#include "remembered_port.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+namespace sorvane::host {
+namespace {
+
+// The setup step, then the dispatcher; false when the setup step failed
+// (an unrecoverable error, already written to standard error).
+bool attach_dispatcher(AppHost& host, const std::function<shell::ManagedStates()>& setup,
+                       const MakeDispatcher& make_dispatcher) {
+  try {
+    host.set_dispatcher(make_dispatcher(host.app_handle(), setup()));
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return false;
+  }
+}
+
+// The server for the window: on the port of earlier runs, so the page keeps
+// its origin and with it its local storage.
+AppServer& start_window_server(AppHost& host, const std::optional<std::filesystem::path>& webview) {
+  if (!webview) return host.start_server(0);
+  const auto port_file = *webview / "port";
+  const std::optional<int> remembered = read_remembered_port(port_file);
+  AppServer& server = host.start_server(remembered.value_or(0), true);
+  if (!remembered) {
+    remember_port(port_file, server.port());
+  } else if (server.port() != *remembered) {
+    log::logger(log::kShell)->warn(
+        "Port {} is taken; the page's saved state of earlier runs is not available in this run",
+        *remembered);
+  }
+  return server;
+}
+
+}  // namespace
+
+shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher) {
+  return [make_dispatcher = std::move(make_dispatcher)](
+             const shell::AppConfig& config, const std::function<shell::ManagedStates()>& setup) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+      std::fprintf(stderr, "Cannot open the window: no display (use `sorvane serve`)\n");
+      return shell::kUnrecoverableExit;
+    }
+    std::optional<std::filesystem::path> webview;
+    if (auto data = platform::app_data_dir()) webview = *data / "webview";
+
+    AppHost host(static_asset_roots());
+    AppServer& server = start_window_server(host, webview);
+    MainWindow window(webview, server.access().origin(), host.main_loop(), config.window);
+    if (!attach_dispatcher(host, setup, make_dispatcher)) return shell::kUnrecoverableExit;
+    window.load(server.access().entry_url());
+    window.show();
+    const int code = host.main_loop().run();
+    host.stop_server();
+    return code;
+  };
+}
+
+shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher) {
+  return [port, make_dispatcher = std::move(make_dispatcher)](
+             const shell::AppConfig&, const std::function<shell::ManagedStates()>& setup) {
+    AppHost host(static_asset_roots());
+    try {
+      host.start_server(port);
+    } catch (const std::exception& e) {
+      log::logger(log::kShell)->error("{}", e.what());
+      return 1;
+    }
+    if (!attach_dispatcher(host, setup, make_dispatcher)) return shell::kUnrecoverableExit;
+    // Standard output carries this one line and nothing else; never logged:
+    // it holds the secret that opens the app.
+    std::printf("%s\n", host.server().access().entry_url().c_str());
+    std::fflush(stdout);
+    const int code = host.main_loop().run();
+    host.stop_server();
+    return code;
+  };
+}
+
+}  // namespace sorvane::host

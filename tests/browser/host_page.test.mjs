@@ -1,0 +1,138 @@
+// The page in Debian's chromium against the app server without a window:
+// loads through the entry URL, invokes, receives events (with the test
+// commands), plays and seeks a clip through its asset URL, and is refused a
+// file outside the scope.
+//
+//   node host_page.test.mjs [--test-commands] <screenshot.png> <server> [args...]
+//
+// The server prints one URL on its first line. Exits 77 (skipped) only when
+// chromium or playwright-core is not installed.
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import assert from "node:assert/strict";
+
+const SKIPPED = 77;
+const CHROMIUM = "/usr/bin/chromium";
+
+const args = process.argv.slice(2);
+const testCommands = args[0] === "--test-commands";
+if (testCommands) args.shift();
+const [screenshot, serverProgram, ...serverArgs] = args;
+
+let chromium;
+try {
+  ({ chromium } = await import("playwright-core"));
+} catch {
+  console.log("playwright-core is not installed (run scripts/setup-deps); skipping");
+  process.exit(SKIPPED);
+}
+if (!existsSync(CHROMIUM)) {
+  console.log(`${CHROMIUM} is not installed; skipping`);
+  process.exit(SKIPPED);
+}
+
+const home = mkdtempSync(path.join(tmpdir(), "sorvane-browser-"));
+const dataHome = path.join(home, "data");
+const appData = path.join(dataHome, "video.sorvane.desktop");
+mkdirSync(appData, { recursive: true });
+const clip = path.join(appData, "clip.mp4");
+execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+  "-i", "testsrc2=size=640x360:rate=30:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+  "-g", "15", "-movflags", "+faststart", clip]);
+
+const server = spawn(serverProgram, serverArgs, {
+  env: { ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: home,
+         SORVANE_VOLUMES_ROOT: path.join(home, "volumes") },
+  stdio: ["ignore", "pipe", "inherit"],
+});
+const serverExit = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
+
+let context;
+try {
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the server printed no URL")), 20000);
+    readline.createInterface({ input: server.stdout }).once("line", (line) => {
+      clearTimeout(timer);
+      resolve(line.trim());
+    });
+    server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
+  });
+  const origin = new URL(url).origin;
+  assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
+
+  context = await chromium.launchPersistentContext(path.join(home, "chromium-profile"), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--no-first-run"],
+    viewport: { width: 1400, height: 900 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+
+  await page.goto(url);
+  assert.equal(page.url(), `${origin}/`, "the key left the address");
+  await page.waitForFunction(() => document.getElementById("log-path").textContent !== "…");
+
+  // Runs `fn(m, arg)` in the page with the bridge module as `m`. The page's
+  // policy forbids eval; playwright's own evaluation is exempt from it.
+  const step = (fn, arg) =>
+    page.evaluate(`(async () => {
+      const m = await import("/sorvane-bridge.js");
+      return (${fn.toString()})(m, ${JSON.stringify(arg ?? null)});
+    })()`);
+
+  assert.equal(await step(async (m) => {
+    try { await m.invoke("nope"); } catch (e) { return e; }
+  }), "Command nope not found");
+  if (testCommands) {
+    assert.deepEqual(await step((m, arg) => m.invoke("echo", arg), { filePath: "/a.mp4", n: 1 }),
+                     { filePath: "/a.mp4", n: 1 });
+    const event = await step(async (m) => {
+      let arrived;
+      const done = new Promise((resolve) => { arrived = resolve; });
+      const stop = await m.listen("media-copy-progress", (e) => arrived(e));
+      await m.invoke("emit", { event: "media-copy-progress", payload: { copyJobId: "c1", progress: 0.25 } });
+      const e = await done;
+      stop();
+      return e;
+    });
+    assert.deepEqual(event, { event: "media-copy-progress", payload: { copyJobId: "c1", progress: 0.25 } });
+  } else {
+    // The page's own invocations, shown on the page.
+    assert.match(await page.textContent("#log-path"), /com\.sorvane\.desktop\/logs\/sorvane\.log"$/);
+    assert.equal(await page.textContent("#log-answer"), "null");
+  }
+
+  const seek = await step(async (m, clip) => {
+    const video = document.getElementById("player");
+    video.muted = true;
+    const event = (name) => new Promise((resolve, reject) => {
+      video.addEventListener(name, resolve, { once: true });
+      video.addEventListener("error", () => reject(`media error ${video.error?.code}`), { once: true });
+    });
+    const loaded = event("loadeddata");
+    video.src = m.assetUrl(clip);
+    await loaded;
+    const seeked = event("seeked");
+    video.currentTime = 2.0;
+    await seeked;
+    return { duration: video.duration, time: video.currentTime };
+  }, clip);
+  assert.ok(Math.abs(seek.duration - 3) < 0.2, `duration ${seek.duration}`);
+  assert.ok(Math.abs(seek.time - 2) < 0.1, `time ${seek.time}`);
+
+  assert.equal(await step(async (m) => (await fetch(m.assetUrl("/etc/hostname"))).status), 403);
+
+  await page.screenshot({ path: screenshot });
+  console.log(`screenshot: ${screenshot}`);
+} finally {
+  await context?.close();
+  server.kill("SIGTERM");
+  const code = await serverExit;
+  rmSync(home, { recursive: true, force: true });
+  assert.equal(code, 0, "the server ends cleanly on SIGTERM");
+}

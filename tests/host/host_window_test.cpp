@@ -1,0 +1,240 @@
+// The window `main` on a virtual display: the page invokes, receives an
+// event, plays and seeks a clip through its asset URL, stays on its origin,
+// and keeps its timers while hidden. Saves a screenshot next to the binary.
+#include "host/app_host.h"
+#include "host/main_window.h"
+#include "media_fixture.h"
+#include "test_dispatcher.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+namespace sorvane::host {
+namespace {
+namespace fs = std::filesystem;
+
+// Iterates the main context until `done` or the time is up.
+bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!g_main_context_pending(nullptr)) g_usleep(2000);
+  }
+  return true;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
+    base_ = new fs::path(fs::temp_directory_path() / ("host_window_" + std::to_string(::getpid())));
+    fs::create_directories(*base_ / "media");
+    clip_made_ = testing::make_test_clip(*base_ / "media" / "clip.mp4");
+    host_ = new AppHost({*base_ / "media"});
+    AppServer& server = host_->start_server(0);
+    host_->set_dispatcher(testing::test_dispatcher(host_->app_handle()));
+    window_ = new MainWindow(*base_ / "webview", server.access().origin(), host_->main_loop());
+    bool loaded = false;
+    g_signal_connect(window_->web_view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                     }),
+                     &loaded);
+    window_->load(server.access().entry_url());
+    window_->show();
+    ASSERT_TRUE(spin_until([&] { return loaded; }, std::chrono::seconds(60)));
+    g_signal_handlers_disconnect_matched(window_->web_view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                         nullptr, &loaded);
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    delete host_;
+    fs::remove_all(*base_);
+    delete base_;
+  }
+
+  // Runs `body` as an async function in the page (with the bridge module as
+  // `m`) and returns what it returns, as JSON text; a throw fails the test.
+  static std::string run_in_page(const std::string& body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const std::string function = "const m = await import('/sorvane-bridge.js');\n" + body;
+    struct Outcome {
+      bool done = false;
+      std::string value;
+      std::string error;
+    } outcome;
+    webkit_web_view_call_async_javascript_function(
+        window_->web_view(), function.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+          auto* out = static_cast<Outcome*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), result, &error);
+          if (value) {
+            gchar* json = jsc_value_to_json(value, 0);
+            out->value = json ? json : "null";
+            g_free(json);
+            g_object_unref(value);
+          } else {
+            out->error = error ? error->message : "unknown error";
+            g_clear_error(&error);
+          }
+          out->done = true;
+        },
+        &outcome);
+    if (!spin_until([&] { return outcome.done; }, limit)) {
+      ADD_FAILURE() << "the page did not finish in time";
+      return {};
+    }
+    EXPECT_EQ(outcome.error, "");
+    return outcome.value;
+  }
+
+  static fs::path* base_;
+  static bool clip_made_;
+  static AppHost* host_;
+  static MainWindow* window_;
+};
+
+fs::path* WindowTest::base_ = nullptr;
+bool WindowTest::clip_made_ = false;
+AppHost* WindowTest::host_ = nullptr;
+MainWindow* WindowTest::window_ = nullptr;
+
+TEST_F(WindowTest, IsTheMainWindow) {
+  EXPECT_STREQ(gtk_window_get_title(window_->window()), "Sorvane - Video Editor");
+  int width = 0, height = 0;
+  gtk_window_get_size(window_->window(), &width, &height);
+  EXPECT_EQ(width, 1400);
+  EXPECT_EQ(height, 900);
+  // Both timer-throttling features are off in the view's settings.
+  WebKitSettings* settings = webkit_web_view_get_settings(window_->web_view());
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  int switched_off = 0;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    const std::string id = webkit_feature_get_identifier(feature);
+    if (id == "HiddenPageDOMTimerThrottling" || id == "DOMTimersThrottling") {
+      EXPECT_FALSE(webkit_settings_get_feature_enabled(settings, feature)) << id;
+      ++switched_off;
+    }
+  }
+  webkit_feature_list_unref(features);
+  EXPECT_EQ(switched_off, 2);
+  // The entry URL's key was traded for the cookie and left the address.
+  const std::string uri = webkit_web_view_get_uri(window_->web_view());
+  EXPECT_EQ(uri.find("key="), std::string::npos) << uri;
+}
+
+TEST_F(WindowTest, PageInvokesCommands) {
+  EXPECT_EQ(nlohmann::json::parse(
+                run_in_page("return await m.invoke('echo', {videoPath: '/v.mp4', n: 2});")),
+            (nlohmann::json{{"videoPath", "/v.mp4"}, {"n", 2}}));
+  EXPECT_EQ(run_in_page("try { await m.invoke('nope'); return 'resolved'; } catch (e) { return e; }"),
+            R"("Command nope not found")");
+  EXPECT_EQ(run_in_page("try { await m.invoke('fail', {message: 'Parent directory does not exist'}); "
+                        "} catch (e) { return e; }"),
+            R"("Parent directory does not exist")");
+}
+
+TEST_F(WindowTest, PageReceivesEvents) {
+  const std::string got = run_in_page(R"(
+    const seen = [];
+    let arrived;
+    const done = new Promise((resolve) => { arrived = resolve; });
+    const stop = await m.listen('media-copy-file-complete', (e) => { seen.push(e); arrived(); });
+    await m.invoke('emit', {event: 'media-copy-file-complete', payload: {copyJobId: 'j', index: 1}});
+    await done;
+    stop();
+    await m.invoke('emit', {event: 'media-copy-file-complete', payload: {copyJobId: 'j', index: 2}});
+    await new Promise((r) => setTimeout(r, 300));
+    return seen;
+  )");
+  EXPECT_EQ(nlohmann::json::parse(got.empty() ? "null" : got),
+            nlohmann::json::parse(
+                R"([{"event":"media-copy-file-complete","payload":{"copyJobId":"j","index":1}}])"));
+}
+
+TEST_F(WindowTest, PagePlaysAndSeeksAClipThroughItsAssetUrl) {
+  ASSERT_TRUE(clip_made_) << "ffmpeg could not make the test clip";
+  const std::string clip = (*base_ / "media" / "clip.mp4").string();
+  const std::string got = run_in_page(R"(
+    const video = document.getElementById('player');
+    video.muted = true;
+    const event = (name) => new Promise((resolve, reject) => {
+      video.addEventListener(name, resolve, {once: true});
+      video.addEventListener('error', () => reject('media error ' + video.error?.code), {once: true});
+    });
+    const loaded = event('loadeddata');
+    video.src = m.assetUrl()" + nlohmann::json(clip).dump() + R"();
+    await loaded;
+    const seeked = event('seeked');
+    video.currentTime = 2.0;
+    await seeked;
+    return {duration: Math.round(video.duration * 10) / 10, time: video.currentTime,
+            ready: video.readyState >= 2};
+  )", std::chrono::seconds(60));
+  const auto result = nlohmann::json::parse(got.empty() ? "{}" : got);
+  EXPECT_NEAR(result.value("duration", 0.0), 3.0, 0.2) << got;
+  EXPECT_NEAR(result.value("time", 0.0), 2.0, 0.1) << got;
+  EXPECT_TRUE(result.value("ready", false)) << got;
+
+  // The frame the window shows now, for a person to look at.
+  bool saved = false;
+  const fs::path shot = fs::path(SORVANE_BIN_DIR) / "host_window.png";
+  struct Shot {
+    bool* saved;
+    std::string file;
+  } request{&saved, shot.string()};
+  webkit_web_view_get_snapshot(
+      window_->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        auto* r = static_cast<Shot*>(data);
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (surface) {
+          cairo_surface_write_to_png(surface, r->file.c_str());
+          cairo_surface_destroy(surface);
+        }
+        *r->saved = true;
+      },
+      &request);
+  ASSERT_TRUE(spin_until([&] { return saved; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(WindowTest, RefusesFilesOutsideTheScope) {
+  EXPECT_EQ(run_in_page("return (await fetch(m.assetUrl('/etc/hostname'))).status;"), "403");
+}
+
+TEST_F(WindowTest, StaysOnItsOrigin) {
+  const std::string before = webkit_web_view_get_uri(window_->web_view());
+  run_in_page("setTimeout(() => { location.href = 'http://example.invalid/'; }, 0); return 0;");
+  spin_until([] { return false; }, std::chrono::seconds(2));
+  EXPECT_EQ(webkit_web_view_get_uri(window_->web_view()), before);
+}
+
+TEST_F(WindowTest, HiddenWindowKeepsItsTimers) {
+  window_->hide();
+  // Let the page learn that it is hidden.
+  spin_until([] { return false; }, std::chrono::seconds(1));
+  const std::string got = run_in_page(R"(
+    const hidden = document.visibilityState;
+    let ticks = 0;
+    const timer = setInterval(() => { ticks += 1; }, 500);
+    await new Promise((r) => setTimeout(r, 4200));
+    clearInterval(timer);
+    return {hidden, ticks};
+  )");
+  window_->show();
+  const auto result = nlohmann::json::parse(got.empty() ? "{}" : got);
+  EXPECT_EQ(result.value("hidden", ""), "hidden") << got;
+  // 8 ticks unthrottled; a throttled page gets about one a second.
+  EXPECT_GE(result.value("ticks", 0), 7) << got;
+}
+
+}  // namespace
+}  // namespace sorvane::host
