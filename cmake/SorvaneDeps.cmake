@@ -23,12 +23,17 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 find_package(OpenSSL REQUIRED)
 
-# sorvane_area_library(<target> [LIBS <targets...>])
-# The static library of one source folder: every .cpp below it. A folder with
-# headers only yields an interface library, so areas can link to it early.
+# sorvane_area_library(<target> [FLAT] [LIBS <targets...>])
+# The static library of one source folder: every .cpp below it (FLAT: only
+# those in the folder itself, for a folder that holds another area). A folder
+# with headers only yields an interface library, so areas can link to it early.
 function(sorvane_area_library target)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "FLAT" "" "LIBS" ${ARGN})
+  if(A_FLAT)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -46,4 +46,6 @@ std::string os_version() {
   return "unknown";
 }
 
+std::string os_name_and_version() { return "Linux " + os_version(); }
+
 }  // namespace sorvane::platform

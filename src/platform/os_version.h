@@ -14,4 +14,7 @@ std::string os_version_from_release(std::string_view os_release);
 // /usr/lib/os-release; "unknown" when neither names one.
 std::string os_version();
 
+// How reports name the running system: "Linux {os_version}".
+std::string os_name_and_version();
+
 }  // namespace sorvane::platform

@@ -12,8 +12,12 @@
 #include "render/sequence_render_options.h"
 #include "render/vertical_render_options.h"
 #include "render/vertical_renders.h"
+#include "shell/app_install.h"
 #include "shell/harness_hooks.h"
+#include "shell/installation_info.h"
 #include "shell/log_forwarding.h"
+#include "shell/relaunch.h"
+#include "shell/support_bundle.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
 #include "video/removable_drives.h"
@@ -56,10 +60,10 @@ CommandTable build_command_table() {
       command("log_frontend", kSynchronous, &log_frontend,
               arg<Text>("level"), arg<Text>("message")),
       command("get_log_file_path", kSynchronous, &get_log_file_path),
-      command("get_support_bundle", kSynchronous, kNotBuilt),
-      command("get_installation_info", kSynchronous, kNotBuilt),
-      command("install_current_app_to_applications", kSynchronous, kNotBuilt),
-      command("open_installed_app_and_exit", kSynchronous, kNotBuilt,
+      command("get_support_bundle", kSynchronous, &get_support_bundle),
+      command("get_installation_info", kSynchronous, &get_installation_info),
+      command("install_current_app_to_applications", kSynchronous, &install_current_app_to_applications),
+      command("open_installed_app_and_exit", kSynchronous, &open_installed_app_and_exit,
               app_handle, arg<Text>("appPath")),
       command("get_harness_auth", kSynchronous, &get_harness_auth),
       command("get_harness_auto_combi", kSynchronous, &get_harness_auto_combi),

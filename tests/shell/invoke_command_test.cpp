@@ -37,8 +37,9 @@ class SorvaneInvoke : public ::testing::Test {
     for (const char* folder : {"home", "data", "volumes"}) fs::create_directories(root_.path() / folder);
   }
 
-  ChildResult invoke(const std::vector<std::string>& words) const {
-    std::vector<std::string> argv = {std::string(SORVANE_BIN_DIR) + "/sorvane", "invoke"};
+  ChildResult invoke(const std::vector<std::string>& words,
+                     const fs::path& program = fs::path(SORVANE_BIN_DIR) / "sorvane") const {
+    std::vector<std::string> argv = {program.string(), "invoke"};
     argv.insert(argv.end(), words.begin(), words.end());
 
     std::map<std::string, std::string> env;
@@ -126,6 +127,42 @@ TEST_F(SorvaneInvoke, EveryCommandAnswers) {
       EXPECT_FALSE(run.err.empty());
     }
   }
+}
+
+// The program copied into an application folder on a removable medium.
+TEST_F(SorvaneInvoke, InstallationCommandsSeeTheApplicationFolder) {
+  const fs::path bundle = fs::canonical(root_.path() / "volumes") / "DZ" / "Sorvane.app";
+  const fs::path program = bundle / "bin" / "sorvane";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(fs::path(SORVANE_BIN_DIR) / "sorvane", program);
+
+  const ChildResult info = invoke({"get_installation_info"}, program);
+  EXPECT_EQ(info.exit_code, 0) << info.err;
+  const nlohmann::ordered_json expected = {{"current_exe_path", program.string()},
+                                           {"app_bundle_path", bundle.string()},
+                                           {"is_running_from_dmg", true},
+                                           {"is_installed_in_applications", false}};
+  EXPECT_EQ(info.out, expected.dump() + "\n");
+
+  const ChildResult relaunch =
+      invoke({"open_installed_app_and_exit", nlohmann::json{{"appPath", bundle.string()}}.dump()}, program);
+  EXPECT_EQ(relaunch.exit_code, 1);
+  EXPECT_NE(relaunch.err.find("Refusing to open an unexpected app path\n"), std::string::npos) << relaunch.err;
+}
+
+TEST_F(SorvaneInvoke, SupportBundleCarriesTheMaskedLog) {
+  fs::create_directories(log_file().parent_path());
+  std::ofstream(log_file()) << "Created customer jo@dz.example for " << (root_.path() / "home").string()
+                            << "/x.mp4\n";
+  const ChildResult run = invoke({"get_support_bundle"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto bundle = nlohmann::ordered_json::parse(run.out);
+  EXPECT_EQ(bundle["app_version"], "1.6.0");
+  const std::string logs = bundle["logs"];
+  EXPECT_NE(logs.find("Created customer [EMAIL] for ~/x.mp4"), std::string::npos) << logs;
+  EXPECT_EQ(logs.find("jo@dz.example"), std::string::npos);
+  EXPECT_EQ(bundle["log_lines"], std::count(logs.begin(), logs.end(), '\n') + 1);
+  EXPECT_TRUE(bundle["os"].get<std::string>().starts_with("Linux ")) << bundle["os"];
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "api/api_error_message.h"
+
+#include "common/utf8_text.h"
+#include "common/white_space.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace sorvane::api {
+namespace {
+
+constexpr std::pair<long, std::string_view> kReasonPhrases[] = {
+    {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
+    {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non Authoritative Information"},
+    {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
+    {208, "Already Reported"}, {226, "IM Used"},
+    {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+    {304, "Not Modified"}, {305, "Use Proxy"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"},
+    {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"},
+    {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
+    {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Payload Too Large"},
+    {414, "URI Too Long"}, {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"}, {418, "I'm a teapot"}, {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"}, {425, "Too Early"},
+    {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+    {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
+    {510, "Not Extended"}, {511, "Network Authentication Required"}
+};
+
+}  // namespace
+
+std::string body_excerpt(std::string_view body) {
+  const std::string text = common::utf8_lossy(body);
+  return std::string(common::first_scalars(text, kBodyExcerptChars));
+}
+
+std::string status_text(long status) {
+  const auto found = std::find_if(std::begin(kReasonPhrases), std::end(kReasonPhrases),
+                                  [&](const auto& entry) { return entry.first == status; });
+  if (found == std::end(kReasonPhrases)) return fmt::format("{} <unknown status code>", status);
+  return fmt::format("{} {}", status, found->second);
+}
+
+std::string api_error_message(std::string_view action, long status, std::optional<std::string> error,
+                              std::optional<std::vector<std::string>> errors, std::string_view body) {
+  if (status == 401) return fmt::format("Session expired while trying to {}. Sign in again, then retry.", action);
+  std::optional<std::string> candidate = std::move(error);
+  if (!candidate && errors) candidate = fmt::format("{}", fmt::join(*errors, ", "));
+  const std::string detail =
+      candidate && !common::is_blank(*candidate) ? std::move(*candidate) : body_excerpt(body);
+  return fmt::format("Failed to {} ({}): {}", action, status_text(status), detail);
+}
+
+}  // namespace sorvane::api
