@@ -186,6 +186,7 @@ TEST_F(RenderJobTest, CancelBeforeTheEngineRegisteredItsExportStillStopsIt) {
   state.end_job_export("job");
   ASSERT_FALSE(rendered);
   EXPECT_EQ(rendered.error(), "Export cancelled");
+  state.finish_cancelled("job");  // the slot is free for the next case
 }
 
 TEST_F(RenderJobTest, AnOldWorkerNeverClearsTheCancelOfANewerJob) {
@@ -198,6 +199,7 @@ TEST_F(RenderJobTest, AnOldWorkerNeverClearsTheCancelOfANewerJob) {
   state.finish_cancelled("old");
   EXPECT_TRUE(state.cancel_requested("new"));
   EXPECT_EQ(state.snapshot().status, SlotCode::processing);
+  state.finish_cancelled("new");  // the slot is free for the next case
 }
 
 TEST_F(RenderJobTest, OutcomesFromTheEngine) {
