@@ -6,6 +6,7 @@
 #include "shell/command_table.h"
 
 #include "analysis/detect_skydive_moments.h"
+#include "api/customers.h"
 #include "render/music_sync.h"
 #include "render/render_commands.h"
 #include "render/render_options.h"
@@ -144,17 +145,17 @@ CommandTable build_command_table() {
               app_handle, arg<Text>("videoPath")),
 
       // Service client
-      command("fetch_customer_by_qr", kBlockingTask, kNotBuilt,
+      command("fetch_customer_by_qr", kBlockingTask, &api::fetch_customer_by_qr,
               http_client, arg<Text>("qrCode"), optional<Text>("authToken")),
-      command("fetch_customers_today", kBlockingTask, kNotBuilt,
+      command("fetch_customers_today", kBlockingTask, &api::fetch_customers_today,
               http_client, optional<Text>("authToken"), optional<Text>("jumpDate")),
-      command("create_customer", kBlockingTask, kNotBuilt,
+      command("create_customer", kBlockingTask, &api::create_customer,
               http_client, arg<Text>("name"), optional<Text>("email"),
               optional<Text>("authToken"), optional<Text>("jumpDate")),
-      command("update_customer_contact", kBlockingTask, kNotBuilt,
+      command("update_customer_contact", kBlockingTask, &api::update_customer_contact,
               http_client, arg<Text>("customerId"), optional<Text>("email"),
               optional<Text>("authToken")),
-      command("update_customer_status", kBlockingTask, kNotBuilt,
+      command("update_customer_status", kBlockingTask, &api::update_customer_status,
               http_client, arg<Text>("customerId"), arg<Text>("status"),
               optional<Text>("authToken")),
       command("fetch_music_tracks", kBlockingTask, kNotBuilt,
