@@ -8,9 +8,11 @@
 #include "analysis/detect_skydive_moments.h"
 #include "api/customers.h"
 #include "render/music_sync.h"
+#include "render/render_commands.h"
 #include "render/render_options.h"
 #include "render/sequence_render_options.h"
 #include "render/vertical_render_options.h"
+#include "render/vertical_renders.h"
 #include "shell/app_install.h"
 #include "shell/harness_hooks.h"
 #include "shell/installation_info.h"
@@ -34,6 +36,25 @@ using Texts = std::vector<std::string>;
 using Reals = std::vector<double>;
 using enum Runs;
 
+// The render worker and a late cancel outlive their request: they run on the
+// blocking pool, never on a worker that polls need.
+render::LaunchDetached on_blocking_pool(TaskRuntime& runtime) {
+  return [&runtime](render::DetachedTask task) {
+    runtime.spawn_blocking(PoolJob{std::move(task.run), std::move(task.abandon)});
+  };
+}
+
+render::RenderStart start_render_sequence(TaskRuntime& runtime, render::SequenceRenderOptions options) {
+  return render::render_sequence(on_blocking_pool(runtime), std::move(options));
+}
+render::RenderStart start_render_preview(TaskRuntime& runtime, const render::RenderOptions& options) {
+  return render::render_preview(on_blocking_pool(runtime), options);
+}
+render::RenderStart start_render_final(TaskRuntime& runtime, const render::RenderOptions& options) {
+  return render::render_final(on_blocking_pool(runtime), options);
+}
+bool cancel_render_job(TaskRuntime& runtime) { return render::cancel_render(on_blocking_pool(runtime)); }
+
 CommandTable build_command_table() {
   return {
       // Shell
@@ -49,20 +70,21 @@ CommandTable build_command_table() {
       command("get_harness_auto_combi", kSynchronous, &get_harness_auto_combi),
 
       // Render jobs
-      command("render_sequence", kBlockingTask, kNotBuilt,
-              app_handle, arg<render::SequenceRenderOptions>("options")),
-      command("render_preview", kBlockingTask, kNotBuilt,
-              app_handle, arg<render::RenderOptions>("options")),
-      command("render_final", kBlockingTask, kNotBuilt,
-              app_handle, arg<render::RenderOptions>("options")),
-      command("get_render_progress", kTask, kNotBuilt),
-      command("cancel_render", kTask, kNotBuilt),
-      command("render_vertical_reel", kBlockingTask, kNotBuilt,
-              app_handle, arg<Text>("inputPath"), arg<double>("trimStart"),
+      command("render_sequence", kBlockingTask, &start_render_sequence,
+              task_runtime, arg<render::SequenceRenderOptions>("options")),
+      command("render_preview", kBlockingTask, &start_render_preview,
+              task_runtime, arg<render::RenderOptions>("options")),
+      command("render_final", kBlockingTask, &start_render_final,
+              task_runtime, arg<render::RenderOptions>("options")),
+      command("get_render_progress", kTask, &render::get_render_progress),
+      command("cancel_render", kTask, &cancel_render_job,
+              task_runtime),
+      command("render_vertical_reel", kBlockingTask, &render::render_vertical_reel,
+              arg<Text>("inputPath"), arg<double>("trimStart"),
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
-      command("render_vertical_sequence", kBlockingTask, kNotBuilt,
-              app_handle, arg<render::VerticalSequenceRenderOptions>("options")),
+      command("render_vertical_sequence", kBlockingTask, &render::render_vertical_sequence,
+              arg<render::VerticalSequenceRenderOptions>("options")),
       command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 

@@ -1,0 +1,336 @@
+// Render jobs against the fake engine: the slot, progress, cancels at each
+// moment, the outcome checks and a 9:16 reel beside a job.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../support/scoped_env.h"
+#include "../support/temp_folder.h"
+#include "engine/fake/fake_engine_control.h"
+#include "render/cancel_delivery.h"
+#include "render/render_commands.h"
+#include "render/vertical_renders.h"
+#include "native/render_operations.h"
+
+namespace sorvane::render {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fake = sorvane::engine::fake;
+using fake::Entry;
+using state::RenderStatus;
+
+// Where each render entry point takes its output path.
+size_t output_argument(Entry entry) {
+  switch (entry) {
+    case Entry::export_video: return 1;
+    case Entry::render_sequence: return 4;
+    case Entry::render_vertical_reel: return 5;
+    case Entry::render_vertical_sequence: return 7;
+    default: return 9;
+  }
+}
+
+// An engine success that writes `bytes` to the output, as the engine would.
+fake::Answer writes_output(Entry entry, const std::string& bytes = "mp4") {
+  fake::Answer answer;
+  answer.effect = [entry, bytes](const fake::Call& call) {
+    std::ofstream(*call.text(output_argument(entry))) << bytes;
+  };
+  return answer;
+}
+
+class RenderJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    env.set("HOME", home.path().string());
+    env.set("XDG_DATA_HOME", (home.path() / ".local/share").string());
+    clip = (home.path() / "clip.mp4").string();
+    std::ofstream(clip) << "video";
+    output = (home.path() / "renders/out.mp4").string();
+    for (Entry e : {Entry::export_video, Entry::render_sequence, Entry::render_sequence_with_music,
+                    Entry::render_sequence_branded, Entry::render_vertical_sequence}) {
+      fake::script(e, writes_output(e));
+    }
+  }
+
+  void TearDown() override {
+    fake::release_renders();
+    for (std::thread& t : threads) t.join();
+    fake::reset();
+  }
+
+  // Runs detached work on its own thread, as the blocking pool would.
+  LaunchDetached launch = [this](DetachedTask task) {
+    std::lock_guard lock(threads_mutex);
+    threads.emplace_back(std::move(task.run));
+  };
+
+  SequenceRenderOptions options(std::vector<ClipInfo> clips = {}) const {
+    SequenceRenderOptions o;
+    o.clips = clips.empty() ? std::vector<ClipInfo>{{clip, 1.0, 4.0, std::nullopt}} : clips;
+    o.output_path = output;
+    return o;
+  }
+
+  // Waits (generously) until the job has an outcome.
+  RenderProgressInfo wait_for_outcome() {
+    for (int i = 0; i < 2000; ++i) {
+      RenderProgressInfo info = get_render_progress();
+      if (info.status != RenderStatus::Processing) return info;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ADD_FAILURE() << "the render never ended";
+    return get_render_progress();
+  }
+
+  testing::TempFolder home;
+  testing::ScopedEnv env;
+  std::string clip;
+  std::string output;
+  std::mutex threads_mutex;
+  std::vector<std::thread> threads;
+};
+
+TEST_F(RenderJobTest, BeforeAnyRenderNothingIsReported) {
+  EXPECT_EQ(get_render_progress(), (RenderProgressInfo{std::nullopt, 0.0, RenderStatus::Queued, std::nullopt}));
+  EXPECT_TRUE(cancel_render(launch));
+  EXPECT_EQ(get_render_progress().error, std::nullopt);
+}
+
+TEST_F(RenderJobTest, OneRenderAtATimeWithProgressUntilComplete) {
+  fake::hold_renders();
+  RenderStart job = render_sequence(launch, options());
+  ASSERT_TRUE(job) << job.error();
+  EXPECT_EQ(job->id.size(), 36u);
+  EXPECT_EQ(job->video_path, clip);
+  EXPECT_EQ(job->status, RenderStatus::Processing);
+  EXPECT_EQ(job->started_at.substr(job->started_at.size() - 6), "+00:00");
+  ASSERT_TRUE(fake::wait_for_held_renders());
+
+  RenderStart second = render_sequence(launch, options());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "A render is already in progress. Cancel it or wait for it to complete.");
+
+  ASSERT_TRUE(fake::report_progress(0.42f));
+  EXPECT_EQ(get_render_progress(), (RenderProgressInfo{job->id, 42.0, RenderStatus::Processing, std::nullopt}));
+
+  fake::release_renders();
+  EXPECT_EQ(wait_for_outcome(), (RenderProgressInfo{job->id, 100.0, RenderStatus::Complete, std::nullopt}));
+  EXPECT_FALSE(fake::only_call(Entry::export_video).flag(4));  // Preview: H.264
+
+  RenderStart next = render_sequence(launch, options());
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->id, job->id);
+  EXPECT_EQ(wait_for_outcome().status, RenderStatus::Complete);
+}
+
+TEST_F(RenderJobTest, RefusalsLeaveThePreviousJobVisible) {
+  ASSERT_TRUE(render_sequence(launch, options()));
+  const RenderProgressInfo done = wait_for_outcome();
+  SequenceRenderOptions empty = options();
+  empty.clips.clear();
+  EXPECT_EQ(render_sequence(launch, empty).error(), "No clips to render");
+  SequenceRenderOptions outside = options();
+  outside.output_path = "/etc/out.mp4";
+  EXPECT_FALSE(render_sequence(launch, outside));
+  EXPECT_EQ(get_render_progress(), done);
+}
+
+TEST_F(RenderJobTest, CancelBeforeTheWorkerStartsNeverCallsTheEngine) {
+  std::vector<DetachedTask> deferred;
+  RenderStart job = render_sequence([&](DetachedTask task) { deferred.push_back(std::move(task)); }, options());
+  ASSERT_TRUE(job);
+  EXPECT_TRUE(cancel_render(launch));
+  EXPECT_EQ(get_render_progress().error, "Render cancellation requested");
+  deferred.front().run();
+  EXPECT_EQ(get_render_progress(), (RenderProgressInfo{job->id, 0.0, RenderStatus::Cancelled, "Render cancelled"}));
+  EXPECT_TRUE(fake::calls(Entry::export_video).empty());
+}
+
+TEST_F(RenderJobTest, CancelDuringTheRenderStopsTheEngine) {
+  fake::hold_renders();
+  ASSERT_TRUE(render_sequence(launch, options()));
+  ASSERT_TRUE(fake::wait_for_held_renders());
+  EXPECT_TRUE(cancel_render(launch));
+  const RenderProgressInfo info = wait_for_outcome();
+  EXPECT_EQ(info.status, RenderStatus::Cancelled);
+  EXPECT_EQ(info.error, "Render cancelled");
+}
+
+TEST_F(RenderJobTest, CancelAfterCompletionLeavesTheCompleteJobAlone) {
+  ASSERT_TRUE(render_sequence(launch, options()));
+  const RenderProgressInfo done = wait_for_outcome();
+  ASSERT_EQ(done.status, RenderStatus::Complete);
+  EXPECT_TRUE(cancel_render(launch));
+  EXPECT_EQ(get_render_progress(), done);
+  ASSERT_TRUE(render_sequence(launch, options()));  // nothing pending cancels the next one
+  EXPECT_EQ(wait_for_outcome().status, RenderStatus::Complete);
+}
+
+// The engine registers its export only some way into the call; a cancel
+// that came first still reaches it once it is there.
+TEST_F(RenderJobTest, CancelBeforeTheEngineRegisteredItsExportStillStopsIt) {
+  RenderJobState& state = render_job_state();
+  ASSERT_TRUE(state.claim("job"));
+  ASSERT_TRUE(state.begin_job_export("job"));
+  fake::hold_renders();
+  EXPECT_TRUE(cancel_render(launch));  // nothing registered yet
+  native::Status rendered = native::render_sequence({{clip, 0.0, 1.0}}, output, false);
+  state.end_job_export("job");
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error(), "Export cancelled");
+  state.finish_cancelled("job");  // the slot is free for the next case
+}
+
+TEST_F(RenderJobTest, AnOldWorkerNeverClearsTheCancelOfANewerJob) {
+  RenderJobState& state = render_job_state();
+  ASSERT_TRUE(state.claim("old"));
+  state.finish("old", {std::nullopt, 100, true});
+  ASSERT_TRUE(state.claim("new"));
+  state.request_cancel();
+  state.finish("old", {std::nullopt, 100, true});  // a late record of the old worker
+  state.finish_cancelled("old");
+  EXPECT_TRUE(state.cancel_requested("new"));
+  EXPECT_EQ(state.snapshot().status, SlotCode::processing);
+  state.finish_cancelled("new");  // the slot is free for the next case
+}
+
+TEST_F(RenderJobTest, OutcomesFromTheEngine) {
+  struct Case {
+    const char* name;
+    fake::Answer answer;
+    RenderStatus status;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"empty output", writes_output(Entry::export_video, ""), RenderStatus::Failed, "Output file not created"},
+      {"no output", fake::Answer::with_code(0), RenderStatus::Failed, "Output file not created"},
+      {"failed", fake::Answer::with_code(-3), RenderStatus::Failed, "Export failed"},
+      {"cancelled code", fake::Answer::with_code(-4), RenderStatus::Cancelled, "Render cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(output);
+    fake::script(Entry::export_video, c.answer);
+    ASSERT_TRUE(render_sequence(launch, options()));
+    const RenderProgressInfo info = wait_for_outcome();
+    EXPECT_EQ(info.status, c.status);
+    EXPECT_EQ(info.error, c.error);
+  }
+}
+
+TEST_F(RenderJobTest, RenderPathChoice) {
+  const std::string music = (home.path() / "song.mp3").string();
+  std::ofstream(music) << "audio";
+  fs::create_directory(home.path() / "folder.mp3");
+  struct Case {
+    const char* name;
+    std::optional<std::string> music_path;
+    std::optional<std::string> customer;
+    size_t clips;
+    Entry expected;
+  };
+  const Case cases[] = {
+      {"one clip, nothing else", std::nullopt, std::nullopt, 1, Entry::export_video},
+      {"one clip with music", music, std::nullopt, 1, Entry::render_sequence_with_music},
+      {"branding without music", std::nullopt, "Ana", 1, Entry::render_sequence},
+      {"music that is a folder", (home.path() / "folder.mp3").string(), std::nullopt, 2, Entry::render_sequence},
+      {"missing music", (home.path() / "none.mp3").string(), std::nullopt, 2, Entry::render_sequence},
+      {"branded", music, "Ana", 2, Entry::render_sequence_branded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake::reset();
+    fake::script(c.expected, writes_output(c.expected));
+    SequenceRenderOptions o = options(std::vector<ClipInfo>(c.clips, ClipInfo{clip, 0.0, 2.0, std::nullopt}));
+    o.music_path = c.music_path;
+    o.customer_name = c.customer;
+    ASSERT_TRUE(render_sequence(launch, o));
+    EXPECT_EQ(wait_for_outcome().status, RenderStatus::Complete);
+    EXPECT_EQ(fake::calls().size(), 1u);
+    EXPECT_EQ(fake::calls().front().entry, c.expected);
+  }
+}
+
+TEST_F(RenderJobTest, FadeOutPointAndIntroOutroCounts) {
+  SequenceRenderOptions o = options({{clip, 0, 10, "intro"}, {clip, 0, 20, std::nullopt}, {clip, 0, 5, "outro"}});
+  EXPECT_EQ(music_fade_out_point(o), 27.0);
+  EXPECT_EQ(intro_clip_count(o.clips), 1);
+  EXPECT_EQ(outro_clip_count(o.clips), 1);
+  EXPECT_EQ(music_fade_out_point(options({{clip, 0, 2, std::nullopt}})), 0.0);
+}
+
+TEST_F(RenderJobTest, PreviewAndFinalFixTheirOwnQuality) {
+  RenderOptions o{clip, output, {1.0, 3.0, std::nullopt, std::nullopt, std::nullopt}, std::nullopt, std::nullopt,
+                  RenderQuality::Final, false};
+  ASSERT_TRUE(render_preview(launch, o));
+  wait_for_outcome();
+  o.quality = RenderQuality::Preview;
+  ASSERT_TRUE(render_final(launch, o));
+  wait_for_outcome();
+  const auto exports = fake::calls(Entry::export_video);
+  ASSERT_EQ(exports.size(), 2u);
+  EXPECT_FALSE(exports[0].flag(4));
+  EXPECT_TRUE(exports[1].flag(4));
+  EXPECT_EQ(exports[0].real(2), 1.0);
+  EXPECT_EQ(exports[0].real(3), 2.0);
+}
+
+// A reel started beside a running job waits for the job's engine call, so
+// the job's cancel reaches the job and the reel's progress never shows as
+// the job's.
+TEST_F(RenderJobTest, AReelBesideAJobNeitherTakesItsCancelNorItsProgress) {
+  fake::hold_renders();
+  RenderStart job = render_sequence(launch, options());
+  ASSERT_TRUE(job);
+  ASSERT_TRUE(fake::wait_for_held_renders());
+  VerticalSequenceRenderOptions reel{{{clip, 0.0, 2.0, std::nullopt, std::nullopt}},
+                                     (home.path() / "reel.mp4").string(), std::nullopt, std::nullopt};
+  VerticalAnswer reel_answer = common::unexpected(std::string("not answered"));
+  std::thread reel_thread([&] { reel_answer = render_vertical_sequence(reel); });
+  EXPECT_TRUE(cancel_render(launch));
+  EXPECT_EQ(wait_for_outcome().status, RenderStatus::Cancelled);
+  fake::release_renders();
+  reel_thread.join();
+  ASSERT_TRUE(reel_answer) << reel_answer.error();
+  EXPECT_EQ(*reel_answer, reel.output_path);
+  EXPECT_EQ(fake::only_call(Entry::render_vertical_sequence).reals(3), std::vector<double>{0.5});
+  EXPECT_EQ(get_render_progress().progress, 0.0);
+}
+
+TEST_F(RenderJobTest, ReelRefusals) {
+  const std::string reel = (home.path() / "reel.mp4").string();
+  struct Case {
+    std::string input;
+    double start, duration;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"   ", 0, 8, "Input path is empty"},
+      {clip, -0.5, 8, "Negative trim_start: -0.50"},
+      {clip, 0, 0, "Invalid trim_duration: 0.00"},
+      {(home.path() / "none.mp4").string(), 0, 8, "Input file not found: " + (home.path() / "none.mp4").string()},
+      {home.path().string(), 0, 8, "Input path is not a file: " + home.path().string()},
+  };
+  for (const Case& c : cases) {
+    VerticalAnswer answer = render_vertical_reel(c.input, c.start, c.duration, std::nullopt, 0.0, reel);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), c.text);
+  }
+  EXPECT_EQ(render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel).error(), "Vertical reel output file not created");
+  fake::script(Entry::render_vertical_reel, writes_output(Entry::render_vertical_reel));
+  VerticalAnswer written = render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel);
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, reel);
+  EXPECT_FALSE(fake::calls(Entry::render_vertical_reel).back().text(3));  // no music
+}
+
+}  // namespace
+}  // namespace sorvane::render
