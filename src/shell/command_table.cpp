@@ -5,6 +5,7 @@
 // values in order.
 #include "shell/command_table.h"
 
+#include "analysis/detect_canopy_speech.h"
 #include "analysis/detect_skydive_moments.h"
 #include "api/customers.h"
 #include "render/music_sync.h"
@@ -137,9 +138,10 @@ CommandTable build_command_table() {
       // Jump analysis
       command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
               arg<Text>("videoPath")),
-      command("detect_canopy_speech", kBlockingTask, kNotBuilt,
+      command("detect_canopy_speech", kBlockingTask, &analysis::detect_canopy_speech,
               arg<Text>("videoPath")),
-      command("detect_canopy_speech_band", kBlockingTask, kNotBuilt,
+      command("detect_canopy_speech_band", kBlockingTask,
+              &analysis::detect_canopy_speech_band,
               arg<Text>("videoPath"), optional<double>("canopyStartSecs")),
       command("export_gpmf_track", kBlockingTask, kNotBuilt,
               app_handle, arg<Text>("videoPath")),

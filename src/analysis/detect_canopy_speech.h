@@ -1,0 +1,25 @@
+#pragma once
+// The commands that find talking under canopy and vote on the camera type
+// from the audio. They ask the engine; nothing is kept between calls.
+#include <optional>
+#include <string>
+
+#include "analysis/canopy_speech.h"
+#include "analysis/detect_skydive_moments.h"
+#include "common/expected.h"
+
+namespace sorvane::analysis {
+
+// Command `detect_canopy_speech` (argument `videoPath`).
+common::Expected<CanopySpeechResult, std::string> detect_canopy_speech(const std::string& video_path);
+common::Expected<CanopySpeechResult, std::string> detect_canopy_speech_using(
+    const std::string& video_path, const BlockingStepRunner& run_step);
+
+// Command `detect_canopy_speech_band` (arguments `videoPath`, optional `canopyStartSecs`).
+common::Expected<CanopySpeechBandResult, std::string> detect_canopy_speech_band(
+    const std::string& video_path, std::optional<double> canopy_start_secs);
+common::Expected<CanopySpeechBandResult, std::string> detect_canopy_speech_band_using(
+    const std::string& video_path, std::optional<double> canopy_start_secs,
+    const BlockingStepRunner& run_step);
+
+}  // namespace sorvane::analysis
