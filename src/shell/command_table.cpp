@@ -22,6 +22,7 @@
 #include "shell/support_bundle.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
+#include "video/file_commands.h"
 #include "video/removable_drives.h"
 #include "video/scan_commands.h"
 
@@ -109,13 +110,13 @@ CommandTable build_command_table() {
               arg<Text>("drivePath"), arg<Text>("volumeName")),
       command("eject_removable_drive", kBlockingTask, kNotBuilt,
               arg<Text>("drivePath")),
-      command("check_file_exists", kBlockingTask, kNotBuilt,
+      command("check_file_exists", kBlockingTask, &video::check_file_exists,
               arg<Text>("filePath")),
-      command("delete_file", kBlockingTask, kNotBuilt,
+      command("delete_file", kBlockingTask, &video::delete_file,
               app_handle, arg<Text>("path")),
-      command("read_image_base64", kBlockingTask, kNotBuilt,
+      command("read_image_base64", kBlockingTask, &video::read_image_base64,
               app_handle, arg<Text>("path")),
-      command("save_base64_image", kBlockingTask, kNotBuilt,
+      command("save_base64_image", kBlockingTask, &video::save_base64_image,
               app_handle, arg<Text>("path"), arg<Text>("data")),
       command("extract_frame", kBlockingTask, kNotBuilt,
               app_handle, arg<Text>("videoPath"), arg<double>("timestamp"),

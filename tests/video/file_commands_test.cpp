@@ -1,0 +1,178 @@
+// The file commands as the command table runs them, inside a sandbox whose
+// home, data and runtime folders are all under one test folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../support/scoped_env.h"
+#include "../support/temp_folder.h"
+#include "recording_app_handle.h"
+#include "shell/command_table.h"
+#include "shell/task_runtime.h"
+#include "video/base64.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "pixels";
+const std::string kJpeg = "\xFF\xD8\xFF\xE0jfif";
+
+std::string base64_of(const std::string& bytes) {
+  return base64_encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+class FileCommands : public ::testing::Test {
+ protected:
+  FileCommands() {
+    fs::create_directories(at("home/posters"));
+    fs::create_directories(at("outside"));
+    fs::create_directories(at("runtime"));
+    fs::permissions(at("runtime"), fs::perms::owner_all);
+    env.set("HOME", at("home"));
+    env.set("XDG_DATA_HOME", at("data"));
+    env.set("XDG_RUNTIME_DIR", at("runtime"));
+    env.set("SORVANE_VOLUMES_ROOT", at("volumes"));
+  }
+  ~FileCommands() override { runtime.shutdown(); }
+
+  std::string at(const std::string& relative) const { return (folder.path() / relative).string(); }
+
+  void write(const std::string& relative, const std::string& bytes) const {
+    std::ofstream(at(relative), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& relative) const {
+    std::ifstream in(at(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  shell::Answer run(std::string_view name, const nlohmann::json& args) {
+    for (const shell::CommandSpec& command : shell::command_table()) {
+      if (command.name == name) {
+        const shell::CommandServices services{app, nullptr, runtime};
+        return command.run(shell::ArgumentJson::parse(args.dump()), services);
+      }
+    }
+    ADD_FAILURE() << "no command " << name;
+    return {};
+  }
+
+  sorvane::testing::TempFolder folder;
+  sorvane::testing::ScopedEnv env;
+  testing::RecordingAppHandle app;
+  shell::TaskRuntime runtime{shell::RuntimeSizing{1, 2, std::chrono::milliseconds(100)}};
+};
+
+TEST_F(FileCommands, ExistenceAppliesNoPolicyAndFollowsLinks) {
+  write("outside/clip.mp4", "12345");
+  fs::create_symlink(at("outside/gone.mp4"), at("home/dangling"));
+  struct Case {
+    std::string path;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {at("outside/clip.mp4"), "[true,5]"},
+      {at("outside/missing.mp4"), "[false,0]"},
+      {at("home/dangling"), "[false,0]"},
+      {"", "[false,0]"},
+  };
+  for (const Case& c : cases) {
+    const shell::Answer answer = run("check_file_exists", {{"filePath", c.path}});
+    ASSERT_TRUE(answer.resolved) << c.path;
+    EXPECT_EQ(answer.value.dump(), c.answer) << c.path;
+  }
+  EXPECT_EQ(run("check_file_exists", {{"filePath", at("outside")}}).value[0], true);
+}
+
+TEST_F(FileCommands, DeleteRemovesOnlyInsideTheRoots) {
+  write("home/temp.jpg", kJpeg);
+  write("outside/keep.jpg", kJpeg);
+
+  EXPECT_EQ(run("delete_file", {{"path", at("home/temp.jpg")}}).value, nullptr);
+  EXPECT_FALSE(fs::exists(at("home/temp.jpg")));
+  const shell::Answer missing = run("delete_file", {{"path", at("home/temp.jpg")}});
+  EXPECT_TRUE(missing.resolved);
+  EXPECT_EQ(missing.value, nullptr);
+
+  const shell::Answer outside = run("delete_file", {{"path", at("outside/keep.jpg")}});
+  EXPECT_FALSE(outside.resolved);
+  EXPECT_EQ(outside.value, "Path is outside allowed directories");
+  EXPECT_TRUE(fs::exists(at("outside/keep.jpg")));
+
+  const shell::Answer folder_answer = run("delete_file", {{"path", at("home/posters")}});
+  EXPECT_FALSE(folder_answer.resolved);
+  EXPECT_TRUE(folder_answer.value.get<std::string>().starts_with("Failed to delete file: "))
+      << folder_answer.value;
+  EXPECT_TRUE(fs::is_directory(at("home/posters")));
+}
+
+TEST_F(FileCommands, ReadAnswersBase64OfImagesOnly) {
+  write("home/frame.png", kPng);
+  write("home/tiny.jpg", "\xFF\xD8\xFF");
+  write("home/notes.txt", "secret");
+  write("outside/frame.png", kPng);
+
+  EXPECT_EQ(run("read_image_base64", {{"path", at("home/frame.png")}}).value, base64_of(kPng));
+  EXPECT_EQ(run("read_image_base64", {{"path", at("home/tiny.jpg")}}).value, "/9j/");
+  const std::pair<std::string, std::string> refusals[] = {
+      {at("home/notes.txt"), "Failed to read image: not a JPEG or PNG image"},
+      {at("outside/frame.png"), "Path is outside allowed directories"},
+      {at("home/absent/frame.png"), "Parent directory does not exist"},
+  };
+  for (const auto& [path, text] : refusals) {
+    const shell::Answer answer = run("read_image_base64", {{"path", path}});
+    EXPECT_FALSE(answer.resolved) << path;
+    EXPECT_EQ(answer.value, text) << path;
+  }
+  EXPECT_TRUE(run("read_image_base64", {{"path", at("home/missing.png")}})
+                  .value.get<std::string>()
+                  .starts_with("Failed to read image: "));
+}
+
+TEST_F(FileCommands, SaveWritesImagesThroughAReplacedFile) {
+  const shell::Answer first = run("save_base64_image", {{"path", at("home/posters/../posters/p.png")},
+                                                       {"data", base64_of(kPng)}});
+  ASSERT_TRUE(first.resolved) << first.value;
+  EXPECT_EQ(first.value, fs::canonical(at("home/posters")).string() + "/p.png");
+  EXPECT_EQ(read("home/posters/p.png"), kPng);
+
+  ASSERT_TRUE(run("save_base64_image", {{"path", at("home/posters/p.png")}, {"data", base64_of(kJpeg)}}).resolved);
+  EXPECT_EQ(read("home/posters/p.png"), kJpeg);
+
+  const std::pair<std::string, std::string> refusals[] = {
+      {"", "Refusing to write empty image"},
+      {base64_of(kJpeg).substr(0, 10), "Invalid base64 image data: Invalid padding"},
+      {"data:image/png;base64," + base64_of(kPng), "Invalid base64 image data: Invalid symbol 58, offset 4."},
+      {base64_of("#!/bin/sh\n"), "Refusing to write data that is not a JPEG or PNG image"},
+  };
+  for (const auto& [data, text] : refusals) {
+    const shell::Answer answer = run("save_base64_image", {{"path", at("home/posters/p.png")}, {"data", data}});
+    EXPECT_FALSE(answer.resolved) << data;
+    EXPECT_EQ(answer.value, text) << data;
+  }
+  // Refused saves left the previous picture whole and no temporary file.
+  EXPECT_EQ(read("home/posters/p.png"), kJpeg);
+  EXPECT_EQ(std::distance(fs::directory_iterator(at("home/posters")), fs::directory_iterator()), 1);
+
+  const shell::Answer outside = run("save_base64_image", {{"path", at("outside/p.png")}, {"data", base64_of(kPng)}});
+  EXPECT_EQ(outside.value, "Path is outside allowed directories");
+  EXPECT_FALSE(fs::exists(at("outside/p.png")));
+}
+
+TEST_F(FileCommands, FailedWriteKeepsThePreviousFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  write("home/posters/p.png", kPng);
+  fs::permissions(at("home/posters"), fs::perms::owner_read | fs::perms::owner_exec);
+  const shell::Answer answer =
+      run("save_base64_image", {{"path", at("home/posters/p.png")}, {"data", base64_of(kJpeg)}});
+  fs::permissions(at("home/posters"), fs::perms::owner_all);
+  EXPECT_FALSE(answer.resolved);
+  EXPECT_TRUE(answer.value.get<std::string>().starts_with("Failed to write image: ")) << answer.value;
+  EXPECT_EQ(read("home/posters/p.png"), kPng);
+}
+
+}  // namespace
+}  // namespace sorvane::video
