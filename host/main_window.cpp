@@ -37,12 +37,12 @@ MainWindow::MainWindow(const std::optional<std::filesystem::path>& website_data,
   if (website_data) {
     const std::string data_dir = (*website_data / "data").string();
     const std::string cache_dir = (*website_data / "cache").string();
-    data_manager_ = adopt(webkit_website_data_manager_new(
+    data_manager_.reset(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   } else {
-    data_manager_ = adopt(webkit_website_data_manager_new_ephemeral());
+    data_manager_.reset(webkit_website_data_manager_new_ephemeral());
   }
-  context_ = adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
+  context_.reset(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
 
   web_view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
   WebKitSettings* settings = webkit_web_view_get_settings(web_view_);

@@ -1,7 +1,7 @@
 #pragma once
 // The window `main`: a GTK window holding one WebKitGTK view of the app's
 // own origin.
-#include "gobject_ref.h"
+#include "platform/glib_ref.h"
 #include "main_loop.h"
 #include "shell/app_config.h"
 
@@ -39,8 +39,8 @@ class MainWindow {
 
   std::string origin_;
   MainLoop& loop_;
-  GObjectRef<WebKitWebsiteDataManager> data_manager_;
-  GObjectRef<WebKitWebContext> context_;
+  platform::GObjectRef<WebKitWebsiteDataManager> data_manager_;
+  platform::GObjectRef<WebKitWebContext> context_;
   GtkWindow* window_ = nullptr;  // owned by GTK until destroyed below
   WebKitWebView* web_view_ = nullptr;  // a child of window_
   gulong decide_policy_handler_ = 0;
