@@ -99,7 +99,7 @@ TEST_F(FrameAndQrMedia, PicturesAreWrittenWithinTheirSizes) {
   const shell::Answer decoded = run("decode_qr_from_frame", {{"imagePath", frame.value}});
   EXPECT_EQ(decoded.value["qr_code"], kPayload);  // the frame is the one asked for
 
-  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumbnails/t.jpg")}});
+  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumb.jpg")}});
   ASSERT_TRUE(thumb.resolved) << thumb.value;
   EXPECT_EQ(long_side(thumb.value), 320);
 
@@ -109,7 +109,7 @@ TEST_F(FrameAndQrMedia, PicturesAreWrittenWithinTheirSizes) {
   const std::string folder = fs::canonical(at("home/stills")).string();
   EXPECT_EQ(stills.value, nlohmann::json({folder + "/still_0001.jpg", folder + "/still_0003.jpg"}));
 
-  const nlohmann::json strip_args = {{"videoPath", video}, {"outputDir", at("home/filmstrips/clip")},
+  const nlohmann::json strip_args = {{"videoPath", video}, {"outputDir", at("home/filmstrip")},
                                      {"frameCount", 5}, {"duration", 4}};
   const shell::Answer strip = run("generate_filmstrip", strip_args);
   ASSERT_TRUE(strip.resolved) << strip.value;
