@@ -23,8 +23,11 @@
 #include "state/music_track.h"
 #include "state/video_markers.h"
 #include "video/file_commands.h"
+#include "video/frame_commands.h"
+#include "video/qr_commands.h"
 #include "video/removable_drives.h"
 #include "video/scan_commands.h"
+#include "video/video_metadata_command.h"
 
 #include <cstdint>
 #include <string>
@@ -118,22 +121,22 @@ CommandTable build_command_table() {
               app_handle, arg<Text>("path")),
       command("save_base64_image", kBlockingTask, &video::save_base64_image,
               app_handle, arg<Text>("path"), arg<Text>("data")),
-      command("extract_frame", kBlockingTask, kNotBuilt,
+      command("extract_frame", kBlockingTask, &video::extract_frame,
               app_handle, arg<Text>("videoPath"), arg<double>("timestamp"),
               arg<Text>("outputPath")),
-      command("get_video_thumbnail", kBlockingTask, kNotBuilt,
+      command("get_video_thumbnail", kBlockingTask, &video::get_video_thumbnail,
               app_handle, arg<Text>("videoPath"), arg<Text>("outputPath")),
-      command("extract_hero_stills", kBlockingTask, kNotBuilt,
+      command("extract_hero_stills", kBlockingTask, &video::extract_hero_stills,
               app_handle, arg<Text>("videoPath"), arg<Text>("outputDir"),
               arg<Reals>("timestamps")),
-      command("generate_filmstrip", kBlockingTask, kNotBuilt,
+      command("generate_filmstrip", kBlockingTask, &video::generate_filmstrip,
               app_handle, arg<Text>("videoPath"), arg<Text>("outputDir"),
               arg<std::uint32_t>("frameCount"), arg<double>("duration")),
-      command("get_video_metadata", kBlockingTask, kNotBuilt,
+      command("get_video_metadata", kBlockingTask, &video::get_video_metadata,
               app_handle, arg<Text>("path")),
-      command("scan_video_for_qr", kBlockingTask, kNotBuilt,
+      command("scan_video_for_qr", kBlockingTask, &video::scan_video_for_qr,
               arg<Text>("videoPath"), optional<double>("scanDuration")),
-      command("decode_qr_from_frame", kBlockingTask, kNotBuilt,
+      command("decode_qr_from_frame", kBlockingTask, &video::decode_qr_from_frame,
               arg<Text>("imagePath")),
 
       // Jump analysis

@@ -14,4 +14,11 @@ namespace sorvane::video {
 void allow_asset_file(shell::AppHandle& app, const std::filesystem::path& file,
                       std::string_view label);
 
+// As allow_asset_file, for a path the page sent: the grant names the file the
+// path resolves to now (every link followed), so the page is granted the file
+// that was read, not whatever the path may lead to later. A path that cannot
+// be resolved is logged as a refusal.
+void allow_resolved_asset_file(shell::AppHandle& app, const std::filesystem::path& path,
+                               std::string_view label);
+
 }  // namespace sorvane::video

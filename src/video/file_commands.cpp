@@ -16,7 +16,6 @@
 
 #include "common/log.h"
 #include "common/path_text.h"
-#include "platform/folders.h"
 #include "video/base64.h"
 #include "video/image_signature.h"
 #include "video/path_policy.h"
@@ -25,10 +24,6 @@ namespace sorvane::video {
 namespace {
 
 namespace fs = std::filesystem;
-
-FileCommandResult<fs::path> confine(const std::string& path) {
-  return validate_path(path, safe_media_dirs(platform::app_data_dir()));
-}
 
 std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -82,7 +77,7 @@ nlohmann::json check_file_exists(const std::string& file_path) {
 }
 
 FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::string& path) {
-  auto resolved = confine(path);
+  auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   struct stat info {};
   if (::lstat(resolved->c_str(), &info) != 0) return nlohmann::json(nullptr);
@@ -94,7 +89,7 @@ FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::stri
 }
 
 FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::string& path) {
-  auto resolved = confine(path);
+  auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   auto bytes = read_whole_file(*resolved);
   if (!bytes) return common::unexpected("Failed to read image: " + bytes.error());
@@ -104,7 +99,7 @@ FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::s
 
 FileCommandResult<std::string> save_base64_image(shell::AppHandle&, const std::string& path,
                                                  const std::string& data) {
-  auto resolved = confine(path);
+  auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   auto bytes = base64_decode(data);
   if (!bytes) return common::unexpected("Invalid base64 image data: " + bytes.error());

@@ -100,4 +100,8 @@ common::Expected<fs::path, std::string> validate_path(std::string_view path_text
   return common::unexpected(std::string("Path is outside allowed directories"));
 }
 
+common::Expected<fs::path, std::string> confine_to_allowed_roots(std::string_view path) {
+  return validate_path(path, safe_media_dirs(platform::app_data_dir()));
+}
+
 }  // namespace sorvane::video

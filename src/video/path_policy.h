@@ -46,4 +46,9 @@ std::vector<std::filesystem::path> safe_media_dirs(
 common::Expected<std::filesystem::path, std::string> validate_path(
     std::string_view path, const std::vector<std::filesystem::path>& roots);
 
+// validate_path against the roots built afresh now, with the per-application
+// data folder when there is one: what every command confining a path calls.
+common::Expected<std::filesystem::path, std::string> confine_to_allowed_roots(
+    std::string_view path);
+
 }  // namespace sorvane::video

@@ -1,16 +1,11 @@
-// The file commands as the command table runs them, inside a sandbox whose
-// home, data and runtime folders are all under one test folder.
+// The file commands as the command table runs them, inside a sandbox.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "../support/scoped_env.h"
-#include "../support/temp_folder.h"
-#include "recording_app_handle.h"
-#include "shell/command_table.h"
-#include "shell/task_runtime.h"
+#include "command_sandbox.h"
 #include "video/base64.h"
 
 namespace sorvane::video {
@@ -25,45 +20,9 @@ std::string base64_of(const std::string& bytes) {
   return base64_encode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
-class FileCommands : public ::testing::Test {
+class FileCommands : public testing::CommandSandbox {
  protected:
-  FileCommands() {
-    fs::create_directories(at("home/posters"));
-    fs::create_directories(at("outside"));
-    fs::create_directories(at("runtime"));
-    fs::permissions(at("runtime"), fs::perms::owner_all);
-    env.set("HOME", at("home"));
-    env.set("XDG_DATA_HOME", at("data"));
-    env.set("XDG_RUNTIME_DIR", at("runtime"));
-    env.set("SORVANE_VOLUMES_ROOT", at("volumes"));
-  }
-  ~FileCommands() override { runtime.shutdown(); }
-
-  std::string at(const std::string& relative) const { return (folder.path() / relative).string(); }
-
-  void write(const std::string& relative, const std::string& bytes) const {
-    std::ofstream(at(relative), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& relative) const {
-    std::ifstream in(at(relative), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  shell::Answer run(std::string_view name, const nlohmann::json& args) {
-    for (const shell::CommandSpec& command : shell::command_table()) {
-      if (command.name == name) {
-        const shell::CommandServices services{app, nullptr, runtime};
-        return command.run(shell::ArgumentJson::parse(args.dump()), services);
-      }
-    }
-    ADD_FAILURE() << "no command " << name;
-    return {};
-  }
-
-  sorvane::testing::TempFolder folder;
-  sorvane::testing::ScopedEnv env;
-  testing::RecordingAppHandle app;
-  shell::TaskRuntime runtime{shell::RuntimeSizing{1, 2, std::chrono::milliseconds(100)}};
+  FileCommands() { fs::create_directories(at("home/posters")); }
 };
 
 TEST_F(FileCommands, ExistenceAppliesNoPolicyAndFollowsLinks) {

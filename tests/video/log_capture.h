@@ -1,10 +1,12 @@
 #pragma once
-// The lines one test logs under the card-ingest target, as "<level> <message>".
+// The lines one test logs under one target (card ingest unless named), as
+// "<level> <message>".
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/log.h"
@@ -13,12 +15,13 @@ namespace sorvane::video::testing {
 
 class LogCapture {
  public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
+  explicit LogCapture(std::string_view target = log::kVideo)
+      : target_(target), sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
     sink_->set_pattern("%l %v");
-    log::logger(log::kVideo)->sinks().push_back(sink_);
+    log::logger(target_)->sinks().push_back(sink_);
   }
   ~LogCapture() {
-    auto& sinks = log::logger(log::kVideo)->sinks();
+    auto& sinks = log::logger(target_)->sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
   }
   LogCapture(const LogCapture&) = delete;
@@ -33,6 +36,7 @@ class LogCapture {
   }
 
  private:
+  std::string_view target_;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
 };
 

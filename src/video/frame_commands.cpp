@@ -1,0 +1,148 @@
+#include "video/frame_commands.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "common/log.h"
+#include "common/path_text.h"
+#include "common/real_format.h"
+#include "native/filmstrip_frames.h"
+#include "native/media_queries.h"
+#include "platform/folders.h"
+#include "video/path_policy.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kFullSizePixels = 1920;
+constexpr int32_t kThumbnailPixels = 320;
+constexpr int32_t kFilmstripPixels = 160;
+constexpr double kThumbnailSeconds = 1.0;
+constexpr std::size_t kMaxStills = 24;
+constexpr std::uint32_t kMaxFilmstripFrames = 240;
+
+common::Unexpected<std::string> failure(std::string text) { return common::unexpected(std::move(text)); }
+
+// Frame times are seconds from the clip's start; 0 is the first frame.
+bool is_valid_time(double seconds) { return std::isfinite(seconds) && !(seconds < 0.0); }
+
+// Confines the video and then the output to the same roots. The video's
+// resolved form is only a check: the engine reads the path as sent.
+FrameCommandResult<fs::path> confine_video_and_output(const std::string& video_path,
+                                                      const std::string& output) {
+  const auto roots = safe_media_dirs(platform::app_data_dir());
+  if (auto video = validate_path(video_path, roots); !video) return failure(std::move(video).error());
+  return validate_path(output, roots);
+}
+
+// The folder with its missing ancestors; the OS error text on failure.
+std::optional<std::string> create_folder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return error.message();
+  return std::nullopt;
+}
+
+bool entry_exists(const fs::path& path) {
+  std::error_code unreadable;  // what cannot be looked at was not written
+  return fs::exists(path, unreadable);
+}
+
+std::string still_name(std::size_t position) { return fmt::format("still_{:04}.jpg", position); }
+
+}  // namespace
+
+FrameCommandResult<std::string> extract_frame(shell::AppHandle&, const std::string& video_path,
+                                              double timestamp, const std::string& output_path) {
+  if (!is_valid_time(timestamp)) {
+    return failure("Invalid frame timestamp: " + common::format_real_debug(timestamp));
+  }
+  auto output = confine_video_and_output(video_path, output_path);
+  if (!output) return failure(std::move(output).error());
+  auto made = native::generate_thumbnail(video_path, output->string(), kFullSizePixels, timestamp);
+  if (!made) return failure(std::move(made).error());
+  if (!entry_exists(*output)) return failure("Frame extraction failed");
+  return common::path_to_text(*output);
+}
+
+FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle&, const std::string& video_path,
+                                                    const std::string& output_path) {
+  auto output = confine_video_and_output(video_path, output_path);
+  if (!output) return failure(std::move(output).error());
+  if (auto cause = create_folder(output->parent_path())) {
+    return failure("Failed to create thumbnail directory: " + *cause);
+  }
+  auto made = native::generate_thumbnail(video_path, output->string(), kThumbnailPixels, kThumbnailSeconds);
+  if (!made) return failure(std::move(made).error());
+  if (!entry_exists(*output)) return failure("Thumbnail generation failed");
+  return common::path_to_text(*output);
+}
+
+FrameCommandResult<std::vector<std::string>> extract_hero_stills(
+    shell::AppHandle&, const std::string& video_path, const std::string& output_dir,
+    const std::vector<double>& timestamps) {
+  if (timestamps.empty() || timestamps.size() > kMaxStills) {
+    return failure(fmt::format("Invalid still timestamp count: {}", timestamps.size()));
+  }
+  for (double seconds : timestamps) {
+    if (!is_valid_time(seconds)) {
+      return failure("Invalid still timestamp: " + common::format_real_debug(seconds));
+    }
+  }
+  auto folder = confine_video_and_output(video_path, output_dir);
+  if (!folder) return failure(std::move(folder).error());
+  if (auto cause = create_folder(*folder)) return failure("Failed to create stills directory: " + *cause);
+
+  auto logger = log::logger(log::kVideo);
+  std::vector<std::string> stills;
+  for (std::size_t i = 0; i < timestamps.size(); ++i) {
+    const fs::path still = *folder / still_name(i + 1);
+    auto made = native::generate_thumbnail(video_path, still.string(), kFullSizePixels, timestamps[i]);
+    if (!made) {
+      logger->warn("Failed to extract still at {}s: {}", common::format_fixed(timestamps[i], 1), made.error());
+      continue;
+    }
+    if (entry_exists(still)) stills.push_back(common::path_to_text(still));
+  }
+  if (stills.empty()) return failure("Failed to extract any photo stills");
+  logger->info("Extracted {} hero stills from {}", stills.size(), video_path);
+  return stills;
+}
+
+FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle&,
+                                                                const std::string& video_path,
+                                                                const std::string& output_dir,
+                                                                std::uint32_t frame_count,
+                                                                double duration) {
+  if (frame_count < 1 || frame_count > kMaxFilmstripFrames) {
+    return failure(fmt::format("Invalid filmstrip frame count: {}", frame_count));
+  }
+  if (!std::isfinite(duration) || !(duration > 0.0)) {
+    return failure("Invalid video duration: " + common::format_real_debug(duration));
+  }
+  auto folder = confine_video_and_output(video_path, output_dir);
+  if (!folder) return failure(std::move(folder).error());
+  if (auto cause = create_folder(*folder)) return failure("Failed to create filmstrip dir: " + *cause);
+
+  const auto count = static_cast<int32_t>(frame_count);
+  auto logger = log::logger(log::kVideo);
+  std::vector<std::string> cached = native::list_filmstrip_frames(*folder, count);
+  if (cached.size() == frame_count) {
+    logger->info("Filmstrip cache hit - returning {} cached frames", cached.size());
+    return cached;
+  }
+  logger->info("Generating filmstrip with {} frames using native AVFoundation", frame_count);
+  auto frames = native::generate_filmstrip(video_path, folder->string(), count, kFilmstripPixels);
+  if (!frames) return failure(std::move(frames).error());
+  logger->info("Generated {} filmstrip frames (native)", frames->size());
+  return std::move(*frames);
+}
+
+}  // namespace sorvane::video

@@ -1,0 +1,232 @@
+// The picture and metadata commands as the command table runs them, on the
+// fake engine: argument checks before any path or engine work, the path
+// policy, what reaches the engine, the files answered and the filmstrip cache.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "command_sandbox.h"
+#include "engine/fake/fake_engine_control.h"
+#include "log_capture.h"
+#include "native/filmstrip_frames.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fake = sorvane::engine::fake;
+using fake::Entry;
+
+// A thumbnail answer that writes the JPEG the engine reports.
+fake::Answer writes_still() {
+  fake::Answer answer = fake::Answer::with_code(0);
+  answer.effect = [](const fake::Call& call) { std::ofstream(*call.text(1)) << "\xFF\xD8\xFF"; };
+  return answer;
+}
+
+// A filmstrip answer that writes frames 0 to count - 1 and reports them.
+fake::Answer writes_frames() {
+  fake::Answer answer = fake::Answer::with_code(0);
+  answer.effect = [](const fake::Call& call) {
+    for (int32_t i = 0; i < call.integer(2); ++i) {
+      std::ofstream(fs::path(*call.text(1)) / native::filmstrip_frame_name(i)) << "\xFF\xD8\xFF";
+    }
+  };
+  return answer;
+}
+
+class FrameCommands : public testing::CommandSandbox {
+ protected:
+  FrameCommands() {
+    fake::reset();
+    fs::create_directories(at("home/clips"));
+    write("home/clips/jump.mp4", "video");
+    write("outside/jump.mp4", "video");
+  }
+  ~FrameCommands() override { fake::reset(); }
+
+  std::string canonical(const std::string& relative) const {
+    return fs::weakly_canonical(at(relative)).string();
+  }
+  void expect_refused(const shell::Answer& answer, const std::string& text) const {
+    EXPECT_FALSE(answer.resolved) << answer.value;
+    EXPECT_EQ(answer.value, text);
+  }
+};
+
+TEST_F(FrameCommands, ArgumentsAreCheckedBeforeAnyPathOrEngineWork) {
+  const std::string outside = at("outside/jump.mp4");
+  const std::string missing_folder = at("outside/none/x");
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"extract_frame", {{"videoPath", outside}, {"timestamp", -0.5}, {"outputPath", missing_folder}},
+       "Invalid frame timestamp: -0.5"},
+      {"extract_frame", {{"videoPath", outside}, {"timestamp", -1}, {"outputPath", missing_folder}},
+       "Invalid frame timestamp: -1.0"},
+      {"extract_hero_stills", {{"videoPath", outside}, {"outputDir", missing_folder}, {"timestamps", std::vector<double>(25, 1.0)}},
+       "Invalid still timestamp count: 25"},
+      {"extract_hero_stills", {{"videoPath", outside}, {"outputDir", missing_folder}, {"timestamps", std::vector<double>{}}},
+       "Invalid still timestamp count: 0"},
+      {"extract_hero_stills", {{"videoPath", outside}, {"outputDir", missing_folder}, {"timestamps", {2.0, -1.0}}},
+       "Invalid still timestamp: -1.0"},
+      {"generate_filmstrip", {{"videoPath", outside}, {"outputDir", missing_folder}, {"frameCount", 241}, {"duration", 10}},
+       "Invalid filmstrip frame count: 241"},
+      {"generate_filmstrip", {{"videoPath", outside}, {"outputDir", missing_folder}, {"frameCount", 0}, {"duration", 10}},
+       "Invalid filmstrip frame count: 0"},
+      {"generate_filmstrip", {{"videoPath", outside}, {"outputDir", missing_folder}, {"frameCount", 10}, {"duration", 0}},
+       "Invalid video duration: 0.0"},
+      {"generate_filmstrip", {{"videoPath", outside}, {"outputDir", missing_folder}, {"frameCount", 10}, {"duration", -2.5}},
+       "Invalid video duration: -2.5"},
+  };
+  for (const Case& c : cases) expect_refused(run(c.command, c.args), c.text);
+  EXPECT_TRUE(fake::calls().empty());
+  EXPECT_FALSE(fs::exists(at("outside/none")));
+
+  // A frame count with a fraction is a malformed argument.
+  const shell::Answer fraction = run("generate_filmstrip", {{"videoPath", outside}, {"outputDir", missing_folder},
+                                                            {"frameCount", 2.5}, {"duration", 10}});
+  EXPECT_FALSE(fraction.resolved);
+  EXPECT_TRUE(fraction.value.get<std::string>().starts_with("invalid args `frameCount`")) << fraction.value;
+}
+
+TEST_F(FrameCommands, VideoAndOutputsAreConfinedToTheAllowedRoots) {
+  const std::string video = at("home/clips/jump.mp4");
+  struct Case {
+    const char* command;
+    nlohmann::json args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"extract_frame", {{"videoPath", at("outside/jump.mp4")}, {"timestamp", 0}, {"outputPath", at("home/f.jpg")}},
+       "Path is outside allowed directories"},
+      {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("outside/f.jpg")}},
+       "Path is outside allowed directories"},
+      // No folder is made for a frame or a thumbnail: the policy wants the parent.
+      {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("home/thumbs/f.jpg")}},
+       "Parent directory does not exist"},
+      {"get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumbs/f.jpg")}},
+       "Parent directory does not exist"},
+      {"extract_hero_stills", {{"videoPath", video}, {"outputDir", at("outside/stills")}, {"timestamps", {1.0}}},
+       "Path is outside allowed directories"},
+      {"generate_filmstrip", {{"videoPath", at("outside/jump.mp4")}, {"outputDir", at("home/strip")}, {"frameCount", 4}, {"duration", 3}},
+       "Path is outside allowed directories"},
+  };
+  for (const Case& c : cases) expect_refused(run(c.command, c.args), c.text);
+  EXPECT_TRUE(fake::calls().empty());
+  EXPECT_FALSE(fs::exists(at("home/strip")));
+}
+
+TEST_F(FrameCommands, FrameAndThumbnailReachTheEngineAndAnswerTheWrittenFile) {
+  fs::create_directories(at("home/thumbs"));
+  const std::string video = at("home/clips/../clips/jump.mp4");  // handed on as sent
+  fake::script(Entry::generate_thumbnail, writes_still());
+
+  const shell::Answer frame = run("extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("home/thumbs/../thumbs/f.jpg")}});
+  ASSERT_TRUE(frame.resolved) << frame.value;
+  EXPECT_EQ(frame.value, canonical("home/thumbs/f.jpg"));
+  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumbs/t.jpg")}});
+  ASSERT_TRUE(thumb.resolved) << thumb.value;
+  EXPECT_EQ(thumb.value, canonical("home/thumbs/t.jpg"));
+
+  const auto calls = fake::calls(Entry::generate_thumbnail);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(*calls[0].text(0), video);
+  EXPECT_EQ(*calls[0].text(1), canonical("home/thumbs/f.jpg"));
+  EXPECT_EQ(calls[0].real(2), 0.0);
+  EXPECT_EQ(calls[0].integer(3), 1920);
+  EXPECT_EQ(calls[1].real(2), 1.0);
+  EXPECT_EQ(calls[1].integer(3), 320);
+}
+
+TEST_F(FrameCommands, EngineFailuresAndMissingFilesAreAnswered) {
+  fs::create_directories(at("home/thumbs"));
+  const std::string video = at("home/clips/jump.mp4");
+  const nlohmann::json frame_args = {{"videoPath", video}, {"timestamp", 2.5}, {"outputPath", at("home/thumbs/f.jpg")}};
+  const nlohmann::json thumb_args = {{"videoPath", video}, {"outputPath", at("home/thumbs/t.jpg")}};
+
+  fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-2));
+  expect_refused(run("extract_frame", frame_args), "Failed to save thumbnail image");
+  fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-1));
+  expect_refused(run("get_video_thumbnail", thumb_args), "Failed to generate thumbnail");
+  // The engine said it wrote the file, but nothing is there.
+  fake::script(Entry::generate_thumbnail, fake::Answer::with_code(0));
+  expect_refused(run("extract_frame", frame_args), "Frame extraction failed");
+  expect_refused(run("get_video_thumbnail", thumb_args), "Thumbnail generation failed");
+}
+
+TEST_F(FrameCommands, HeroStillsKeepTheirPositionsAcrossAFailedTime) {
+  testing::LogCapture log;
+  fake::script(Entry::generate_thumbnail, {writes_still(), fake::Answer::with_code(-1), writes_still()});
+  const shell::Answer answer = run("extract_hero_stills", {{"videoPath", at("home/clips/jump.mp4")},
+                                                          {"outputDir", at("home/stills")},
+                                                          {"timestamps", {0.0, 2.25, 7.5}}});
+  ASSERT_TRUE(answer.resolved) << answer.value;
+  const std::string folder = canonical("home/stills");
+  EXPECT_EQ(answer.value, nlohmann::json({folder + "/still_0001.jpg", folder + "/still_0003.jpg"}));
+
+  const auto calls = fake::calls(Entry::generate_thumbnail);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(*calls[1].text(1), folder + "/still_0002.jpg");
+  EXPECT_EQ(calls[1].real(2), 2.25);
+  EXPECT_EQ(calls[2].integer(3), 1920);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "warning Failed to extract still at 2.2s: Failed to generate thumbnail",
+                             "info Extracted 2 hero stills from " + at("home/clips/jump.mp4")}));
+
+  fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-1));
+  expect_refused(run("extract_hero_stills", {{"videoPath", at("home/clips/jump.mp4")},
+                                             {"outputDir", at("home/none")},
+                                             {"timestamps", {1.0}}}),
+                 "Failed to extract any photo stills");
+  EXPECT_TRUE(fs::is_directory(at("home/none")));  // what was made before a failure stays
+}
+
+TEST_F(FrameCommands, FilmstripIsReusedWhenEveryFrameIsOnDisk) {
+  testing::LogCapture log;
+  fake::script(Entry::generate_filmstrip, writes_frames());
+  const std::string folder = canonical("home/strip");
+  auto strip = [&](int count) {
+    return run("generate_filmstrip", {{"videoPath", at("home/clips/jump.mp4")}, {"outputDir", at("home/strip")},
+                                      {"frameCount", count}, {"duration", 12.5}});
+  };
+  auto frames = [&](int count) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < count; ++i) list.push_back(folder + "/" + native::filmstrip_frame_name(i));
+    return list;
+  };
+
+  const shell::Answer first = strip(4);
+  ASSERT_TRUE(first.resolved) << first.value;
+  EXPECT_EQ(first.value, frames(4));
+  const fake::Call call = fake::only_call(Entry::generate_filmstrip);
+  EXPECT_EQ(*call.text(1), folder);
+  EXPECT_EQ(call.integer(2), 4);
+  EXPECT_EQ(call.integer(3), 160);
+
+  EXPECT_EQ(strip(4).value, frames(4));
+  EXPECT_EQ(strip(2).value, frames(2));
+  EXPECT_EQ(fake::calls(Entry::generate_filmstrip).size(), 1u);
+  EXPECT_EQ(strip(6).value, frames(6));
+  EXPECT_EQ(fake::calls(Entry::generate_filmstrip).size(), 2u);
+
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "info Generating filmstrip with 4 frames using native AVFoundation",
+                             "info Generated 4 filmstrip frames (native)",
+                             "info Filmstrip cache hit - returning 4 cached frames",
+                             "info Filmstrip cache hit - returning 2 cached frames",
+                             "info Generating filmstrip with 6 frames using native AVFoundation",
+                             "info Generated 6 filmstrip frames (native)"}));
+
+  fake::script(Entry::generate_filmstrip, fake::Answer::with_code(-1));
+  EXPECT_EQ(strip(8).value, "Filmstrip generation failed with code: -1");
+}
+
+}  // namespace
+}  // namespace sorvane::video
