@@ -43,6 +43,8 @@ constexpr Element kLogo{"logo", "Logo", "logos", kLargestLogo};
 
 std::string failure_text(const Element& element, const DownloadFailure& failure) {
   switch (failure.step) {
+    case DownloadFailure::Step::kClient:
+      return failure.detail;  // "Failed to create HTTP client: {}"
     case DownloadFailure::Step::kNoResponse:
       return fmt::format("Failed to download {}: {}", element.word, failure.detail);
     case DownloadFailure::Step::kStatus:

@@ -65,7 +65,7 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
   try {
     client.emplace(shell::HttpClientSettings{.request_timeout = limits.timeout});
   } catch (const std::exception& failure) {
-    return common::unexpected(no_response(failure.what()));
+    return common::unexpected(DownloadFailure{DownloadFailure::Step::kClient, failure.what()});
   }
   for (int hop = 0;; ++hop) {
     if (auto refusal = address_refusal(address)) return common::unexpected(no_response(*refusal));

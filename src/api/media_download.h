@@ -23,6 +23,7 @@ struct DownloadLimits {
 // Where a download stopped, for the caller's own texts.
 struct DownloadFailure {
   enum class Step {
+    kClient,      // detail: why the HTTP client could not be made
     kNoResponse,  // detail: why no reply came (address refused included)
     kStatus,      // status: a final status outside 200..299
     kBody,        // detail: the body broke off or was too large

@@ -104,8 +104,9 @@ CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle&, const std:
   // Opened without waiting, so a FIFO or device never holds the command;
   // only a regular file is copied.
   OpenFile source(::open(source_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (source.fd() < 0) return common::unexpected(not_found);
-  if (::fstat(source.fd(), &source_facts) != 0) return common::unexpected(not_found);
+  if (source.fd() < 0 || ::fstat(source.fd(), &source_facts) != 0) {
+    return common::unexpected("Failed to copy music file: " + os_error(errno));
+  }
   if (!S_ISREG(source_facts.st_mode)) return common::unexpected("Not a regular file: " + source_path);
 
   const fs::path destination = *folder / *name;
