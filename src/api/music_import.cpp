@@ -85,7 +85,7 @@ ImportedMusicFile measured(const fs::path& destination, std::string filename) {
   const double duration = music_duration(destination);
   const std::string path = common::path_to_text(destination);
   log::logger(log::kApi)->info("Imported music file: {} ({:.1f}s)", path, duration);
-  return ImportedMusicFile{path, std::move(filename), duration};
+  return ImportedMusicFile{path, common::utf8_lossy(filename), duration};
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle&, const std:
     if (*published) return measured(candidate, candidate_name);
   }
   return common::unexpected(
-      fmt::format("Failed to copy music file: {} other files named {} are in the library", kMostNameVariants, *name));
+      fmt::format("Failed to copy music file: {} other files named {} are in the library", kMostNameVariants, common::utf8_lossy(*name)));
 }
 
 }  // namespace sorvane::api

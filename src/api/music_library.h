@@ -17,6 +17,9 @@
 
 namespace sorvane::api {
 
+// The music folder's name in the per-application data folder.
+inline constexpr const char* kMusicFolderName = "music";
+
 struct ImportedMusicFile {
   std::string path;      // in the music folder
   std::string filename;  // extension included
@@ -45,8 +48,5 @@ CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle& app, const 
 // The audio files (mp3, m4a, wav, aac, flac by extension, any case) directly
 // in the music folder, in listing order; empty when the folder is missing.
 CommandResult<std::vector<ImportedMusicFile>> scan_local_music(shell::AppHandle& app);
-
-// The music folder's name in the per-application data folder.
-inline constexpr const char* kMusicFolderName = "music";
 
 }  // namespace sorvane::api

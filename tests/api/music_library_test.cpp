@@ -1,4 +1,5 @@
 #include "api/music_library.h"
+#include "common/json_writer.h"
 #include "customer_service_fixture.h"
 #include "engine/fake/fake_engine_control.h"
 #include "../support/scoped_env.h"
@@ -72,6 +73,16 @@ TEST_F(LocalMusic, ImportCopiesTheFileUnderItsNameAndMeasuresIt) {
   ASSERT_EQ(scanned->size(), 1u);
   EXPECT_EQ((*scanned)[0].path, imported->path);
   EXPECT_EQ((*scanned)[0].filename, "Big Drop.MP3");
+}
+
+TEST_F(LocalMusic, NamesThatAreNotUtf8AreShownWithReplacements) {
+  auto imported = import_music_file(app, source("Caf\xE9.mp3", "latin-1 name").string());
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_EQ(imported->filename, "Caf\xEF\xBF\xBD.mp3");
+  EXPECT_EQ(common::to_json_text(*imported).find("\xE9"), std::string::npos);
+  auto scanned = scan_local_music(app);
+  ASSERT_TRUE(scanned && scanned->size() == 1);
+  EXPECT_EQ((*scanned)[0].path, imported->path);
 }
 
 TEST_F(LocalMusic, EngineWithoutADurationGivesZero) {

@@ -159,6 +159,23 @@ TEST_F(SupportReports, ScreenshotsAreConfinedCheckedAndCapped) {
             R"({"content_base64":"iVBORw0KGgpwbmcgcGl4ZWxz","content_type":"image/png","filename":"really-png.jpg"})");
 }
 
+TEST_F(SupportReports, ScreenshotFoldersAreTheOnesTheDesktopNames) {
+  // Pictures renamed, Desktop switched off (set to the home folder itself).
+  write_file(home.path() / "cfg" / "user-dirs.dirs",
+             "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DESKTOP_DIR=\"$HOME/\"\n");
+  env.set("XDG_CONFIG_HOME", (home.path() / "cfg").string());
+  write_file(home.path() / "Bilder" / "a.png", kPng);
+  write_file(home.path() / "Pictures" / "b.png", kPng);
+  write_file(home.path() / "c.png", kPng);
+  write_file(home.path() / "Downloads" / "d.png", kPng);
+  const auto found = read_support_screenshots(std::vector<std::string>{
+      (home.path() / "Bilder" / "a.png").string(), (home.path() / "Pictures" / "b.png").string(),
+      (home.path() / "c.png").string(), (home.path() / "Downloads" / "d.png").string()});
+  std::vector<std::string> names;
+  for (const SupportScreenshot& shot : found) names.push_back(shot.filename);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.png", "d.png"}));
+}
+
 TEST_F(SupportReports, ScreenshotOfExactlyTheLimitIsSent) {
   const fs::path file = home.path() / "Pictures" / "full.png";
   write_file(file, kPng + std::string(8 * 1024 * 1024 - kPng.size(), 'x'));
