@@ -7,7 +7,11 @@
 
 #include "analysis/detect_canopy_speech.h"
 #include "analysis/detect_skydive_moments.h"
+#include "api/branding_cache.h"
 #include "api/customers.h"
+#include "api/music_library.h"
+#include "api/service_records.h"
+#include "api/support_report.h"
 #include "render/music_sync.h"
 #include "render/render_commands.h"
 #include "render/render_options.h"
@@ -164,35 +168,35 @@ CommandTable build_command_table() {
       command("update_customer_status", kBlockingTask, &api::update_customer_status,
               http_client, arg<Text>("customerId"), arg<Text>("status"),
               optional<Text>("authToken")),
-      command("fetch_music_tracks", kBlockingTask, kNotBuilt,
+      command("fetch_music_tracks", kBlockingTask, &api::fetch_music_tracks,
               http_client, optional<Text>("authToken")),
-      command("import_music_file", kBlockingTask, kNotBuilt,
+      command("import_music_file", kBlockingTask, &api::import_music_file,
               app_handle, arg<Text>("sourcePath")),
-      command("scan_local_music", kBlockingTask, kNotBuilt,
+      command("scan_local_music", kBlockingTask, &api::scan_local_music,
               app_handle),
-      command("download_dz_intro", kBlockingTask, kNotBuilt,
+      command("download_dz_intro", kBlockingTask, &api::download_dz_intro,
               app_handle, arg<Text>("introUrl")),
-      command("download_dz_outro", kBlockingTask, kNotBuilt,
+      command("download_dz_outro", kBlockingTask, &api::download_dz_outro,
               app_handle, arg<Text>("outroUrl")),
-      command("download_dz_logo", kBlockingTask, kNotBuilt,
+      command("download_dz_logo", kBlockingTask, &api::download_dz_logo,
               app_handle, arg<Text>("logoUrl")),
-      command("save_edit_session", kBlockingTask, kNotBuilt,
+      command("save_edit_session", kBlockingTask, &api::save_edit_session,
               http_client, any_json("data"), optional<Text>("authToken")),
-      command("load_edit_session", kBlockingTask, kNotBuilt,
+      command("load_edit_session", kBlockingTask, &api::load_edit_session,
               http_client, arg<Text>("customerId"), optional<Text>("authToken")),
-      command("list_edit_sessions", kBlockingTask, kNotBuilt,
+      command("list_edit_sessions", kBlockingTask, &api::list_edit_sessions,
               http_client, optional<Text>("authToken")),
-      command("delete_edit_session", kBlockingTask, kNotBuilt,
+      command("delete_edit_session", kBlockingTask, &api::delete_edit_session,
               http_client, arg<Text>("sessionId"), optional<Text>("authToken")),
-      command("create_render_job", kBlockingTask, kNotBuilt,
+      command("create_render_job", kBlockingTask, &api::create_render_job,
               http_client, any_json("data"), optional<Text>("authToken")),
-      command("list_render_jobs", kBlockingTask, kNotBuilt,
+      command("list_render_jobs", kBlockingTask, &api::list_render_jobs,
               http_client, optional<Text>("status"), optional<Text>("authToken")),
-      command("update_render_job_status", kBlockingTask, kNotBuilt,
+      command("update_render_job_status", kBlockingTask, &api::update_render_job_status,
               http_client, arg<Text>("jobId"), any_json("data"), optional<Text>("authToken")),
-      command("delete_render_job", kBlockingTask, kNotBuilt,
+      command("delete_render_job", kBlockingTask, &api::delete_render_job,
               http_client, arg<Text>("jobId"), optional<Text>("authToken")),
-      command("send_support_report", kBlockingTask, kNotBuilt,
+      command("send_support_report", kBlockingTask, &api::send_support_report_command,
               http_client, arg<Text>("description"), arg<bool>("includeLogs"),
               optional<Text>("userName"), optional<Text>("customerName"),
               optional<Text>("authToken"), optional<Texts>("screenshotPaths")),

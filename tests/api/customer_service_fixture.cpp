@@ -19,6 +19,8 @@ void ServiceClientTest::SetUp() {
 void ServiceClientTest::TearDown() {
   auto& sinks = log::logger(log::kApi)->sinks();
   sinks.erase(std::remove(sinks.begin(), sinks.end(), lines_), sinks.end());
+  // Idle keep-alive connections would hold the service's stop until they time out.
+  http_.reset();
   service.stop();
 }
 

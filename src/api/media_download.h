@@ -1,0 +1,46 @@
+#pragma once
+// One GET of an outside media address (the dropzone's intro, outro or logo),
+// streamed into a file. Not a service request: no base address, no
+// Authorization header. Only http(s) is spoken, https unless the host is
+// this computer, at every redirect as well; redirects, the size and the
+// time are bounded.
+#include "api/temporary_sibling.h"
+#include "common/expected.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvane::api {
+
+struct DownloadLimits {
+  std::chrono::milliseconds timeout;  // the whole download, redirects included
+  std::uint64_t max_bytes;
+  int max_redirects = 5;
+};
+
+// Where a download stopped, for the caller's own texts.
+struct DownloadFailure {
+  enum class Step {
+    kClient,      // detail: why the HTTP client could not be made
+    kNoResponse,  // detail: why no reply came (address refused included)
+    kStatus,      // status: a final status outside 200..299
+    kBody,        // detail: the body broke off or was too large
+    kEmpty,       // a 2xx reply without a byte
+    kWrite,       // detail: the file could not be written
+  };
+  Step step;
+  std::string detail;
+  long status = 0;
+};
+
+// Appends the body of the final 2xx reply to `file`; answers its size.
+common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view url, TemporarySibling& file,
+                                                                const DownloadLimits& limits);
+
+// `url` without its query and fragment, for log lines: a signed address
+// carries its credential there.
+std::string address_for_log(std::string_view url);
+
+}  // namespace sorvane::api

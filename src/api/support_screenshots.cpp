@@ -1,0 +1,133 @@
+#include "api/support_screenshots.h"
+
+#include "common/log.h"
+#include "common/path_text.h"
+#include "platform/private_temp_dir.h"
+#include "platform/user_dirs.h"
+#include "video/base64.h"
+#include "video/path_pieces.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+namespace sorvane::api {
+namespace {
+
+namespace fs = std::filesystem;
+
+void add_canonical(std::vector<fs::path>& roots, const std::optional<fs::path>& folder) {
+  if (!folder) return;
+  std::error_code error;
+  fs::path canonical = fs::canonical(*folder, error);
+  if (!error) roots.push_back(std::move(canonical));
+}
+
+// The file's bytes when it is a regular file of at most kLargestScreenshot
+// bytes (one more is read to see it is larger); none when it cannot be read.
+std::optional<std::string> read_bounded(const fs::path& file) {
+  // Never through a link (the path is canonical) and never waiting on a FIFO.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  struct stat facts {};
+  bool readable = ::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode);
+  char buffer[1 << 16];
+  while (readable && bytes.size() <= kLargestScreenshot) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      readable = false;
+      break;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  if (!readable) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<fs::path> screenshot_roots() {
+  std::vector<fs::path> roots;
+  add_canonical(roots, platform::user_dir(platform::UserDir::kPictures));
+  add_canonical(roots, platform::user_dir(platform::UserDir::kDesktop));
+  add_canonical(roots, platform::user_dir(platform::UserDir::kDownloads));
+  try {
+    add_canonical(roots, platform::private_temp_dir());
+  } catch (const std::exception& failure) {
+    log::logger(log::kApi)->warn("Temporary folder left out of the screenshot folders: {}", failure.what());
+  }
+  return roots;
+}
+
+std::optional<std::string> sniff_image_type(std::string_view head) {
+  const auto at = [&](std::size_t offset, std::string_view text) {
+    return head.size() >= offset + text.size() && head.substr(offset, text.size()) == text;
+  };
+  if (at(0, "\x89PNG\r\n\x1A\n")) return "image/png";
+  if (at(0, "\xFF\xD8\xFF")) return "image/jpeg";
+  if (at(0, "GIF87a") || at(0, "GIF89a")) return "image/gif";
+  if (at(0, "RIFF") && at(8, "WEBP")) return "image/webp";
+  static constexpr std::array<std::string_view, 8> kHeicBrands = {"heic", "heix", "hevc", "hevx",
+                                                                  "mif1", "heim", "heis", "msf1"};
+  if (at(4, "ftyp")) {
+    for (std::string_view brand : kHeicBrands) {
+      if (at(8, brand)) return "image/heic";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<SupportScreenshot> read_support_screenshot(const std::string& path, const std::vector<fs::path>& roots) {
+  auto log = log::logger(log::kApi);
+  std::error_code error = std::make_error_code(std::errc::invalid_argument);
+  fs::path canonical;
+  // A NUL would end the path early for the system: such a path never resolves.
+  if (path.find('\0') == std::string::npos) canonical = fs::canonical(fs::path(path), error);
+  if (error) {
+    log->warn("Support screenshot skipped (cannot resolve path): {}", error.message());
+    return std::nullopt;
+  }
+  const bool inside = std::any_of(roots.begin(), roots.end(),
+                                  [&](const fs::path& root) { return video::lies_within(canonical, root); });
+  if (!inside) {
+    log->warn("Support screenshot refused (outside approved directories): {}", common::path_to_text(canonical));
+    return std::nullopt;
+  }
+  std::optional<std::string> bytes = read_bounded(canonical);
+  if (!bytes) return std::nullopt;
+  if (bytes->empty() || bytes->size() > kLargestScreenshot) {
+    log->warn("Support screenshot skipped (empty or over 8 MB): {}", path);
+    return std::nullopt;
+  }
+  std::optional<std::string> type = sniff_image_type(*bytes);
+  if (!type) {
+    log->warn("Support screenshot refused (not a recognized image): {}", path);
+    return std::nullopt;
+  }
+  std::string name = common::path_to_text(canonical.filename());
+  if (name.empty()) name = "screenshot.png";
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return SupportScreenshot{std::move(name), video::base64_encode(std::span(data, bytes->size())), std::move(*type)};
+}
+
+std::vector<SupportScreenshot> read_support_screenshots(const std::optional<std::vector<std::string>>& paths) {
+  if (!paths) return {};
+  const std::vector<fs::path> roots = screenshot_roots();
+  std::vector<SupportScreenshot> screenshots;
+  for (std::size_t i = 0; i < paths->size() && i < kMostScreenshots; ++i) {
+    if (auto screenshot = read_support_screenshot((*paths)[i], roots)) screenshots.push_back(std::move(*screenshot));
+  }
+  return screenshots;
+}
+
+}  // namespace sorvane::api
