@@ -10,13 +10,13 @@
 
 namespace sorvane::engine {
 
-// More frames than this in one request are refused: a tiny interval over a
-// long clip would otherwise hold the caller for hours.
+// A range of this many intervals or more is refused: a tiny interval over
+// a long clip would otherwise hold the caller for hours.
 inline constexpr double kMaxAnalysedFrames = 20000;
 
 // The JSON text, or nothing when the clip has no positive duration, the
 // interval is not a positive finite number, start or length is not a
-// number, or the request would take more than kMaxAnalysedFrames frames.
+// number, or the range spans kMaxAnalysedFrames intervals or more.
 std::optional<std::string> analyze_video_frames(const std::string& path, double interval_seconds,
                                                 double start_seconds, double length_seconds,
                                                 FaceDetector& faces);
