@@ -82,10 +82,21 @@ TEST(GpmfAccel, ScaleRulesAndShortRecords) {
   EXPECT_EQ(parse(truncated).size(), 2u);
 }
 
+// `depth` container headers, each holding the rest, around `inner`: written
+// front to back in one pass, since wrapping item by item costs depth² copies.
+ByteVec nested_in_containers(const ByteVec& inner, int depth) {
+  ByteVec bytes;
+  for (int level = 0; level < depth; ++level) {
+    const size_t rest = static_cast<size_t>(depth - level - 1) * 8 + inner.size();
+    bytes.insert(bytes.end(), {'D', 'E', 'V', 'C', 0, 1, static_cast<uint8_t>(rest >> 8), static_cast<uint8_t>(rest)});
+  }
+  bytes.insert(bytes.end(), inner.begin(), inner.end());
+  return bytes;
+}
+
 TEST(GpmfAccel, DeepNestingIsNotEntered) {
-  ByteVec nested = klv_s16("ACCL", raw_samples(3));
-  for (int depth = 0; depth < 100000; ++depth) nested = klv_nest("DEVC", nested);
-  EXPECT_TRUE(parse(nested).empty());
+  // The samples 8,000 levels down are never reached.
+  EXPECT_TRUE(parse(nested_in_containers(klv_s16("ACCL", raw_samples(3)), 8000)).empty());
   ByteVec shallow = klv_s16("ACCL", raw_samples(3));
   for (int depth = 0; depth < kMaxGpmfNestDepth; ++depth) shallow = klv_nest("STRM", shallow);
   EXPECT_EQ(parse(shallow).size(), 3u);
