@@ -8,6 +8,7 @@
 #include "band_filter.h"
 #include "engine_console.h"
 #include "mono_sound_reader.h"
+#include "rounding.h"
 #include "source_clip.h"
 
 namespace sorvane::engine {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr size_t kWindow = 2205;  // 0.1 s
-
-// Halves away from zero, as the callers' thresholds were tuned with.
-double round_to(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
-}
 
 class EnergyWindows {
  public:

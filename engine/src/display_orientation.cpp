@@ -25,4 +25,13 @@ PictureSize displayed_size(int stored_width, int stored_height, int quarter_turn
   return {stored_width, stored_height};
 }
 
+const char* turn_filter(int quarter_turns) {
+  switch (quarter_turns) {
+    case 1: return ",transpose=clock";
+    case 2: return ",hflip,vflip";
+    case 3: return ",transpose=cclock";
+    default: return "";
+  }
+}
+
 }  // namespace sorvane::engine

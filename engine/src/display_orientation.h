@@ -17,4 +17,8 @@ struct PictureSize {
 // The size as displayed: width and height swapped by an odd turn.
 PictureSize displayed_size(int stored_width, int stored_height, int quarter_turns);
 
+// The filter text (with a leading comma, empty for none) that turns a
+// picture upright, for appending to a filter chain.
+const char* turn_filter(int quarter_turns);
+
 }  // namespace sorvane::engine

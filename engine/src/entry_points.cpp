@@ -6,6 +6,7 @@
 
 #include "audio_energy.h"
 #include "c_boundary.h"
+#include "caller_text.h"
 #include "export_registry.h"
 #include "frame_stills.h"
 #include "media_info.h"
@@ -14,19 +15,6 @@
 #include "sorvane_engine.h"
 
 using namespace sorvane::engine;
-
-namespace {
-
-// A text for the caller, allocated as native_free_string releases it.
-char* caller_text(const std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  char* copy = static_cast<char*>(std::malloc(text->size() + 1));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text->c_str(), text->size() + 1);
-  return copy;
-}
-
-}  // namespace
 
 extern "C" {
 

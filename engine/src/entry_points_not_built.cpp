@@ -49,12 +49,4 @@ int32_t native_render_vertical_sequence(const char* const*, const double*, const
   return not_built(__func__, int32_t{-6});
 }
 
-char* native_analyze_video_frames(const char*, double, double, double) {
-  return not_built(__func__, static_cast<char*>(nullptr));
-}
-
-char* native_extract_gpmf_accel(const char*) {
-  return not_built(__func__, static_cast<char*>(nullptr));
-}
-
 }  // extern "C"

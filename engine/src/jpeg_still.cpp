@@ -4,19 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "display_orientation.h"
+
 namespace sorvane::engine {
-namespace {
-
-const char* turn_filter(int quarter_turns) {
-  switch (quarter_turns) {
-    case 1: return ",transpose=clock";
-    case 2: return ",hflip,vflip";
-    case 3: return ",transpose=cclock";
-    default: return "";
-  }
-}
-
-}  // namespace
 
 Status JpegStillMaker::prepare(const AVFrame* frame) {
   const PictureShape shape = PictureShape::of(frame);

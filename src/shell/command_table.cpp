@@ -7,6 +7,7 @@
 
 #include "analysis/detect_canopy_speech.h"
 #include "analysis/detect_skydive_moments.h"
+#include "analysis/export_gpmf_track.h"
 #include "api/branding_cache.h"
 #include "api/customers.h"
 #include "api/music_library.h"
@@ -151,7 +152,7 @@ CommandTable build_command_table() {
       command("detect_canopy_speech_band", kBlockingTask,
               &analysis::detect_canopy_speech_band,
               arg<Text>("videoPath"), optional<double>("canopyStartSecs")),
-      command("export_gpmf_track", kBlockingTask, kNotBuilt,
+      command("export_gpmf_track", kBlockingTask, &analysis::export_gpmf_track,
               app_handle, arg<Text>("videoPath")),
 
       // Service client

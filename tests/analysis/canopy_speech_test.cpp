@@ -247,6 +247,47 @@ TEST_F(CanopySpeechCommands, BandRepliesVoteAbstainAndNoAudio) {
   EXPECT_FALSE(none->audio_present);
 }
 
+// Six bins alternating the levels of `quiet` and `loud`, one sample each.
+std::vector<AudioEnergySample> two_level_bins(double quiet, double loud) {
+  std::vector<AudioEnergySample> out;
+  for (int i = 0; i < 6; ++i) out.push_back({10.0 + i * 0.5 + 0.1, i % 2 ? loud : quiet});
+  return out;
+}
+
+double band_deviation(double quiet, double loud) {
+  return canopy_speech_band_stddev_db(two_level_bins(quiet, loud), 10.0, 20.0)->first;
+}
+
+TEST_F(CanopySpeechCommands, BandDeviationOfExactly2Point4DbDoesNotVote) {
+  // Levels 4.8 dB apart deviate by 2.4 dB; nudge both by a few ulps until the
+  // computed deviation is exactly 2.4, then take the next level up.
+  std::optional<std::pair<double, double>> at_threshold;
+  double quiet = 1.0;
+  for (int q = 0; q < 100 && !at_threshold; ++q, quiet = std::nextafter(quiet, 2.0)) {
+    double loud = std::pow(10.0, 4.8 / 20.0);
+    for (int i = 0; i < 300; ++i) loud = std::nextafter(loud, 0.0);
+    for (int i = 0; i < 600 && !at_threshold; ++i, loud = std::nextafter(loud, 10.0)) {
+      if (band_deviation(quiet, loud) == 2.4) at_threshold = std::pair{quiet, loud};
+    }
+  }
+  ASSERT_TRUE(at_threshold) << "no levels give exactly 2.4 dB";
+  double above = at_threshold->second;
+  while (band_deviation(at_threshold->first, above) <= 2.4) above = std::nextafter(above, 10.0);
+
+  fake::script(fake::Entry::get_video_duration, fake::Answer::with_real(20));
+  fake::script(fake::Entry::analyze_audio_band_energy,
+               {fake::Answer::with_text(json_of(two_level_bins(at_threshold->first, at_threshold->second))),
+                fake::Answer::with_text(json_of(two_level_bins(at_threshold->first, above)))});
+  const auto exact = detect_canopy_speech_band("/x/edge.mp4", 10.0);
+  ASSERT_TRUE(exact) << exact.error();
+  EXPECT_EQ(exact->stddev_db, 2.4);
+  EXPECT_FALSE(exact->is_handicam_vote);
+  const auto over = detect_canopy_speech_band("/x/over.mp4", 10.0);
+  ASSERT_TRUE(over) << over.error();
+  EXPECT_EQ(over->stddev_db, 2.4);  // rounded; the vote uses the unrounded value
+  EXPECT_TRUE(over->is_handicam_vote);
+}
+
 TEST_F(CanopySpeechCommands, BandAbstainsWithoutADuration) {
   LogCapture log;
   const auto r = detect_canopy_speech_band("/x/unknown.mp4", 5.0);

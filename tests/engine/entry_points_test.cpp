@@ -47,10 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] {
                    return native_render_vertical_sequence(nullptr, nullptr, nullptr, nullptr, 0, nullptr, 0,
                                                           "/b", nullptr) != 0;
-                 }},
-        NotBuilt{"native_analyze_video_frames",
-                 [] { return native_analyze_video_frames("/a", 1, 0, 1) == nullptr; }},
-        NotBuilt{"native_extract_gpmf_accel", [] { return native_extract_gpmf_accel("/a") == nullptr; }}),
+                 }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FreeString, ReleasesEngineTextsAndIgnoresNull) {

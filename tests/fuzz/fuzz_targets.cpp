@@ -13,8 +13,10 @@
 #include "analysis/movie_header.h"
 #include "analysis/read_only_file.h"
 #include "analysis/sample_tables.h"
+#include "analysis/telemetry_sidecar.h"
 #include "analysis/top_level_boxes.h"
 #include "common/log.h"
+#include "gpmf_accel.h"
 
 namespace sorvane::fuzz {
 
@@ -62,8 +64,13 @@ void fuzz_box_reader(const std::uint8_t* data, std::size_t size) {
   if (auto moov = a::find_top_level_box(*file.value, size, a::fourcc("moov"));
       moov.ok() && *moov.value && (*moov.value)->size <= a::kMaxMoovPayloadBytes) {
     auto whole = a::read_exact_at(*file.value, (*moov.value)->offset, (*moov.value)->size);
-    if (whole.ok()) (void)a::find_gpmf_trak_table_candidates(*whole.value, (*moov.value)->header_len);
+    if (whole.ok()) {
+      for (const auto& tables : a::find_gpmf_trak_table_candidates(*whole.value, (*moov.value)->header_len)) {
+        (void)a::plan_gpmf_chunks(tables.sample_sizes, tables.chunk_offsets, tables.stsc_pairs);
+      }
+    }
   }
+  (void)a::concat_gpmf_sample_bytes(memory.path());
   (void)a::read_mvhd_duration_seconds(memory.path());
   (void)a::extract_gpmf_binary(memory.path());
 
@@ -87,6 +94,11 @@ void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size) {
   auto telemetry = a::parse_gpmf_telemetry(a::Bytes(data, size), duration);
   (void)a::sanitize_detection_telemetry(telemetry);
   (void)a::parse_gpmf_telemetry(a::Bytes(data, size), 12.5);
+
+  // The engine's own accelerometer reader of the same bytes.
+  std::vector<sorvane::engine::AccelSample> accel;
+  sorvane::engine::parse_gpmf_for_accel(a::Bytes(data, size), duration, 1.001, accel);
+  if (!accel.empty()) (void)sorvane::engine::accel_windows_json(accel);
 }
 
 }  // namespace sorvane::fuzz

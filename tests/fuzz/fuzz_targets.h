@@ -8,10 +8,12 @@
 namespace sorvane::fuzz {
 
 // `data` is a whole MP4/MOV file: top-level walk, moov load, duration,
-// telemetry extraction and the export candidate list.
+// telemetry extraction, the export candidate list, chunk plans and the
+// sidecar's GPMF read-back.
 void fuzz_box_reader(const std::uint8_t* data, std::size_t size);
 
-// `data` is GPMF bytes: parsing (with a duration taken from the input) and cleaning.
+// `data` is GPMF bytes: parsing (with a duration taken from the input) and
+// cleaning, and the engine's accelerometer reader and windows.
 void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size);
 
 }  // namespace sorvane::fuzz
