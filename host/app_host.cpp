@@ -1,11 +1,31 @@
 #include "app_host.h"
 
 #include "content_security_policy.h"
+#include "platform/folders.h"
+#include "shell/version.h"
+#include "url_opener.h"
 
 namespace sorvane::host {
 
-AppHost::AppHost(std::vector<std::filesystem::path> asset_roots)
-    : scope_(std::move(asset_roots)), handle_(events_, scope_, loop_) {}
+AppHost::AppHost(std::vector<std::filesystem::path> asset_roots, UpdaterSettings updater_settings)
+    : scope_(std::move(asset_roots)),
+      handle_(events_, scope_, loop_),
+      credentials_(CredentialStore::for_service(std::string(platform::kAppIdentifier))),
+      updater_(std::make_unique<Updater>(std::move(updater_settings), shell::HttpClient())) {
+  platform_ = std::make_unique<PlatformServices>(PlatformDependencies{
+      post_to_main_thread,
+      [this]() -> WindowServices& { return *window_; },
+      *credentials_,
+      *updater_,
+      open_url_with_system,
+      [this] {
+        restart_.request();
+        loop_.quit(0);
+      },
+      [this](std::string_view event, const nlohmann::json& payload) { events_.publish(event, payload); },
+      [] { return platform::app_data_dir(); },
+      std::string(shell::kVersion)});
+}
 
 AppHost::~AppHost() { stop_server(); }
 
@@ -15,13 +35,15 @@ AppServer& AppHost::start_server(int port, bool any_port_if_taken) {
     return dispatch_ && dispatch_(name, std::move(args), std::move(answer));
   };
   bridge_ = std::make_unique<CommandBridge>(std::move(dispatch), post_to_main_thread);
-  server_ = std::make_unique<AppServer>(scope_, events_, *bridge_,
-                                        content_security_policy(page_origins_from_build()));
+  server_ = std::make_unique<AppServer>(
+      scope_, events_, *bridge_, content_security_policy(page_origins_from_build()),
+      [this](const std::string& name, const nlohmann::ordered_json& args) { return platform_->invoke(name, args); });
   server_->start(port, any_port_if_taken);
   return *server_;
 }
 
 void AppHost::stop_server() {
+  platform_->shut_down();
   if (server_) server_->stop();
   server_.reset();
   bridge_.reset();

@@ -1,5 +1,6 @@
 #include "app_server.h"
 
+#include "common/expected.h"
 #include "common/log.h"
 #include "content_security_policy.h"
 #include "local_file_response.h"
@@ -43,6 +44,16 @@ void respond_with_json(httplib::Response& response, int status, const nlohmann::
                        "application/json");
 }
 
+// The request's JSON arguments (an empty body: none), or the rejection's
+// text. Ordered: records passed on unchanged keep their key order.
+common::Expected<nlohmann::ordered_json, std::string> arguments_of(const httplib::Request& request,
+                                                                   const std::string& what) {
+  if (request.body.empty()) return nlohmann::ordered_json::object();
+  auto args = nlohmann::ordered_json::parse(request.body, nullptr, false);
+  if (args.is_discarded()) return common::unexpected("invalid args for " + what + ": the body is not JSON");
+  return args;
+}
+
 // A development build takes the page from the interface's dev server; the
 // origin stays ours so cookies, /ipc and /asset work unchanged.
 bool respond_from_development_page(const httplib::Request& request, httplib::Response& response) {
@@ -64,11 +75,12 @@ bool respond_from_development_page(const httplib::Request& request, httplib::Res
 }  // namespace
 
 AppServer::AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-                     std::string content_security_policy)
+                     std::string content_security_policy, PlatformHook platform)
     : scope_(scope),
       events_(events),
       bridge_(bridge),
       content_security_policy_(std::move(content_security_policy)),
+      platform_(std::move(platform)),
       server_(std::make_unique<httplib::Server>()) {}
 
 AppServer::~AppServer() { stop(); }
@@ -139,17 +151,18 @@ void AppServer::install_routes() {
 
   server_->Post(R"(/ipc/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string name = request.matches[1];
-    // Ordered: records passed on unchanged keep their key order.
-    nlohmann::ordered_json args = nlohmann::ordered_json::object();
-    if (!request.body.empty()) {
-      args = nlohmann::ordered_json::parse(request.body, nullptr, false);
-      if (args.is_discarded()) {
-        respond_with_json(response, kRejectedStatus,
-                          "invalid args for command `" + name + "`: the body is not JSON");
-        return;
-      }
-    }
-    const shell::Answer answer = bridge_.invoke(name, std::move(args));
+    auto args = arguments_of(request, "command `" + name + "`");
+    if (!args) return respond_with_json(response, kRejectedStatus, args.error());
+    const shell::Answer answer = bridge_.invoke(name, std::move(*args));
+    respond_with_json(response, answer.resolved ? 200 : kRejectedStatus, answer.value);
+  });
+
+  server_->Post(R"(/platform/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+    const std::string name = request.matches[1];
+    auto args = arguments_of(request, "platform operation " + name);
+    if (!args) return respond_with_json(response, kRejectedStatus, args.error());
+    const shell::Answer answer = platform_ ? platform_(name, *args)
+                                           : rejection("Platform operation " + name + " not permitted");
     respond_with_json(response, answer.resolved ? 200 : kRejectedStatus, answer.value);
   });
 

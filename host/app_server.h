@@ -2,12 +2,14 @@
 // The app's own origin: one HTTP server on 127.0.0.1 that serves the page,
 // carries invocations (POST /ipc/<command>), pushes events (GET /events,
 // Server-Sent Events) and serves local media within the asset scope
-// (GET /asset/<path>, with byte ranges so video seeks).
+// (GET /asset/<path>, with byte ranges so video seeks), and carries the
+// page's platform operations (POST /platform/<name>).
 #include "access_guard.h"
 #include "asset_scope.h"
 #include "command_bridge.h"
 #include "event_hub.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +21,9 @@ class Server;
 
 namespace sorvane::host {
 
+// Answers one platform operation on the server thread that received it.
+using PlatformHook = std::function<shell::Answer(const std::string& name, const nlohmann::ordered_json& args)>;
+
 class AppServer {
  public:
   // Rejections of a command answer with this status; a resolved command
@@ -26,7 +31,7 @@ class AppServer {
   static constexpr int kRejectedStatus = 400;
 
   AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-            std::string content_security_policy);
+            std::string content_security_policy, PlatformHook platform = {});
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;
@@ -48,6 +53,7 @@ class AppServer {
   EventHub& events_;
   CommandBridge& bridge_;
   std::string content_security_policy_;
+  PlatformHook platform_;
   std::unique_ptr<httplib::Server> server_;
   std::optional<AccessGuard> access_;
   std::thread thread_;

@@ -3,6 +3,7 @@
 #include "app_folders.h"
 #include "app_host.h"
 #include "common/log.h"
+#include "gtk_window_services.h"
 #include "main_window.h"
 #include "platform/folders.h"
 #include "remembered_port.h"
@@ -56,22 +57,25 @@ shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher) {
     std::optional<std::filesystem::path> webview;
     if (auto data = platform::app_data_dir()) webview = *data / "webview";
 
-    AppHost host(static_asset_roots());
+    AppHost host(static_asset_roots(), updater_settings_of_this_build());
     AppServer& server = start_window_server(host, webview);
     MainWindow window(webview, server.access().origin(), host.main_loop(), config.window);
+    GtkWindowServices window_services(window.window());
+    host.set_window_services(window_services);
     if (!attach_dispatcher(host, setup, make_dispatcher)) return shell::kUnrecoverableExit;
     window.load(server.access().entry_url());
     window.show();
     const int code = host.main_loop().run();
     host.stop_server();
-    return code;
+    return host.restart_requested() ? host.restart() : code;
   };
 }
 
-shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher) {
-  return [port, make_dispatcher = std::move(make_dispatcher)](
+shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher, bool test_controls) {
+  return [port, make_dispatcher = std::move(make_dispatcher), test_controls](
              const shell::AppConfig&, const std::function<shell::ManagedStates()>& setup) {
-    AppHost host(static_asset_roots());
+    AppHost host(static_asset_roots(), updater_settings_of_this_build());
+    if (test_controls) host.enable_test_controls();
     try {
       host.start_server(port);
     } catch (const std::exception& e) {
@@ -85,7 +89,7 @@ shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher) {
     std::fflush(stdout);
     const int code = host.main_loop().run();
     host.stop_server();
-    return code;
+    return host.restart_requested() ? host.restart() : code;
   };
 }
 

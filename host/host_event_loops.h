@@ -15,6 +15,8 @@ namespace sorvane::host {
 using MakeDispatcher = std::function<DispatchHook(shell::AppHandle&, shell::ManagedStates)>;
 
 shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher);
-shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher);
+// `test_controls`: the page's platform operations take preset dialog answers
+// and record the addresses they would open (browser tests).
+shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher, bool test_controls = false);
 
 }  // namespace sorvane::host

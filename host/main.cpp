@@ -28,15 +28,16 @@ sorvane::host::DispatchHook make_dispatcher(sorvane::shell::AppHandle& app,
   };
 }
 
-// `sorvane serve [--port N]`: the app server without a window. Console log
-// lines go to standard error; standard output carries only the URL.
+// `sorvane serve [--port N] [--test-controls]`: the app server without a
+// window. Console log lines go to standard error; standard output carries
+// only the URL.
 int serve(const Arguments& arguments) {
   const auto parsed = sorvane::host::parse_serve_arguments(arguments);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "sorvane serve: %s\nusage: sorvane serve [--port N]\n", parsed.error.c_str());
+    std::fprintf(stderr, "sorvane serve: %s\nusage: sorvane serve [--port N] [--test-controls]\n", parsed.error.c_str());
     return 2;
   }
-  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, make_dispatcher),
+  return sorvane::shell::run(sorvane::host::serve_event_loop(parsed.port, make_dispatcher, parsed.test_controls),
                              sorvane::shell::ConsoleStream::standard_error);
 }
 

@@ -7,6 +7,10 @@ namespace sorvane::host {
 ServeArguments parse_serve_arguments(std::span<const std::string> args) {
   ServeArguments parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--test-controls") {
+      parsed.test_controls = true;
+      continue;
+    }
     if (args[i] != "--port") {
       parsed.error = "unknown argument " + args[i];
       return parsed;

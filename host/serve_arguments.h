@@ -4,10 +4,12 @@
 
 namespace sorvane::host {
 
-// The arguments of `sorvane serve [--port N]` after "serve": the port (0
-// when none is given: any free port), or an error text.
+// The arguments of `sorvane serve [--port N] [--test-controls]` after
+// "serve": the port (0 when none is given: any free port), whether the
+// test-only controls are on, or an error text.
 struct ServeArguments {
   int port = 0;
+  bool test_controls = false;
   std::string error;
 };
 ServeArguments parse_serve_arguments(std::span<const std::string> args);

@@ -2,6 +2,7 @@
 // event, plays and seeks a clip through its asset URL, stays on its origin,
 // and keeps its timers while hidden. Saves a screenshot next to the binary.
 #include "host/app_host.h"
+#include "host/gtk_window_services.h"
 #include "host/main_window.h"
 #include "media_fixture.h"
 #include "test_dispatcher.h"
@@ -34,10 +35,12 @@ class WindowTest : public ::testing::Test {
     base_ = new fs::path(fs::temp_directory_path() / ("host_window_" + std::to_string(::getpid())));
     fs::create_directories(*base_ / "media");
     clip_made_ = testing::make_test_clip(*base_ / "media" / "clip.mp4");
-    host_ = new AppHost({*base_ / "media"});
+    host_ = new AppHost({*base_ / "media"}, UpdaterSettings{});
     AppServer& server = host_->start_server(0);
     host_->set_dispatcher(testing::test_dispatcher(host_->app_handle()));
     window_ = new MainWindow(*base_ / "webview", server.access().origin(), host_->main_loop());
+    window_services_ = new GtkWindowServices(window_->window());
+    host_->set_window_services(*window_services_);
     bool loaded = false;
     g_signal_connect(window_->web_view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
@@ -51,8 +54,9 @@ class WindowTest : public ::testing::Test {
                                          nullptr, &loaded);
   }
   static void TearDownTestSuite() {
-    delete window_;
     delete host_;
+    delete window_services_;
+    delete window_;
     fs::remove_all(*base_);
     delete base_;
   }
@@ -97,12 +101,27 @@ class WindowTest : public ::testing::Test {
   static bool clip_made_;
   static AppHost* host_;
   static MainWindow* window_;
+  static GtkWindowServices* window_services_;
 };
 
 fs::path* WindowTest::base_ = nullptr;
 bool WindowTest::clip_made_ = false;
 AppHost* WindowTest::host_ = nullptr;
 MainWindow* WindowTest::window_ = nullptr;
+GtkWindowServices* WindowTest::window_services_ = nullptr;
+
+// The open file dialog of the window, once GTK shows it.
+GtkFileChooserDialog* shown_file_dialog() {
+  GtkFileChooserDialog* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found = GTK_FILE_CHOOSER_DIALOG(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
 
 TEST_F(WindowTest, IsTheMainWindow) {
   EXPECT_STREQ(gtk_window_get_title(window_->window()), "Sorvane - Video Editor");
@@ -138,6 +157,52 @@ TEST_F(WindowTest, PageInvokesCommands) {
   EXPECT_EQ(run_in_page("try { await m.invoke('fail', {message: 'Parent directory does not exist'}); "
                         "} catch (e) { return e; }"),
             R"("Parent directory does not exist")");
+}
+
+TEST_F(WindowTest, PageReachesThePlatformServicesOfItsWindow) {
+  EXPECT_EQ(run_in_page("const { platform } = m; return await platform.app.getVersion();"), R"("1.6.0")");
+  EXPECT_EQ(run_in_page("return await m.platform.window.isFullscreen();"), "false");
+  // A virtual display without a window manager may not honour the switch;
+  // the request itself must be accepted and the query keep answering.
+  EXPECT_EQ(run_in_page("await m.platform.window.setFullscreen(true); "
+                        "await m.platform.window.setFullscreen(false); "
+                        "return typeof (await m.platform.window.isFullscreen());"),
+            R"("boolean")");
+  EXPECT_EQ(run_in_page("try { await m.platform.opener.openUrl('file:///etc/passwd'); } catch (e) { return e; }"),
+            R"("Only https: addresses can be opened")");
+  EXPECT_EQ(run_in_page("try { await fetch('/platform/fs.read_file', {method: 'POST'}).then((r) => r.json()); "
+                        "return await fetch('/platform/fs.read_file', {method: 'POST'}).then((r) => r.json()); "
+                        "} catch (e) { return String(e); }"),
+            R"("Platform operation fs.read_file not permitted")");
+}
+
+TEST_F(WindowTest, DialogAnswersWhatTheUserChose) {
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    run_in_page("window.__chosen = m.platform.dialog.open({directory: true, title: 'Choose a backup folder'}); "
+                "return null;");
+    GtkFileChooserDialog* dialog = nullptr;
+    ASSERT_TRUE(spin_until([&] { return (dialog = shown_file_dialog()) != nullptr; }, std::chrono::seconds(20)));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Choose a backup folder");
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    if (accept) {
+      ASSERT_TRUE(gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), (*base_ / "media").c_str()));
+      // The chooser loads the folder before the selection holds.
+      ASSERT_TRUE(spin_until(
+          [&] {
+            gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+            const bool selected = chosen && *base_ / "media" == chosen;
+            g_free(chosen);
+            return selected;
+          },
+          std::chrono::seconds(20)));
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+      EXPECT_EQ(run_in_page("return await window.__chosen;"), "\"" + (*base_ / "media").string() + "\"");
+    } else {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      EXPECT_EQ(run_in_page("return await window.__chosen;"), "null");
+    }
+  }
 }
 
 TEST_F(WindowTest, PageReceivesEvents) {

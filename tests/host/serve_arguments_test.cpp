@@ -5,11 +5,12 @@
 namespace sorvane::host {
 namespace {
 
-TEST(ServeArguments, ReadsAnOptionalPort) {
+TEST(ServeArguments, ReadsAnOptionalPortAndTheTestControls) {
   struct Case {
     std::vector<std::string> args;
     int port;
     bool ok;
+    bool test_controls = false;
   };
   const Case cases[] = {
       {{}, 0, true},
@@ -20,11 +21,17 @@ TEST(ServeArguments, ReadsAnOptionalPort) {
       {{"--port", "-1"}, 0, false},
       {{"--port", "12ab"}, 0, false},
       {{"--host", "0.0.0.0"}, 0, false},
+      {{"--test-controls"}, 0, true, true},
+      {{"--port", "8123", "--test-controls"}, 8123, true, true},
+      {{"--test-controls=1"}, 0, false},
   };
   for (const Case& c : cases) {
     const ServeArguments parsed = parse_serve_arguments(c.args);
     EXPECT_EQ(parsed.error.empty(), c.ok) << parsed.error;
-    if (c.ok) EXPECT_EQ(parsed.port, c.port);
+    if (c.ok) {
+      EXPECT_EQ(parsed.port, c.port);
+      EXPECT_EQ(parsed.test_controls, c.test_controls);
+    }
   }
 }
 

@@ -1,14 +1,19 @@
-// The page's only way to reach the application core: commands, events and
-// local media, all on the page's own origin.
+// The page's only way to reach the application core: commands, events,
+// local media and the platform services of its window, all on the page's
+// own origin.
 
 /**
  * Runs a backend command. Resolves with its result; rejects with its error
  * text (a plain string), the way every caller shows and compares it.
  */
-export async function invoke(name, args = {}) {
+export function invoke(name, args = {}) {
+  return post(`/ipc/${encodeURIComponent(name)}`, name, args);
+}
+
+async function post(path, name, args) {
   let response;
   try {
-    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
+    response = await fetch(path, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(args ?? {}),
@@ -76,3 +81,86 @@ export function unlisten(event, handler) {
 export function assetUrl(path) {
   return `/asset/${encodeURIComponent(path)}`;
 }
+
+// A platform operation of the window; rejects with its error text.
+function operation(name, args = {}) {
+  return post(`/platform/${encodeURIComponent(name)}`, name, args);
+}
+
+const UPDATE_PROGRESS = "updater-download-progress";
+// How long a finished install waits for its last progress events, which
+// travel on the event stream rather than with the answer.
+const LAST_EVENTS_GRACE_MS = 2000;
+
+function offeredUpdate(offer) {
+  return {
+    version: offer.version,
+    date: offer.date,
+    body: offer.body,
+    /**
+     * Downloads, verifies and installs the update. `onEvent` receives
+     * {event: "Started", data: {contentLength}}, {event: "Progress", data:
+     * {chunkLength}} and {event: "Finished"}.
+     */
+    async downloadAndInstall(onEvent) {
+      let finished;
+      const finishedSeen = new Promise((resolve) => { finished = resolve; });
+      const stop = await listen(UPDATE_PROGRESS, ({ payload }) => {
+        if (payload?.id !== offer.id) return;
+        if (payload.event === "Finished") finished();
+        try {
+          onEvent?.({ event: payload.event, data: payload.data ?? undefined });
+        } catch (error) {
+          console.error("[bridge] update progress handler failed", error);
+        }
+      });
+      try {
+        await operation("updater.download_and_install", { id: offer.id });
+        await Promise.race([finishedSeen, new Promise((resolve) => setTimeout(resolve, LAST_EVENTS_GRACE_MS))]);
+      } finally {
+        stop();
+      }
+    },
+  };
+}
+
+/**
+ * The platform services the interface uses. Every function returns a
+ * Promise that rejects with the error text.
+ */
+export const platform = {
+  app: {
+    getVersion: () => operation("app.version"),
+    appDataDir: () => operation("path.app_data_dir"),
+  },
+  path: {
+    join: (...parts) => operation("path.join", { parts }),
+  },
+  window: {
+    isFullscreen: () => operation("window.is_fullscreen"),
+    setFullscreen: (fullscreen) => operation("window.set_fullscreen", { fullscreen: Boolean(fullscreen) }),
+  },
+  dialog: {
+    /** Resolves to a path, a list of paths (`multiple`), or null when cancelled. */
+    open: (options = {}) => operation("dialog.open", { options }),
+  },
+  opener: {
+    openUrl: (url) => operation("opener.open_url", { url: String(url) }),
+  },
+  process: {
+    relaunch: () => operation("process.restart"),
+  },
+  credentials: {
+    /** Resolves with the stored value, or null when there is none. */
+    get: (key) => operation("credentials.get", { key }),
+    set: (key, value) => operation("credentials.set", { key, value }),
+    remove: (key) => operation("credentials.remove", { key }),
+  },
+  updater: {
+    /** Resolves with null, or {version, date, body, downloadAndInstall(onEvent)}. */
+    async check() {
+      const offer = await operation("updater.check");
+      return offer ? offeredUpdate(offer) : null;
+    },
+  },
+};

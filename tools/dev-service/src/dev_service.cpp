@@ -116,6 +116,7 @@ void DevService::start_listeners() {
   s.settings.demo_email = s.options.demo_email;
   s.settings.demo_password = s.options.demo_password;
   s.settings.invite_code = s.options.invite_code;
+  s.settings.data_dir = s.data_dir;
 
   s.tls = make_tls_credentials();
   write_ca_certificate(s.tls, ca_cert_path());

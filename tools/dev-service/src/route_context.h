@@ -5,6 +5,7 @@
 #include "state_store.h"
 #include "url_signer.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@ struct ServiceSettings {
   std::string demo_email;
   std::string demo_password;
   std::string invite_code;
+  std::filesystem::path data_dir;  // published updates live in its `updates/`
 };
 
 struct RouteContext {

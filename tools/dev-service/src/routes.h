@@ -17,6 +17,7 @@ void install_delivery_routes(Router& router, RouteContext& ctx);
 void install_corpus_routes(Router& router, RouteContext& ctx);
 void install_storage_routes(Router& router, RouteContext& ctx);
 void install_control_routes(Router& router, RouteContext& ctx);
+void install_update_routes(Router& router, RouteContext& ctx);
 
 inline void install_all_routes(Router& router, RouteContext& ctx) {
   install_control_routes(router, ctx);
@@ -31,6 +32,7 @@ inline void install_all_routes(Router& router, RouteContext& ctx) {
   install_delivery_routes(router, ctx);
   install_corpus_routes(router, ctx);
   install_storage_routes(router, ctx);
+  install_update_routes(router, ctx);
 }
 
 }  // namespace sorvane::devservice

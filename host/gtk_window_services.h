@@ -1,0 +1,22 @@
+#pragma once
+// The window's services with GTK: full screen of the window `main` and the
+// desktop's native file chooser.
+#include "window_services.h"
+
+#include <gtk/gtk.h>
+
+namespace sorvane::host {
+
+class GtkWindowServices final : public WindowServices {
+ public:
+  explicit GtkWindowServices(GtkWindow* window) : window_(window) {}
+
+  bool is_fullscreen() override;
+  void set_fullscreen(bool fullscreen) override;
+  void open_dialog(const OpenDialogOptions& options, DialogDone done) override;
+
+ private:
+  GtkWindow* window_;
+};
+
+}  // namespace sorvane::host

@@ -1,0 +1,147 @@
+// The page's platform services in Debian's chromium against
+// `sorvane serve --test-controls`: app information, the gate, full screen
+// without a window, the dialog's preset answers, the opener's rules, the
+// credential store's in-memory fallback, the update check of a build
+// without an update key, and a restart that brings the app back.
+//
+//   node platform.test.mjs <sorvane>
+//
+// Exits 77 (skipped) only when chromium or playwright-core is not installed.
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import assert from "node:assert/strict";
+
+const SKIPPED = 77;
+const CHROMIUM = "/usr/bin/chromium";
+const [sorvane] = process.argv.slice(2);
+
+let chromium;
+try {
+  ({ chromium } = await import("playwright-core"));
+} catch {
+  console.log("playwright-core is not installed (run scripts/setup-deps); skipping");
+  process.exit(SKIPPED);
+}
+if (!existsSync(CHROMIUM)) {
+  console.log(`${CHROMIUM} is not installed; skipping`);
+  process.exit(SKIPPED);
+}
+
+const home = mkdtempSync(path.join(tmpdir(), "sorvane-platform-"));
+const dataHome = path.join(home, "data");
+mkdirSync(dataHome, { recursive: true });
+const env = { ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: home,
+              SORVANE_VOLUMES_ROOT: path.join(home, "volumes"),
+              // No Secret Service: the token must stay in memory, and the
+              // test never touches the keyring of whoever runs it.
+              DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(home, "no-bus")}` };
+delete env.DISPLAY;
+delete env.WAYLAND_DISPLAY;
+
+const server = spawn(sorvane, ["serve", "--test-controls"], { env, stdio: ["ignore", "pipe", "inherit"] });
+const serverExit = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
+const lines = readline.createInterface({ input: server.stdout });
+const urls = [];
+let urlArrived = () => {};
+lines.on("line", (line) => { urls.push(line.trim()); urlArrived(); });
+const nextUrl = (count) => new Promise((resolve, reject) => {
+  const timer = setTimeout(() => reject(new Error("the server printed no URL")), 20000);
+  const check = () => { if (urls.length >= count) { clearTimeout(timer); resolve(urls[count - 1]); } };
+  urlArrived = check;
+  check();
+});
+
+let context;
+try {
+  const url = await nextUrl(1);
+  context = await chromium.launchPersistentContext(path.join(home, "chromium-profile"), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--no-first-run"],
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+  await page.goto(url);
+
+  // Runs `fn(platform, arg)` in the page; a rejection comes back as {rejected}.
+  const step = (fn, arg) =>
+    page.evaluate(`(async () => {
+      const { platform } = await import("/sorvane-bridge.js");
+      try {
+        return { value: await (${fn.toString()})(platform, ${JSON.stringify(arg ?? null)}) };
+      } catch (error) {
+        return { rejected: error };
+      }
+    })()`);
+  const raw = (name, args) => step(async (_, a) => {
+    const response = await fetch(`/platform/${a.name}`, { method: "POST", body: JSON.stringify(a.args ?? {}) });
+    const body = await response.json();
+    if (response.status !== 200) throw body;
+    return body;
+  }, { name, args });
+
+  assert.deepEqual(await step((p) => p.app.getVersion()), { value: "1.6.0" });
+  assert.deepEqual(await step((p) => p.app.appDataDir()), { value: path.join(dataHome, "video.sorvane.desktop") });
+  assert.deepEqual(await step((p) => p.path.join("/a", "renders", "b.mp4")), { value: "/a/renders/b.mp4" });
+
+  // Only what the interface uses exists.
+  for (const name of ["fs.read_file", "http.fetch", "window.set_title", "opener.open_path", "process.exit"]) {
+    assert.deepEqual(await raw(name, { path: "/etc/passwd" }), { rejected: `Platform operation ${name} not permitted` });
+  }
+
+  assert.deepEqual(await step((p) => p.window.isFullscreen()), { value: false });
+  const enter = await step((p) => p.window.setFullscreen(true));
+  assert.match(enter.rejected, /no window/);
+  assert.deepEqual(await step((p) => p.window.setFullscreen(false)), { value: null });
+
+  const options = { directory: false, multiple: true, title: "Import clips",
+                    filters: [{ name: "Video", extensions: ["mp4", "mov"] }] };
+  assert.match((await step((p, o) => p.dialog.open(o), options)).rejected, /no window/);
+  for (const answer of [["/media/card/GX010001.MP4", "/media/card/GX010002.MP4"], "/media/card", null]) {
+    await raw("test.preset_dialog_answer", { answer });
+    assert.deepEqual(await step((p, o) => p.dialog.open(o), options), { value: answer });
+  }
+
+  assert.deepEqual(await step((p) => p.opener.openUrl("https://sorvane.video/download")), { value: null });
+  for (const refused of ["http://sorvane.video/download", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)"]) {
+    assert.deepEqual(await step((p, u) => p.opener.openUrl(u), refused),
+                     { rejected: "Only https: addresses can be opened" }, refused);
+  }
+  assert.deepEqual(await raw("test.opened_urls"), { value: ["https://sorvane.video/download"] });
+
+  const key = "auth-token";
+  assert.deepEqual(await step((p, k) => p.credentials.get(k), key), { value: null });
+  assert.deepEqual(await step((p, k) => p.credentials.set(k, "tok-123"), key), { value: null });
+  assert.deepEqual(await step((p, k) => p.credentials.get(k), key), { value: "tok-123" });
+  assert.deepEqual(await step((p, k) => p.credentials.remove(k), key), { value: null });
+  assert.deepEqual(await step((p, k) => p.credentials.get(k), key), { value: null });
+  await step((p, k) => p.credentials.set(k, "tok-456"), key);
+  // Never in web storage, never in a file of ours.
+  assert.equal(await page.evaluate(() => JSON.stringify({ ...localStorage })).then((s) => s.includes("tok-456")), false);
+  const filesOf = (folder) => readdirSync(folder, { withFileTypes: true, recursive: true })
+    .filter((entry) => entry.isFile()).map((entry) => path.join(entry.path, entry.name));
+  assert.deepEqual(filesOf(dataHome).filter((file) => !file.endsWith("sorvane.log")), []);
+
+  // A build without an update key offers nothing to install; the banner
+  // then falls back to its own check.
+  assert.match((await step((p) => p.updater.check())).rejected, /No usable update key/);
+
+  // Restart: the app answers, ends cleanly and comes back in the same process.
+  assert.deepEqual(await step((p) => p.process.relaunch()), { value: null });
+  const again = await nextUrl(2);
+  assert.notEqual(again, url, "a new run has a new secret");
+  await page.goto(again);
+  assert.deepEqual(await step((p) => p.app.getVersion()), { value: "1.6.0" });
+  assert.deepEqual(await step((p, k) => p.credentials.get(k), key), { value: null }, "memory ends with the run");
+  console.log("platform services: ok");
+} finally {
+  await context?.close();
+  server.kill("SIGTERM");
+  const code = await serverExit;
+  rmSync(home, { recursive: true, force: true });
+  assert.equal(code, 0, "the server ends cleanly on SIGTERM");
+}

@@ -1,0 +1,109 @@
+// The signature check of updates against keys and signatures made by the
+// minisign program.
+#include "host/minisign_verifier.h"
+#include "minisign_fixture.h"
+#include "../support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace sorvane::host {
+namespace {
+
+using testing::MinisignKeyPair;
+
+class MinisignVerifierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing::minisign_available()) GTEST_SKIP() << "minisign is not installed";
+    keys_ = testing::make_key_pair(folder_.path(), "release");
+    other_ = testing::make_key_pair(folder_.path(), "other");
+    package_ = folder_.path() / "package.tar.gz";
+    testing::write_all(package_, std::string(300000, 'p') + "end");
+  }
+
+  sorvane::testing::TempFolder folder_;
+  MinisignKeyPair keys_;
+  MinisignKeyPair other_;
+  std::filesystem::path package_;
+};
+
+TEST_F(MinisignVerifierTest, AcceptsOnlyTheConfiguredKeysUntamperedSignatures) {
+  struct Case {
+    const char* name;
+    bool legacy;
+    // Changes the package, the signature text or the key before verifying.
+    std::function<void(std::filesystem::path& file, std::string& signature, MinisignPublicKey& key)> tamper;
+    const char* error;  // nullptr: verifies
+  };
+  const auto other_key = parse_configured_public_key(other_.configured_key());
+  const std::vector<Case> cases = {
+      {"prehashed", false, {}, nullptr},
+      {"legacy", true, {}, nullptr},
+      {"another key", false, [&](auto&, auto&, auto& key) { key = other_key; }, "made with another key"},
+      {"same key id, other key bytes", false,
+       [&](auto&, auto&, auto& key) { key.key = other_key.key; }, "does not match the file"},
+      {"file changed after signing", false,
+       [](auto& file, auto&, auto&) { testing::write_all(file, testing::read_all(file) + "x"); },
+       "does not match the file"},
+      {"legacy file changed after signing", true,
+       [](auto& file, auto&, auto&) {
+         std::string bytes = testing::read_all(file);
+         bytes[10] ^= 1;
+         testing::write_all(file, bytes);
+       },
+       "does not match the file"},
+      {"trusted comment changed", false,
+       [](auto&, auto& signature, auto&) {
+         signature.replace(signature.find("version 1.7.0"), 13, "version 9.9.9");
+       },
+       "trusted comment does not verify"},
+      {"not a signature file", false, [](auto&, auto& signature, auto&) { signature = "hello\n"; }, "malformed"},
+      {"signature line not Base64", false,
+       [](auto&, auto& signature, auto&) { signature.replace(signature.find('\n') + 1, 4, "!!!!"); }, "malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_all(package_, std::string(300000, 'p') + "end");
+    std::string signature = testing::sign_file(keys_, package_, "version 1.7.0", c.legacy);
+    MinisignPublicKey key = parse_configured_public_key(keys_.configured_key());
+    std::filesystem::path file = package_;
+    if (c.tamper) c.tamper(file, signature, key);
+    if (c.error == nullptr) {
+      EXPECT_EQ(verify_minisign(file, signature, key), "version 1.7.0");
+    } else {
+      try {
+        verify_minisign(file, signature, key);
+        ADD_FAILURE() << "verified";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+TEST_F(MinisignVerifierTest, ReadsTheConfiguredKeyAsTheBase64OfTheKeyFile) {
+  const std::string configured = keys_.configured_key();
+  EXPECT_EQ(configured.size(), 152u);
+  const auto from_file = parse_configured_public_key(configured);
+  const auto from_line = parse_public_key_line(keys_.key_line());
+  EXPECT_EQ(from_file.key_id, from_line.key_id);
+  EXPECT_EQ(from_file.key, from_line.key);
+  // The id minisign prints in the file's comment.
+  EXPECT_NE(testing::read_all(keys_.public_key_file).find(key_id_text(from_file.key_id)), std::string::npos);
+
+  for (const std::string bad : {std::string(), std::string("not base64!"), keys_.key_line()}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(parse_configured_public_key(bad), std::invalid_argument);
+  }
+}
+
+TEST_F(MinisignVerifierTest, AMissingFileIsAnErrorNotAPass) {
+  const std::string signature = testing::sign_file(keys_, package_, "c");
+  EXPECT_THROW(verify_minisign(folder_.path() / "gone", signature, parse_public_key_line(keys_.key_line())),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace sorvane::host

@@ -1,0 +1,252 @@
+// The self-update end to end against the development service: check,
+// download with progress, signature check, and the swap of a temporary
+// installation; and what a bad package leaves untouched.
+#include "dev_service/dev_service.h"
+#include "host/update_check.h"
+#include "host/updater.h"
+#include "minisign_fixture.h"
+#include "../support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <set>
+
+namespace sorvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_all;
+using testing::write_all;
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void make_bundle(const fs::path& bundle, const std::string& program) {
+  fs::create_directories(bundle / "bin");
+  fs::create_directories(bundle / "share");
+  write_all(bundle / "bin" / "sorvane", program);
+  fs::permissions(bundle / "bin" / "sorvane", fs::perms::owner_all);
+  write_all(bundle / "share" / "notes.txt", "notes of " + program);
+}
+
+class UpdaterTest : public ::testing::Test {
+ public:  // the cases below publish through the fixture
+  void SetUp() override {
+    if (!testing::minisign_available()) GTEST_SKIP() << "minisign is not installed";
+    service_.start();
+    keys_ = testing::make_key_pair(folder_.path(), "release");
+    other_keys_ = testing::make_key_pair(folder_.path(), "other");
+    fs::create_directories(folder_.path() / "Applications");
+    bundle_ = folder_.path() / "Applications" / "Sorvane.app";
+    make_bundle(bundle_, "old program");
+    downloads_ = folder_.path() / "downloads";
+    fs::create_directories(downloads_);
+  }
+
+  // Publishes version `version` built from a Sorvane.app holding `program`,
+  // signed with `signer`.
+  void publish(const std::string& version, const std::string& program, const testing::MinisignKeyPair& signer,
+               const std::string& top_folder = "Sorvane.app") {
+    const fs::path build = folder_.path() / ("build-" + version);
+    make_bundle(build / top_folder, program);
+    const fs::path updates = service_.data_dir() / "updates";
+    fs::create_directories(updates);
+    const std::string file = "sorvane-" + version + ".tar.gz";
+    const std::string command = "tar -czf '" + (updates / file).string() + "' -C '" + build.string() + "' " + top_folder;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    testing::sign_file(signer, updates / file, "sorvane " + version);
+    write_all(updates / "latest.json",
+              nlohmann::json{{"version", version}, {"notes", "Faster renders"}, {"pub_date", "2026-12-01T10:00:00Z"},
+                             {"file", file}}
+                  .dump());
+  }
+
+  UpdaterSettings settings() const {
+    UpdaterSettings s;
+    s.endpoint = service_.base_url() +
+                 "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}";
+    s.public_key = keys_.configured_key();
+    s.current_version = "1.6.0";
+    s.bundle = bundle_;
+    s.download_dir = downloads_;
+    return s;
+  }
+
+  void expect_old_bundle_intact() {
+    EXPECT_EQ(read_all(bundle_ / "bin" / "sorvane"), "old program");
+    EXPECT_EQ(read_all(bundle_ / "share" / "notes.txt"), "notes of old program");
+    EXPECT_EQ(names_in(bundle_.parent_path()), std::set<std::string>{"Sorvane.app"});
+    EXPECT_TRUE(names_in(downloads_).empty());
+  }
+
+  sorvane::testing::TempFolder folder_;
+  devservice::DevService service_;
+  testing::MinisignKeyPair keys_;
+  testing::MinisignKeyPair other_keys_;
+  fs::path bundle_;
+  fs::path downloads_;
+};
+
+TEST_F(UpdaterTest, InstallsASignedUpdateWithProgress) {
+  publish("1.7.0", "new program", keys_);
+  Updater updater(settings(), shell::HttpClient());
+  const auto offer = updater.check();
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->version, "1.7.0");
+  EXPECT_EQ(offer->body, "Faster renders");
+  EXPECT_EQ(offer->date, "2026-12-01T10:00:00Z");
+
+  std::vector<std::string> events;
+  std::optional<std::uint64_t> content_length;
+  std::uint64_t received = 0;
+  updater.download_and_install(offer->id,
+                               {[&](std::optional<std::uint64_t> length) {
+                                  events.push_back("Started");
+                                  content_length = length;
+                                },
+                                [&](std::uint64_t chunk) {
+                                  if (events.back() != "Progress") events.push_back("Progress");
+                                  received += chunk;
+                                },
+                                [&] { events.push_back("Finished"); }});
+  EXPECT_EQ(events, (std::vector<std::string>{"Started", "Progress", "Finished"}));
+  const auto package_size = fs::file_size(service_.data_dir() / "updates" / "sorvane-1.7.0.tar.gz");
+  EXPECT_EQ(content_length, package_size);
+  EXPECT_EQ(received, package_size);
+
+  EXPECT_EQ(read_all(bundle_ / "bin" / "sorvane"), "new program");
+  EXPECT_EQ(read_all(bundle_ / "share" / "notes.txt"), "notes of new program");
+  EXPECT_EQ(names_in(bundle_.parent_path()), std::set<std::string>{"Sorvane.app"}) << "staging and old copy removed";
+  EXPECT_TRUE(names_in(downloads_).empty());
+
+  // The query the endpoint received.
+  const auto requests = service_.requests();
+  const auto check = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+    return r.value("target", std::string()).rfind("/api/update", 0) == 0;
+  });
+  ASSERT_NE(check, requests.end()) << requests.dump();
+  EXPECT_NE((*check)["target"].get<std::string>().find("target=linux&arch=" + machine_architecture() +
+                                                      "&current_version=1.6.0"),
+            std::string::npos);
+}
+
+TEST_F(UpdaterTest, APackageThatDoesNotVerifyIsNeverUnpacked) {
+  struct Case {
+    const char* name;
+    std::function<void(UpdaterTest&)> publish_bad;
+  };
+  const std::vector<Case> cases = {
+      {"signed with another key", [](UpdaterTest& t) { t.publish("1.7.0", "evil", t.other_keys_); }},
+      {"changed after signing",
+       [](UpdaterTest& t) {
+         t.publish("1.7.0", "new program", t.keys_);
+         const fs::path package = t.service_.data_dir() / "updates" / "sorvane-1.7.0.tar.gz";
+         t.publish("1.7.1", "evil", t.other_keys_);
+         // The signed manifest of 1.7.0 now serves other bytes.
+         fs::copy_file(t.service_.data_dir() / "updates" / "sorvane-1.7.1.tar.gz", package,
+                       fs::copy_options::overwrite_existing);
+         write_all(t.service_.data_dir() / "updates" / "latest.json",
+                   nlohmann::json{{"version", "1.7.0"}, {"file", "sorvane-1.7.0.tar.gz"}}.dump());
+       }},
+      {"trusted comment changed",
+       [](UpdaterTest& t) {
+         t.publish("1.7.0", "new program", t.keys_);
+         const fs::path signature = t.service_.data_dir() / "updates" / "sorvane-1.7.0.tar.gz.minisig";
+         std::string text = read_all(signature);
+         text.replace(text.find("sorvane 1.7.0"), 13, "sorvane 1.7.9");
+         write_all(signature, text);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.publish_bad(*this);
+    Updater updater(settings(), shell::HttpClient());
+    const auto offer = updater.check();
+    ASSERT_TRUE(offer);
+    try {
+      updater.download_and_install(offer->id, {});
+      ADD_FAILURE() << "installed";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("signature does not verify"), std::string::npos) << e.what();
+    }
+    expect_old_bundle_intact();
+  }
+}
+
+TEST_F(UpdaterTest, AVerifiedPackageWithoutTheAppLeavesTheInstallationAlone) {
+  publish("1.7.0", "new program", keys_, "Other.app");
+  Updater updater(settings(), shell::HttpClient());
+  const auto offer = updater.check();
+  ASSERT_TRUE(offer);
+  try {
+    updater.download_and_install(offer->id, {});
+    ADD_FAILURE() << "installed";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("holds no Sorvane.app/bin/sorvane"), std::string::npos) << e.what();
+  }
+  expect_old_bundle_intact();
+}
+
+TEST_F(UpdaterTest, CheckOffersOnlyNewerVersionsAndReportsFailures) {
+  {
+    Updater updater(settings(), shell::HttpClient());
+    EXPECT_FALSE(updater.check()) << "nothing published: 204";
+  }
+  for (const auto& [published, offered] : std::vector<std::pair<std::string, bool>>{
+           {"1.6.0", false}, {"1.5.9", false}, {"1.6.1", true}, {"1.10.0", true}}) {
+    SCOPED_TRACE(published);
+    publish(published, "p", keys_);
+    Updater updater(settings(), shell::HttpClient());
+    EXPECT_EQ(updater.check().has_value(), offered);
+  }
+
+  service_.script({{"method", "GET"}, {"path", "/api/update"}, {"replies", {{{"status", 500}, {"body", "oops"}}}}});
+  Updater updater(settings(), shell::HttpClient());
+  EXPECT_THROW(updater.check(), std::runtime_error);
+
+  UpdaterSettings unkeyed = settings();
+  unkeyed.public_key.clear();
+  Updater without_key(unkeyed, shell::HttpClient());
+  try {
+    without_key.check();
+    ADD_FAILURE() << "checked without a key";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("No usable update key"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(UpdaterTest, RefusesUnknownOffersAndInstallsWithoutABundle) {
+  publish("1.7.0", "new program", keys_);
+  UpdaterSettings not_installed = settings();
+  not_installed.bundle.reset();
+  Updater updater(not_installed, shell::HttpClient());
+  const auto offer = updater.check();
+  ASSERT_TRUE(offer);
+  EXPECT_THROW(updater.download_and_install("no-such-id", {}), std::runtime_error);
+  EXPECT_THROW(updater.download_and_install(offer->id, {}), std::runtime_error);
+  expect_old_bundle_intact();
+}
+
+TEST(UpdateVersions, CompareAndFillTheEndpoint) {
+  const std::vector<std::tuple<std::string, std::string, int>> cases = {
+      {"1.6.0", "1.6.0", 0},  {"1.6.1", "1.6.0", 1},        {"1.10.0", "1.9.9", 1}, {"1.6", "1.6.0", 0},
+      {"2.0.0-beta", "2.0.0", -1}, {"v1.7.0", "1.6.0", 1}, {"1.6.0+build5", "1.6.0", 0}};
+  for (const auto& [a, b, expected] : cases) {
+    SCOPED_TRACE(a + " vs " + b);
+    EXPECT_EQ(compare_versions(a, b), expected);
+    EXPECT_EQ(compare_versions(b, a), -expected);
+  }
+  for (const char* bad : {"", "one", "1..2", "1.2.x", "1.2-"}) EXPECT_THROW(compare_versions(bad, "1.0.0"), std::invalid_argument) << bad;
+
+  EXPECT_EQ(fill_update_endpoint("https://u.test/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+                                 "linux", "x86_64", "1.6.0 beta&x"),
+            "https://u.test/api/update?target=linux&arch=x86_64&current_version=1.6.0%20beta%26x");
+}
+
+}  // namespace
+}  // namespace sorvane::host
