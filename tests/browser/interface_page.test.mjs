@@ -69,9 +69,18 @@ try {
   const problems = [];
   page.on("console", (message) => {
     console.log(`[page] ${message.text()}`);
-    if (message.type() === "error") problems.push(message.text());
+    // Failed loads are judged by their address below.
+    if (message.type() === "error" && !message.text().startsWith("Failed to load resource")) {
+      problems.push(message.text());
+    }
   });
   page.on("pageerror", (error) => problems.push(String(error)));
+  page.on("response", (response) => {
+    // The browser asks for an icon the page never names.
+    if (response.status() >= 400 && new URL(response.url()).pathname !== "/favicon.ico") {
+      problems.push(`${response.status()} ${response.url()}`);
+    }
+  });
 
   await page.goto(url);
   assert.equal(await page.title(), "Sorvane - Video Editor");
