@@ -91,6 +91,7 @@ export default defineConfig({
   },
   test: {
     include: ["**/*.test.ts", "**/*.test.tsx"],
+    environment: "jsdom",
     exclude: ["node_modules/**"],
     alias: [{ find: /^\/sorvane-bridge\.js$/, replacement: here("./core/testing/fake_bridge.ts") }],
     setupFiles: [here("./core/testing/reset_fake_backend.ts")],

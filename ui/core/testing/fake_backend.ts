@@ -34,6 +34,8 @@ export class FakeBackend {
   /** Files the fake core knows: path -> size in bytes. */
   files = new Map<string, number>();
   editSessions = new Map<string, unknown>();
+  /** The operating system's credential store: key -> secret. */
+  credentials = new Map<string, string>();
   render: RenderProgressInfo = { ...IDLE_RENDER };
   uploads = new Map<string, UploadProgressInfo>();
   lastUpload: UploadProgressInfo = { ...NO_UPLOAD };

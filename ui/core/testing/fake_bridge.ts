@@ -23,3 +23,16 @@ export function unlisten<T = unknown>(event: string, handler: (e: BackendEvent<T
 export function assetUrl(path: string): string {
   return `/asset/${encodeURIComponent(path)}`;
 }
+
+/** The platform operations, with a credential store held in the fake core. */
+export const platform = {
+  credentials: {
+    get: async (key: string) => fakeBackend.credentials.get(key) ?? null,
+    set: async (key: string, value: string) => {
+      fakeBackend.credentials.set(key, value);
+    },
+    remove: async (key: string) => {
+      fakeBackend.credentials.delete(key);
+    },
+  },
+};
