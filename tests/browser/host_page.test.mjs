@@ -75,7 +75,7 @@ try {
 
   await page.goto(url);
   assert.equal(page.url(), `${origin}/`, "the key left the address");
-  await page.waitForFunction(() => document.getElementById("log-path").textContent !== "…");
+  await page.waitForLoadState("load");
 
   // Runs `fn(m, arg)` in the page with the bridge module as `m`. The page's
   // policy forbids eval; playwright's own evaluation is exempt from it.
@@ -102,13 +102,13 @@ try {
     });
     assert.deepEqual(event, { event: "media-copy-progress", payload: { copyJobId: "c1", progress: 0.25 } });
   } else {
-    // The page's own invocations, shown on the page.
-    assert.match(await page.textContent("#log-path"), /com\.sorvane\.desktop\/logs\/sorvane\.log"$/);
-    assert.equal(await page.textContent("#log-answer"), "null");
+    // The real command table behind the bridge.
+    assert.match(await step((m) => m.invoke("get_log_file_path")), /com\.sorvane\.desktop\/logs\/sorvane\.log$/);
+    assert.equal(await step((m) => m.invoke("log_frontend", { level: "info", message: "browser test" })), null);
   }
 
   const seek = await step(async (m, clip) => {
-    const video = document.getElementById("player");
+    const video = document.body.appendChild(document.createElement("video"));
     video.muted = true;
     const event = (name) => new Promise((resolve, reject) => {
       video.addEventListener(name, resolve, { once: true });

@@ -227,7 +227,7 @@ TEST_F(WindowTest, PagePlaysAndSeeksAClipThroughItsAssetUrl) {
   ASSERT_TRUE(clip_made_) << "ffmpeg could not make the test clip";
   const std::string clip = (*base_ / "media" / "clip.mp4").string();
   const std::string got = run_in_page(R"(
-    const video = document.getElementById('player');
+    const video = document.body.appendChild(document.createElement('video'));
     video.muted = true;
     const event = (name) => new Promise((resolve, reject) => {
       video.addEventListener(name, resolve, {once: true});

@@ -1,0 +1,86 @@
+// Shared steps of the interface's browser tests: a private home, the app
+// server printing its entry URL, and Debian's chromium on it. Exits 77
+// (skipped) when chromium or playwright-core is not installed.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import readline from "node:readline";
+import assert from "node:assert/strict";
+
+const SKIPPED = 77;
+const CHROMIUM = "/usr/bin/chromium";
+
+export async function requireChromium() {
+  let chromium;
+  try {
+    ({ chromium } = await import("playwright-core"));
+  } catch {
+    console.log("playwright-core is not installed (run scripts/setup-deps); skipping");
+    process.exit(SKIPPED);
+  }
+  if (!existsSync(CHROMIUM)) {
+    console.log(`${CHROMIUM} is not installed; skipping`);
+    process.exit(SKIPPED);
+  }
+  return chromium;
+}
+
+/** A private home folder with the per-user data folder inside. */
+export function privateHome(prefix) {
+  const home = mkdtempSync(path.join(tmpdir(), prefix));
+  const dataHome = path.join(home, "data");
+  return {
+    home,
+    dataHome,
+    logFile: path.join(dataHome, "com.sorvane.desktop", "logs", "sorvane.log"),
+    env: { HOME: home, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: home, SORVANE_VOLUMES_ROOT: path.join(home, "volumes") },
+    remove: () => rmSync(home, { recursive: true, force: true }),
+  };
+}
+
+/** Starts the server; resolves with its entry URL and a stop() that checks it ends cleanly. */
+export async function startServer(program, args, env) {
+  const server = spawn(program, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "inherit"] });
+  const exited = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
+  const stop = async () => {
+    server.kill("SIGTERM");
+    assert.equal(await exited, 0, "the server ends cleanly on SIGTERM");
+  };
+  try {
+    const url = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error("the server printed no URL")), 20000);
+      readline.createInterface({ input: server.stdout }).once("line", (line) => {
+        clearTimeout(timer);
+        resolve(line.trim());
+      });
+      server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
+    });
+    return { url, stop };
+  } catch (error) {
+    server.kill("SIGKILL");
+    throw error;
+  }
+}
+
+export async function openChromium(chromium, home) {
+  const context = await chromium.launchPersistentContext(path.join(home, "chromium-profile"), {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", "--no-first-run"],
+    viewport: { width: 1400, height: 900 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+  return { context, page };
+}
+
+export async function eventually(what, check, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -1,0 +1,246 @@
+// The application store: all working state of the interface in one place.
+// Each concern owns its keys and actions; the shell keys are set up here,
+// and the keys of concerns built later start at their initial values.
+import { clearManualEditStamps } from "../autoedit/manual_edit_stamps";
+import type { Customer, VideoInfo } from "./backend_records";
+import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
+import { defaultMarkers, type Markers } from "./clip_helpers";
+import { defaultFilmingMode } from "./dropzone_settings";
+import { newImportBatchId } from "./import_batch_id";
+import { newToastId, toastDuration, type Toast } from "./notifications";
+import { currentAuthToken } from "./auth_token";
+import { fetchCustomersToday } from "./commands";
+import { localDateString } from "./local_date";
+import { create } from "./store_kit";
+
+export type View = "import" | "edit" | "queue";
+
+export interface RenderExtras {
+  vertical: boolean;
+  stills: boolean;
+}
+
+export interface CustomerSummary {
+  summary: unknown;
+  musicSync: unknown;
+}
+
+export interface AppState {
+  // view and import shell
+  view: View;
+  importedVideos: ImportedClip[];
+  selectedCustomerId: string | null;
+  autoEditSummaryByCustomer: Record<string, CustomerSummary>;
+  importActions: Record<string, unknown> | null;
+  storageSafety: unknown;
+  storageSafetyActions: unknown;
+  renderExtrasByCustomer: Record<string, RenderExtras>;
+  cardMonitorRows: unknown[];
+  importedPhotos: string[];
+  importPath: string;
+  importSource: string;
+  importBatchId: string;
+  wasDayImport: boolean;
+  importHadMultiCustomers: boolean;
+  importedPhotoSelection: string[] | null;
+  isProcessing: boolean;
+  processingStatus: string;
+  isLoading: boolean;
+  error: string | null;
+  notifications: Toast[];
+  // keys of the concerns that build on the shell
+  video: VideoInfo | null;
+  customer: Customer | null;
+  dayManifest: Customer[];
+  filmingMode: FilmingMode;
+  filmingModeByCustomer: Record<string, FilmingMode>;
+  userPickedEditorClip: boolean;
+  autoEditSummary: unknown;
+  musicSync: unknown;
+  selectedTrack: unknown;
+  markers: Markers;
+  markersHistory: Markers[];
+  markersHistoryIndex: number;
+  renderQueue: unknown[];
+
+  setView(view: View): void;
+  registerImportActions(actions: Record<string, unknown> | null): void;
+  setRenderExtras(customerId: string, changes: Partial<RenderExtras>): void;
+  setImportedPhotoSelection(paths: string[]): void;
+  setImportedVideos(clips: ImportedClip[]): void;
+  setImportPath(path: string): void;
+  setImportSource(label: string): void;
+  clearImport(): void;
+  updateClipTrim(path: string, trimIn: number, trimOut: number): void;
+  toggleClipIncluded(path: string): void;
+  addNotification(toast: Omit<Toast, "id">): string;
+  removeNotification(id: string): void;
+
+  // actions of the concerns that build on the shell, in their simplest form
+  // until those concerns are in place
+  loadDayManifest(): Promise<void>;
+  getVideoGroups(): VideoGroup[];
+  selectCustomer(customerId: string): void;
+  loadMusicTracks(): void;
+  startNextRender(): void;
+  maybeAutoSendNext(): void;
+}
+
+export interface VideoGroup {
+  customer: Customer | null;
+  clips: ImportedClip[];
+}
+
+export const DEFAULT_RENDER_EXTRAS: RenderExtras = { vertical: true, stills: true };
+
+const customerCount = (clips: ImportedClip[]) =>
+  new Set(clips.map((clip) => clip.customer?.id).filter((id) => id !== undefined)).size;
+
+export const useAppStore = create<AppState>()((set, get) => ({
+  view: "import",
+  importedVideos: [],
+  selectedCustomerId: null,
+  autoEditSummaryByCustomer: {},
+  importActions: null,
+  storageSafety: null,
+  storageSafetyActions: null,
+  renderExtrasByCustomer: {},
+  cardMonitorRows: [],
+  importedPhotos: [],
+  importPath: "",
+  importSource: "",
+  importBatchId: "",
+  wasDayImport: false,
+  importHadMultiCustomers: false,
+  importedPhotoSelection: null,
+  isProcessing: false,
+  processingStatus: "",
+  isLoading: false,
+  error: null,
+  notifications: [],
+
+  video: null,
+  customer: null,
+  dayManifest: [],
+  filmingMode: defaultFilmingMode(),
+  filmingModeByCustomer: {},
+  userPickedEditorClip: false,
+  autoEditSummary: null,
+  musicSync: null,
+  selectedTrack: null,
+  markers: defaultMarkers,
+  markersHistory: [defaultMarkers],
+  markersHistoryIndex: 0,
+  renderQueue: [],
+
+  setView: (view) => set({ view }),
+  registerImportActions: (importActions) => set({ importActions }),
+
+  setRenderExtras: (customerId, changes) =>
+    set((state) => ({
+      renderExtrasByCustomer: {
+        ...state.renderExtrasByCustomer,
+        [customerId]: { ...(state.renderExtrasByCustomer[customerId] ?? DEFAULT_RENDER_EXTRAS), ...changes },
+      },
+    })),
+
+  setImportedPhotoSelection: (paths) =>
+    set((state) => ({ importedPhotoSelection: paths.filter((path) => state.importedPhotos.includes(path)) })),
+
+  setImportedVideos: (clips) => {
+    clearManualEditStamps();
+    const importBatchId = newImportBatchId();
+    set({
+      importedVideos: clips.map((clip) => ({ ...clip, import_batch: importBatchId })),
+      selectedCustomerId: null,
+      autoEditSummaryByCustomer: {},
+      importBatchId,
+      wasDayImport: false,
+      importHadMultiCustomers: customerCount(clips) > 1,
+      importedPhotoSelection: null,
+      isProcessing: false,
+      processingStatus: "",
+    });
+  },
+
+  setImportPath: (importPath) => set({ importPath }),
+  setImportSource: (importSource) => set({ importSource }),
+
+  clearImport: () => {
+    clearManualEditStamps();
+    set({
+      importedVideos: [], importedPhotos: [], selectedCustomerId: null, video: null, customer: null,
+      selectedTrack: null, autoEditSummary: null, musicSync: null, importedPhotoSelection: null,
+      autoEditSummaryByCustomer: {}, importPath: "", importSource: "", importBatchId: "", processingStatus: "",
+      wasDayImport: false, importHadMultiCustomers: false, userPickedEditorClip: false, isProcessing: false,
+      markers: defaultMarkers, filmingMode: defaultFilmingMode(),
+    });
+  },
+
+  updateClipTrim: (path, trimIn, trimOut) =>
+    set((state) => ({
+      importedVideos: state.importedVideos.map((clip) =>
+        clip.path === path ? { ...clip, trim_in: trimIn, trim_out: trimOut } : clip),
+    })),
+
+  toggleClipIncluded: (path) =>
+    set((state) => ({
+      importedVideos: state.importedVideos.map((clip) =>
+        clip.path === path ? { ...clip, included: clip.included === false } : clip),
+    })),
+
+  addNotification: (toast) => {
+    const id = newToastId();
+    set((state) => ({ notifications: [...state.notifications, { ...toast, id }] }));
+    setTimeout(() => get().removeNotification(id), toastDuration(toast));
+    return id;
+  },
+
+  removeNotification: (id) =>
+    set((state) =>
+      state.notifications.some((toast) => toast.id === id)
+        ? { notifications: state.notifications.filter((toast) => toast.id !== id) }
+        : state),
+
+  async loadDayManifest() {
+    try {
+      const dayManifest = await fetchCustomersToday(currentAuthToken(), localDateString());
+      set({ dayManifest });
+    } catch {
+      // The manifest is a convenience; the next load tries again.
+    }
+  },
+
+  getVideoGroups: () => {
+    const groups = new Map<string | null, VideoGroup>();
+    for (const clip of get().importedVideos) {
+      const key = clip.customer?.id ?? null;
+      if (!groups.has(key)) groups.set(key, { customer: clip.customer ?? null, clips: [] });
+      groups.get(key)!.clips.push(clip);
+    }
+    return [...groups.values()];
+  },
+
+  selectCustomer: (customerId) => set({ selectedCustomerId: customerId }),
+  loadMusicTracks: () => {},
+  startNextRender: () => {},
+  maybeAutoSendNext: () => {},
+}));
+
+/**
+ * The summary map with the selected customer's last automatic edit kept,
+ * when there is one to keep; merge the result into the store.
+ */
+export function snapshotCustomerSummary(state: AppState): Pick<AppState, "autoEditSummaryByCustomer"> {
+  const id = state.selectedCustomerId;
+  const hasClips = id !== null && state.importedVideos.some((clip) => clip.customer?.id === id);
+  if (!id || state.autoEditSummary == null || !hasClips) {
+    return { autoEditSummaryByCustomer: state.autoEditSummaryByCustomer };
+  }
+  return {
+    autoEditSummaryByCustomer: {
+      ...state.autoEditSummaryByCustomer,
+      [id]: { summary: state.autoEditSummary, musicSync: state.musicSync },
+    },
+  };
+}

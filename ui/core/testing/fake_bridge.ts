@@ -1,0 +1,38 @@
+// Unit tests import this in place of the host's page module
+// (vite.config.ts), so every command reaches the fake core.
+import { fakeBackend } from "./fake_backend";
+
+export interface BackendEvent<T> {
+  event: string;
+  payload: T;
+}
+export type Unlisten = () => void;
+
+export function invoke<T = unknown>(name: string, args?: Record<string, unknown>): Promise<T> {
+  return fakeBackend.invoke(name, args) as Promise<T>;
+}
+
+export async function listen<T = unknown>(event: string, handler: (e: BackendEvent<T>) => void): Promise<Unlisten> {
+  return fakeBackend.listen(event, handler as (e: BackendEvent<unknown>) => void);
+}
+
+export function unlisten<T = unknown>(event: string, handler: (e: BackendEvent<T>) => void): void {
+  fakeBackend.unlisten(event, handler as (e: BackendEvent<unknown>) => void);
+}
+
+export function assetUrl(path: string): string {
+  return `/asset/${encodeURIComponent(path)}`;
+}
+
+/** The platform operations, with a credential store held in the fake core. */
+export const platform = {
+  credentials: {
+    get: async (key: string) => fakeBackend.credentials.get(key) ?? null,
+    set: async (key: string, value: string) => {
+      fakeBackend.credentials.set(key, value);
+    },
+    remove: async (key: string) => {
+      fakeBackend.credentials.delete(key);
+    },
+  },
+};
