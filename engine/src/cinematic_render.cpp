@@ -152,17 +152,20 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
   if (args.clip_count < 0)
     return refuse(kInsertError, "Failed to insert clip 0: the clip count " + std::to_string(args.clip_count) +
                                     " is negative");
-  if (args.clip_count == 0) return refuse(kInsertError, "Failed to insert clip 0: the edit has no clips");
-  if (args.clip_paths == nullptr || args.clip_starts == nullptr || args.clip_durations == nullptr)
+  if (args.clip_count > 0 &&
+      (args.clip_paths == nullptr || args.clip_starts == nullptr || args.clip_durations == nullptr))
     return refuse(kInsertError, "Failed to insert clip 0: the clip list is missing");
 
-  std::vector<const char*> sources(args.clip_paths, args.clip_paths + args.clip_count);
+  std::vector<const char*> sources;
+  if (args.clip_count > 0) sources.assign(args.clip_paths, args.clip_paths + args.clip_count);
   sources.push_back(args.music_path);
   if (args.song_paths != nullptr)
     for (int32_t i = 0; i < args.song_count; ++i) sources.push_back(args.song_paths[i]);
   if (Status claimed = claim_output(args.output_path, sources.data(), static_cast<int32_t>(sources.size()));
       !claimed.is_ok())
     return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix + claimed.message());
+  // Nothing to place is refused rather than written as an empty file.
+  if (args.clip_count == 0) return refuse(kInsertError, "Failed to insert clip 0: the edit has no clips");
 
   auto session = std::make_shared<ExportSession>(args.progress);
   int failed_clip = 0;
