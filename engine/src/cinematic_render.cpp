@@ -175,6 +175,8 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
                                     facts.status().message());
   CinematicTimeline timeline = lay_out_edit(edit_request(args, std::move(facts.value())));
   for (const std::string& line : timeline.messages) print_line(line);
+  if (timeline.total <= MediaTime{0})
+    return refuse(kCinematicCodes.failed, std::string(kCinematicCodes.failure_prefix) + "the edit has no length");
 
   auto music = lay_music(args, timeline, *session);
   if (!music.is_ok()) return refuse(kMusicError, music.status().message());

@@ -154,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CinematicRefusals,
     ::testing::Values(
         Refusal{"no_clips", -2, [](Edit& e, auto&) { e.clips.clear(); }},
+        Refusal{"no_length", -5, [](Edit& e, auto&) { e.durations = {0, 0}; }},
         Refusal{"nan_start", -2, [](Edit& e, auto&) { e.starts[1] = NAN; }},
         Refusal{"infinite_duration", -2, [](Edit& e, auto&) { e.durations[0] = INFINITY; }},
         Refusal{"missing_clip", -2, [](Edit& e, auto& folder) { e.clips[1] = folder + "/gone.mp4"; }},
