@@ -19,25 +19,6 @@ Answer not_built(const char* entry_point, Answer failure) {
 
 extern "C" {
 
-int32_t native_render_sequence_with_music(const char* const*, const double*, const double*,
-                                          int32_t, int32_t, int32_t, const char*, double, double,
-                                          const char*, bool, native_progress_callback, double,
-                                          double, int32_t, const char* const*, const double*,
-                                          int32_t, const int32_t*, const double*, int32_t, double,
-                                          double, double, bool, int32_t) {
-  return not_built(__func__, int32_t{-5});
-}
-
-int32_t native_render_sequence_branded(const char* const*, const double*, const double*, int32_t,
-                                       int32_t, int32_t, const char*, double, double, const char*,
-                                       bool, const char*, const char*, const char*, const char*,
-                                       const double*, native_progress_callback, double, double,
-                                       int32_t, const char* const*, const double*, int32_t,
-                                       const int32_t*, const double*, int32_t, double, double,
-                                       double, bool, int32_t) {
-  return not_built(__func__, int32_t{-5});
-}
-
 int32_t native_render_vertical_reel(const char*, double, double, const char*, double, const char*,
                                     native_progress_callback) {
   return not_built(__func__, int32_t{-5});

@@ -1,12 +1,11 @@
 #include "plain_renders.h"
 
-#include <cmath>
 #include <memory>
 #include <string>
 
 #include "engine_console.h"
 #include "export_driver.h"
-#include "output_target.h"
+#include "render_inputs.h"
 #include "sequence_timeline.h"
 
 namespace sorvane::engine {
@@ -17,43 +16,13 @@ constexpr RenderCodes kSequenceCodes{-3, -4, -5, "Sequence export failed: "};
 constexpr int32_t kExportVideoCompositionError = -1;
 constexpr int32_t kSequenceInsertError = -2;
 
-std::string number_text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 // One source range, checked and opened: the step that places a clip into
 // the composition. A range the source cannot supply is refused here.
 Status insert_clip(SequenceTimeline& timeline, const char* path, double start, double duration,
                    ExportSession& session) {
-  if (path == nullptr) return Status::failure("no clip path was given");
-  if (!std::isfinite(start) || !std::isfinite(duration))
-    return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) +
-                           ") of " + path + " is not a finite time range");
-  if (start < 0 || duration < 0)
-    return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) +
-                           ") of " + path + " is negative");
-  auto clip = SourceClip::open(path, session.interrupt_callback());
+  auto clip = open_clip_range(path, start, duration, session);
   if (!clip.is_ok()) return clip.status();
-  const MediaTime source_start = media_time_from_seconds(start);
-  const MediaTime length = clip.value()->duration();
-  if (length.ticks >= 0 && source_start >= length && duration > 0)
-    return Status::failure("the range starting at " + number_text(start) + " s lies past the end of " +
-                           path);
-  timeline.append(std::move(clip.value()), source_start, media_time_from_seconds(duration));
-  return Status::ok();
-}
-
-// The steps before any composition: the output path is checked and an old
-// file there removed. Since that removal comes first, the output must never
-// be one of the sources.
-Status claim_output(const char* output_path, const char* const* sources, int32_t count) {
-  if (output_path == nullptr) return Status::failure("no output path was given");
-  for (int32_t i = 0; i < count; ++i)
-    if (sources[i] != nullptr && is_same_file(sources[i], output_path))
-      return Status::failure(std::string("the output ") + output_path + " is one of the clips");
-  remove_existing_output(output_path);
+  timeline.append(std::move(clip.value()), media_time_from_seconds(start), media_time_from_seconds(duration));
   return Status::ok();
 }
 

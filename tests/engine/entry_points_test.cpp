@@ -25,22 +25,6 @@ TEST_P(NotBuiltEntryPoints, RefuseAndSaySo) {
 INSTANTIATE_TEST_SUITE_P(
     All, NotBuiltEntryPoints,
     ::testing::Values(
-        NotBuilt{"native_render_sequence_with_music",
-                 [] {
-                   return native_render_sequence_with_music(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0,
-                                                            nullptr, false, nullptr, -1, -1, 0, nullptr,
-                                                            nullptr, 0, nullptr, nullptr, -1, 0, 0, 0,
-                                                            false, 0) == -5;
-                 }},
-        NotBuilt{"native_render_sequence_branded",
-                 [] {
-                   const double reserved = 0.0;
-                   return native_render_sequence_branded(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0,
-                                                         nullptr, false, nullptr, nullptr, nullptr,
-                                                         nullptr, &reserved, nullptr, -1, -1, 0, nullptr,
-                                                         nullptr, 0, nullptr, nullptr, -1, 0, 0, 0, false,
-                                                         0) == -5;
-                 }},
         NotBuilt{"native_render_vertical_reel",
                  [] { return native_render_vertical_reel("/a", 0, 1, nullptr, 0, "/b", nullptr) != 0; }},
         NotBuilt{"native_render_vertical_sequence",

@@ -141,17 +141,25 @@ Probe probe(const std::string& path) {
   return result;
 }
 
-std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn) {
+std::vector<std::vector<uint8_t>> read_gray_frames(const std::string& path, const std::string& turn) {
   const std::string raw = run("ffmpeg -nostdin -v error -i " + quote(path) + " -map 0:v:0 -vf " +
                               turn + "scale=320:240,format=gray -vsync passthrough"
                               " -f rawvideo -");
   constexpr size_t kFrameBytes = 320 * 240;
+  std::vector<std::vector<uint8_t>> frames;
+  for (size_t offset = 0; offset + kFrameBytes <= raw.size(); offset += kFrameBytes)
+    frames.emplace_back(raw.begin() + offset, raw.begin() + offset + kFrameBytes);
+  return frames;
+}
+
+uint8_t mark_bit_level(const std::vector<uint8_t>& frame, int column, int row) {
+  return frame[(row * kRow + kRow / 2) * 320 + column * kBit + kBit / 2];
+}
+
+std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn) {
   std::vector<FrameMark> marks;
-  for (size_t offset = 0; offset + kFrameBytes <= raw.size(); offset += kFrameBytes) {
-    auto bit = [&](int column, int row) {
-      const size_t x = column * kBit + kBit / 2, y = row * kRow + kRow / 2;
-      return static_cast<unsigned char>(raw[offset + y * 320 + x]) > 128;
-    };
+  for (const auto& frame : read_gray_frames(path, turn)) {
+    auto bit = [&](int column, int row) { return mark_bit_level(frame, column, row) > 128; };
     FrameMark mark;
     for (int k = 0; k < kFrameBits; ++k) mark.frame |= bit(k, 0) << k;
     for (int k = 0; k < kClipBits; ++k) mark.clip |= bit(k, 1) << k;

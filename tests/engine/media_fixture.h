@@ -64,6 +64,12 @@ struct FrameMark {
 // filter run first (e.g. "transpose=cclock,") to undo a display rotation.
 std::vector<FrameMark> read_marks(const std::string& path, const std::string& turn = "");
 
+// Every decoded frame scaled to 320 x 240, 8-bit gray, in order.
+std::vector<std::vector<uint8_t>> read_gray_frames(const std::string& path, const std::string& turn = "");
+// The gray level at the centre of mark block (`column`, `row`) of such a
+// frame: row 0 holds the frame number's bits, row 1 the clip id's.
+uint8_t mark_bit_level(const std::vector<uint8_t>& frame, int column, int row);
+
 // The file's sound decoded as 48 kHz mono 16-bit samples.
 std::vector<int16_t> read_sound(const std::string& path);
 // Root mean square of samples [from, to).

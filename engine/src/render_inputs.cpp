@@ -1,0 +1,46 @@
+#include "render_inputs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "output_target.h"
+
+namespace sorvane::engine {
+namespace {
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+Status claim_output(const char* output_path, const char* const* sources, int32_t count) {
+  if (output_path == nullptr) return Status::failure("no output path was given");
+  for (int32_t i = 0; i < count; ++i)
+    if (sources[i] != nullptr && is_same_file(sources[i], output_path))
+      return Status::failure(std::string("the output ") + output_path + " is one of the clips");
+  remove_existing_output(output_path);
+  return Status::ok();
+}
+
+Result<std::unique_ptr<SourceClip>> open_clip_range(const char* path, double start, double duration,
+                                                    ExportSession& session) {
+  if (path == nullptr) return Status::failure("no clip path was given");
+  if (!std::isfinite(start) || !std::isfinite(duration))
+    return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) + ") of " +
+                           path + " is not a finite time range");
+  if (start < 0 || duration < 0)
+    return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) + ") of " +
+                           path + " is negative");
+  auto clip = SourceClip::open(path, session.interrupt_callback());
+  if (!clip.is_ok()) return clip.status();
+  const MediaTime length = clip.value()->duration();
+  if (length.ticks >= 0 && media_time_from_seconds(start) >= length && duration > 0)
+    return Status::failure("the range starting at " + number_text(start) + " s lies past the end of " + path);
+  return clip;
+}
+
+}  // namespace sorvane::engine

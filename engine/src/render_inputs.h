@@ -1,0 +1,24 @@
+// The checks every render makes of what the caller hands it before any
+// composition: the output path (and the removal of an old file there) and
+// each clip range, opened from its source.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "export_session.h"
+#include "source_clip.h"
+
+namespace sorvane::engine {
+
+// Refuses a missing output path and an output that is one of `sources`
+// (removing it first would destroy footage), then removes any old file at
+// the output path.
+Status claim_output(const char* output_path, const char* const* sources, int32_t count);
+
+// A clip range as given: a path, a finite non-negative start and length,
+// and a start before the source's end. The source comes back opened.
+Result<std::unique_ptr<SourceClip>> open_clip_range(const char* path, double start, double duration,
+                                                    ExportSession& session);
+
+}  // namespace sorvane::engine
