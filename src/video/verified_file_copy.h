@@ -1,0 +1,51 @@
+#pragma once
+// One file of a verified copy: streamed from the source in 1 MiB chunks and
+// hashed on the way, synced, read back from the medium and compared.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/expected.h"
+
+namespace sorvane::video {
+
+// Where tests step into a copy; a copy made for the page leaves them empty.
+struct CopyHooks {
+  // Stands in for write(2) on the copy's data.
+  std::function<ssize_t(int fd, const void* data, std::size_t size)> write;
+  // Runs once the copy is written and synced, before it is read back.
+  std::function<void(const std::filesystem::path& copy)> before_read_back;
+};
+
+struct FileCopyRequest {
+  std::filesystem::path source;        // validated
+  std::uint64_t source_size = 0;       // read when the job checked its sources
+  int folder_fd = -1;                  // the destination folder, open
+  std::filesystem::path folder;        // its canonical path
+  std::string name;                    // sanitised name of the copy
+  std::uint64_t now_ms = 0;            // for the last-resort name
+  // Told the file's bytes copied so far after every chunk.
+  std::function<void(std::uint64_t file_bytes)> on_chunk;
+  const CopyHooks* hooks = nullptr;
+};
+
+struct FileCopyOutcome {
+  std::filesystem::path copy;
+  std::uint64_t bytes_written = 0;
+  bool mtime_preserved = false;
+};
+
+// Copies and verifies one file: "verified" means the copy's length, the bytes
+// written and the source's length agree, and the copy read back from the
+// medium hashes (XXH3-128) as the bytes read from the source did; the copy
+// and its folder entry are synced before it counts. On failure the copy is
+// deleted and the answer is the error text: "Failed to copy {source}: {cause}",
+// "Failed to verify copied file {copy}: {cause}" or "Copy verification failed
+// for {source}: ...".
+common::Expected<FileCopyOutcome, std::string> copy_file_with_progress(const FileCopyRequest& request);
+
+}  // namespace sorvane::video
