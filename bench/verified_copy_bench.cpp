@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -135,30 +136,48 @@ int main() {
       ::sync();
       return dir / name;
     };
-    const fs::path ours_dest = fresh("ours");
-    const double ours = seconds_of(card, [&] {
-      auto copied = sorvane::video::copy_files_to_directory_blocking(nullptr, files, ours_dest.string(),
-                                                                      std::nullopt);
-      if (!copied) throw std::runtime_error(copied.error());
-    });
-    fs::remove_all(ours_dest);
-
-    const fs::path cp_dest = fresh("cp");
-    const double plain = seconds_of(card, [&] {
-      run_quietly({"cp", "-r", card.string(), cp_dest.string()});
-      ::sync();
-    });
-    fs::remove_all(cp_dest);
-
-    const fs::path checked_dest = fresh("cp-xxh");
-    const double checked = seconds_of(card, [&] {
-      run_quietly({"cp", "-r", card.string(), checked_dest.string()});
-      ::sync();
-      std::vector<std::string> argv{"xxh128sum"};
-      for (const std::string& file : files) argv.push_back(file);
-      for (const std::string& file : files_under(checked_dest)) argv.push_back(file);
-      run_quietly(argv);
-    });
+    const auto ours_run = [&] {
+      const fs::path dest = fresh("ours");
+      const double seconds = seconds_of(card, [&] {
+        auto copied = sorvane::video::copy_files_to_directory_blocking(nullptr, files, dest.string(),
+                                                                        std::nullopt);
+        if (!copied) throw std::runtime_error(copied.error());
+      });
+      fs::remove_all(dest);
+      return seconds;
+    };
+    const auto plain_run = [&] {
+      const fs::path dest = fresh("cp");
+      const double seconds = seconds_of(card, [&] {
+        run_quietly({"cp", "-r", card.string(), dest.string()});
+        ::sync();
+      });
+      fs::remove_all(dest);
+      return seconds;
+    };
+    const auto checked_run = [&] {
+      const fs::path dest = fresh("cp-xxh");
+      const double seconds = seconds_of(card, [&] {
+        run_quietly({"cp", "-r", card.string(), dest.string()});
+        ::sync();
+        std::vector<std::string> argv{"xxh128sum"};
+        for (const std::string& file : files) argv.push_back(file);
+        for (const std::string& file : files_under(dest)) argv.push_back(file);
+        run_quietly(argv);
+      });
+      fs::remove_all(dest);
+      return seconds;
+    };
+    // One untimed pass first, so every timed run meets the disk (and any
+    // cache below this machine) in the same state; then the best of rounds
+    // that take turns, as the machine may be busy.
+    plain_run();
+    double ours = 1e300, plain = 1e300, checked = 1e300;
+    for (int round = 0; round < 2; ++round) {
+      ours = std::min(ours, ours_run());
+      plain = std::min(plain, plain_run());
+      checked = std::min(checked, checked_run());
+    }
 
     std::printf("verified_copy_vs_cp_sync: ours=%.0fMB/s peer=%.0fMB/s ratio=%.2f (%.2f GB card, %zu files)\n",
                 megabytes / ours, megabytes / plain, plain / ours, megabytes / 1000, files.size());

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <system_error>
 #include <variant>
@@ -118,23 +119,26 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
   CopyProgress progress(app, copy_job_id, total_bytes, sources->size());
   const auto& log = log::logger(log::kVideo);
 
+  // A file is read back on a helper thread while the next one is written,
+  // so the disk reads and writes at once. Files are still reported, and a
+  // failure still ends the job, in the order given.
+  struct Verifying {
+    std::size_t index;
+    std::string name;
+    std::future<common::Expected<FileCopyOutcome, std::string>> outcome;
+  };
+  std::optional<Verifying> verifying;
   std::vector<CopiedMediaFile> copied;
-  std::uint64_t copied_bytes = 0;
-  for (std::size_t i = 0; i < sources->size(); ++i) {
-    const CheckedSource& source = (*sources)[i];
-    const std::uint64_t position = i + 1;
-    const std::optional<std::string> name = sanitised_copy_name(source.path);
-    if (!name) return common::unexpected("Invalid source filename: " + *source.as_sent);
-
-    FileCopyRequest request{source.path, source.size, folder.get(), destination, *name, unix_ms_now(),
-                            [&](std::uint64_t file_bytes) {
-                              progress.report(saturating_add(copied_bytes, file_bytes), position,
-                                              *name, false);
-                            },
-                            hooks};
-    auto outcome = copy_file_with_progress(request);
-    if (!outcome) return common::unexpected(std::move(outcome).error());
-
+  std::uint64_t written_bytes = 0;  // every byte written so far: what progress shows
+  // Waits for the file being verified and reports it; its error otherwise.
+  const auto finish_verifying = [&]() -> std::optional<std::string> {
+    if (!verifying) return std::nullopt;
+    auto outcome = verifying->outcome.get();
+    const std::size_t index = verifying->index;
+    const std::string name = std::move(verifying->name);
+    verifying.reset();
+    if (!outcome) return std::move(outcome).error();
+    const CheckedSource& source = (*sources)[index];
     CopiedMediaFile file{*source.as_sent,
                          common::path_to_text(outcome->copy),
                          last_name_text(outcome->copy),
@@ -146,12 +150,39 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
       emit_ignoring_failure(*app, kMediaCopyFileCompleteEvent,
                             common::to_json_value(MediaCopyFileComplete{*copy_job_id, file}));
     }
-    log->info("  ⧗ copied {}/{}: {} ({} MB)", position, sources->size(), *name,
+    log->info("  ⧗ copied {}/{}: {} ({} MB)", index + 1, sources->size(), name,
               common::format_fixed(static_cast<double>(outcome->bytes_written) / 1e6, 1));
     copied.push_back(std::move(file));
-    copied_bytes = saturating_add(copied_bytes, outcome->bytes_written);
-    progress.report(copied_bytes, position, *name, true);
+    progress.report(written_bytes, index + 1, name, true);
+    return std::nullopt;
+  };
+
+  for (std::size_t i = 0; i < sources->size(); ++i) {
+    const CheckedSource& source = (*sources)[i];
+    const std::uint64_t position = i + 1;
+    const std::optional<std::string> name = sanitised_copy_name(source.path);
+    if (!name) {
+      if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
+      return common::unexpected("Invalid source filename: " + *source.as_sent);
+    }
+    FileCopyRequest request{source.path, source.size, folder.get(), destination, *name, unix_ms_now(),
+                            [&](std::uint64_t file_bytes) {
+                              progress.report(saturating_add(written_bytes, file_bytes), position,
+                                              *name, false);
+                            },
+                            hooks};
+    auto written = write_copy(request);
+    // An earlier file's failure comes first; the file just written is then
+    // deleted unreported with `written`.
+    if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
+    if (!written) return common::unexpected(std::move(written).error());
+    written_bytes = saturating_add(written_bytes, written->bytes_written);
+    verifying = Verifying{i, *name, std::async(std::launch::async, [copy = std::move(*written)]() mutable {
+                            return verify_copy(std::move(copy));
+                          })};
   }
+  if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
+  const std::uint64_t copied_bytes = written_bytes;
 
   const double seconds = progress.elapsed_seconds();
   const double megabytes = static_cast<double>(copied_bytes) / 1e6;

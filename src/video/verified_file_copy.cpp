@@ -19,6 +19,8 @@ namespace sorvane::video {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
+// How far reading the copy back asks the disk ahead of itself.
+constexpr std::uint64_t kReadAheadBytes = 16 * kChunkBytes;
 
 using CopyResult = common::Expected<FileCopyOutcome, std::string>;
 
@@ -46,24 +48,6 @@ std::string hex(XXH128_hash_t hash) {
   }
   return text;
 }
-
-// The copy being written: deleted unless it is kept, so a failure at any
-// step leaves no partial or unverified file behind under our name.
-class PendingCopy {
- public:
-  PendingCopy(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
-  PendingCopy(const PendingCopy&) = delete;
-  PendingCopy& operator=(const PendingCopy&) = delete;
-  ~PendingCopy() {
-    if (!kept_) ::unlinkat(folder_, name_.c_str(), 0);  // a failed deletion is ignored
-  }
-  void keep() { kept_ = true; }
-
- private:
-  int folder_;
-  std::string name_;
-  bool kept_ = false;
-};
 
 // Writes all of `data`; errno of the failure, 0 on success.
 int write_all(int fd, const std::byte* data, std::size_t size, const CopyHooks* hooks) {
@@ -102,7 +86,11 @@ bool restore_mtime(int source, int copy, const std::filesystem::path& copy_path)
 
 }  // namespace
 
-CopyResult copy_file_with_progress(const FileCopyRequest& request) {
+PendingCopy::~PendingCopy() {
+  if (folder_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);  // a failed deletion is ignored
+}
+
+common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request) {
   const std::string source_text = common::path_to_text(request.source);
   const auto copy_failed = [&](int error) {
     return common::unexpected("Failed to copy " + source_text + ": " + os_error_text(error));
@@ -114,10 +102,15 @@ CopyResult copy_file_with_progress(const FileCopyRequest& request) {
 
   auto created = create_free_copy(request.folder_fd, request.name, request.now_ms);
   if (!created) return copy_failed(created.error());
-  PendingCopy pending(request.folder_fd, created->name);
-  const UniqueFd& copy = created->fd;
-  FileCopyOutcome outcome{request.folder / created->name, 0, false};
-  const std::string copy_text = common::path_to_text(outcome.copy);
+  WrittenCopy written;
+  written.pending = PendingCopy(request.folder_fd, created->name);
+  written.fd = std::move(created->fd);
+  written.folder_fd = request.folder_fd;
+  written.path = request.folder / created->name;
+  written.source_text = source_text;
+  written.source_size = request.source_size;
+  written.hooks = request.hooks;
+  const int copy = written.fd.get();
 
   std::vector<std::byte> buffer(kChunkBytes);
   HashState source_hash;
@@ -126,38 +119,55 @@ CopyResult copy_file_with_progress(const FileCopyRequest& request) {
     if (got < 0) return copy_failed(errno);
     if (got == 0) break;
     source_hash.add(buffer.data(), static_cast<std::size_t>(got));
-    if (const int error = write_all(copy.get(), buffer.data(), static_cast<std::size_t>(got), request.hooks)) {
+    if (const int error = write_all(copy, buffer.data(), static_cast<std::size_t>(got), request.hooks)) {
       return copy_failed(error);
     }
-    outcome.bytes_written += static_cast<std::uint64_t>(got);
-    if (request.on_chunk) request.on_chunk(outcome.bytes_written);
+    // Start writing the chunk out now: the data reaches the medium while the
+    // next chunks are read, and the sync at the end has little left to do.
+    ::sync_file_range(copy, static_cast<off_t>(written.bytes_written), got, SYNC_FILE_RANGE_WRITE);
+    written.bytes_written += static_cast<std::uint64_t>(got);
+    if (request.on_chunk) request.on_chunk(written.bytes_written);
   }
   // Set before the sync, so the time reaches the medium with the data.
-  outcome.mtime_preserved = restore_mtime(source.get(), copy.get(), outcome.copy);
-  if (::fsync(copy.get()) != 0) return copy_failed(errno);
+  written.mtime_preserved = restore_mtime(source.get(), copy, written.path);
+  if (::fsync(copy) != 0) return copy_failed(errno);
+  written.source_hash = source_hash.digest();
+  return written;
+}
 
+CopyResult verify_copy(WrittenCopy written) {
+  const std::string copy_text = common::path_to_text(written.path);
+  const int copy = written.fd.get();
   struct stat copied {};
-  if (::fstat(copy.get(), &copied) != 0) {
+  if (::fstat(copy, &copied) != 0) {
     return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(errno));
   }
   const auto size_mismatch = [&](std::uint64_t destination) {
-    return common::unexpected("Copy verification failed for " + source_text +
-                              ": source=" + std::to_string(request.source_size) +
-                              " bytes, copied=" + std::to_string(outcome.bytes_written) +
+    return common::unexpected("Copy verification failed for " + written.source_text +
+                              ": source=" + std::to_string(written.source_size) +
+                              " bytes, copied=" + std::to_string(written.bytes_written) +
                               " bytes, destination=" + std::to_string(destination) + " bytes");
   };
   const auto copy_size = static_cast<std::uint64_t>(copied.st_size);
-  if (outcome.bytes_written != request.source_size || copy_size != request.source_size) {
+  if (written.bytes_written != written.source_size || copy_size != written.source_size) {
     return size_mismatch(copy_size);
   }
 
-  if (request.hooks && request.hooks->before_read_back) request.hooks->before_read_back(outcome.copy);
+  if (written.hooks && written.hooks->before_read_back) written.hooks->before_read_back(written.path);
   // Read what the medium holds, not the pages just written.
-  ::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(copy, 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(copy, 0, kReadAheadBytes, POSIX_FADV_WILLNEED);
+  std::vector<std::byte> buffer(kChunkBytes);
   HashState copy_hash;
   std::uint64_t read_back = 0;
   for (;;) {
-    const ssize_t got = ::pread(copy.get(), buffer.data(), buffer.size(), static_cast<off_t>(read_back));
+    // Keep the disk busy a few chunks ahead of the hash.
+    if (read_back % kReadAheadBytes == 0) {
+      ::posix_fadvise(copy, static_cast<off_t>(read_back + kReadAheadBytes), kReadAheadBytes,
+                      POSIX_FADV_WILLNEED);
+    }
+    const ssize_t got = ::pread(copy, buffer.data(), buffer.size(), static_cast<off_t>(read_back));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(errno));
@@ -166,18 +176,25 @@ CopyResult copy_file_with_progress(const FileCopyRequest& request) {
     copy_hash.add(buffer.data(), static_cast<std::size_t>(got));
     read_back += static_cast<std::uint64_t>(got);
   }
-  if (read_back != request.source_size) return size_mismatch(read_back);
-  const XXH128_hash_t expected = source_hash.digest();
+  if (read_back != written.source_size) return size_mismatch(read_back);
   const XXH128_hash_t actual = copy_hash.digest();
-  if (!XXH128_isEqual(expected, actual)) {
-    return common::unexpected("Copy verification failed for " + source_text +
+  if (!XXH128_isEqual(written.source_hash, actual)) {
+    return common::unexpected("Copy verification failed for " + written.source_text +
                               ": the copy read back differs from the source (checksum " +
-                              hex(actual) + ", expected " + hex(expected) + ")");
+                              hex(actual) + ", expected " + hex(written.source_hash) + ")");
   }
   // The copy's name must survive a power cut as well as its bytes.
-  if (::fsync(request.folder_fd) != 0) return copy_failed(errno);
-  pending.keep();
-  return outcome;
+  if (::fsync(written.folder_fd) != 0) {
+    return common::unexpected("Failed to copy " + written.source_text + ": " + os_error_text(errno));
+  }
+  written.pending.keep();
+  return FileCopyOutcome{written.path, written.bytes_written, written.mtime_preserved};
+}
+
+CopyResult copy_file_with_progress(const FileCopyRequest& request) {
+  auto written = write_copy(request);
+  if (!written) return common::unexpected(std::move(written).error());
+  return verify_copy(std::move(*written));
 }
 
 }  // namespace sorvane::video

@@ -2,14 +2,17 @@
 // One file of a verified copy: streamed from the source in 1 MiB chunks and
 // hashed on the way, synced, read back from the medium and compared.
 #include <sys/types.h>
+#include <xxhash.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/expected.h"
+#include "video/unique_fd.h"
 
 namespace sorvane::video {
 
@@ -38,6 +41,50 @@ struct FileCopyOutcome {
   std::uint64_t bytes_written = 0;
   bool mtime_preserved = false;
 };
+
+// A copy's name in its folder, deleted when the owner goes unless kept: a
+// failure at any step leaves no partial or unverified file behind.
+class PendingCopy {
+ public:
+  PendingCopy() = default;
+  PendingCopy(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  PendingCopy(PendingCopy&& other) noexcept
+      : folder_(std::exchange(other.folder_, -1)), name_(std::move(other.name_)) {}
+  PendingCopy& operator=(PendingCopy&& other) noexcept {
+    std::swap(folder_, other.folder_);
+    std::swap(name_, other.name_);
+    return *this;
+  }
+  ~PendingCopy();
+  void keep() { folder_ = -1; }
+
+ private:
+  int folder_ = -1;
+  std::string name_;
+};
+
+// A copy written and synced, not yet read back.
+struct WrittenCopy {
+  PendingCopy pending;
+  UniqueFd fd;
+  int folder_fd = -1;
+  std::filesystem::path path;
+  std::string source_text;
+  std::uint64_t source_size = 0;
+  std::uint64_t bytes_written = 0;
+  bool mtime_preserved = false;
+  XXH128_hash_t source_hash{};
+  const CopyHooks* hooks = nullptr;
+};
+
+// The first half of a copy: the source streamed into a new file under a free
+// name, hashed on the way, and synced. "Failed to copy {source}: {cause}".
+common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request);
+
+// The second half: the size checks, then the copy dropped from the page
+// cache, read back and compared, and its folder entry synced. Safe to run on
+// another thread while the next file is written.
+common::Expected<FileCopyOutcome, std::string> verify_copy(WrittenCopy written);
 
 // Copies and verifies one file: "verified" means the copy's length, the bytes
 // written and the source's length agree, and the copy read back from the

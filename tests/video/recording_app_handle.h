@@ -2,7 +2,6 @@
 // An application handle that records events and asset grants and can refuse
 // some grants.
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -21,13 +20,8 @@ struct RecordedEvent {
 class RecordingAppHandle final : public shell::AppHandle {
  public:
   void emit(std::string_view event, const nlohmann::json& payload) override {
-    std::function<void(const RecordedEvent&)> observer;
-    {
-      std::lock_guard lock(mutex_);
-      events_.push_back({std::string(event), payload});
-      observer = on_emit_;
-    }
-    if (observer) observer(RecordedEvent{std::string(event), payload});
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload});
   }
   void allow_asset_file(const std::filesystem::path& file) override {
     std::lock_guard lock(mutex_);
@@ -46,19 +40,12 @@ class RecordingAppHandle final : public shell::AppHandle {
     std::lock_guard lock(mutex_);
     return events_;
   }
-  // Runs on the emitting thread after each event is recorded: lets a test
-  // act at a known point of the work.
-  void on_emit(std::function<void(const RecordedEvent&)> observer) {
-    std::lock_guard lock(mutex_);
-    on_emit_ = std::move(observer);
-  }
 
  private:
   mutable std::mutex mutex_;
   std::set<std::string> refused_;
   std::vector<std::string> granted_;
   std::vector<RecordedEvent> events_;
-  std::function<void(const RecordedEvent&)> on_emit_;
 };
 
 }  // namespace sorvane::video::testing

@@ -229,20 +229,20 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   const fs::path first = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 2 * kMiB, 1);
   const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 2 * kMiB + 1, 2);
   const std::string second_text = fs::canonical(second).string();
-  // Acts on the second source once its first chunk has been read and
-  // written: the first file takes two chunk writes.
-  const auto mid_second = [](std::function<void()> act) {
+  // Acts once `count` chunks are written: the first file takes two.
+  const auto after_writes = [](int count, std::function<void()> act) {
     auto writes = std::make_shared<int>(0);
     CopyHooks hooks;
-    hooks.write = [writes, act](int fd, const void* data, std::size_t size) -> ssize_t {
+    hooks.write = [writes, count, act](int fd, const void* data, std::size_t size) -> ssize_t {
       const ssize_t wrote = ::write(fd, data, size);
-      if (++*writes == 3) act();
+      if (++*writes == count) act();
       return wrote;
     };
     return hooks;
   };
-  const CopyHooks grows = mid_second([&] { std::ofstream(second, std::ios::app) << "late"; });
-  const CopyHooks shrinks = mid_second([&] { fs::resize_file(second, kMiB + 10); });
+  const CopyHooks vanishes = after_writes(2, [&] { fs::remove(second); });
+  const CopyHooks grows = after_writes(3, [&] { std::ofstream(second, std::ios::app) << "late"; });
+  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, kMiB + 10); });
   // The destination fills up in the middle of the second file.
   auto writes = std::make_shared<int>(0);
   CopyHooks no_space;
@@ -264,24 +264,19 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   };
   struct Case {
     const char* what;
-    std::function<void(const RecordedEvent&)> on_event;
     const CopyHooks* hooks;
     std::string error;
   };
   const Case cases[] = {
-      {"source vanishes before its copy",
-       [&](const RecordedEvent& event) {
-         if (event.name == "media-copy-file-complete") fs::remove(second);
-       },
-       nullptr, "Failed to copy " + second_text + ": No such file or directory"},
-      {"source grows while copied", nullptr, &grows,
+      {"source vanishes before its copy", &vanishes, "Failed to copy " + second_text + ": No such file or directory"},
+      {"source grows while copied", &grows,
        "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=2097157 bytes, "
        "destination=2097157 bytes"},
-      {"source shrinks while copied", nullptr, &shrinks,
+      {"source shrinks while copied", &shrinks,
        "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=1048586 bytes, "
        "destination=1048586 bytes"},
-      {"destination full", nullptr, &no_space, "Failed to copy " + second_text + ": No space left on device"},
-      {"a bit flipped on the medium", nullptr, &flip_a_bit, "Copy verification failed for " + second_text},
+      {"destination full", &no_space, "Failed to copy " + second_text + ": No space left on device"},
+      {"a bit flipped on the medium", &flip_a_bit, "Copy verification failed for " + second_text},
   };
   int run = 0;
   for (const Case& c : cases) {
@@ -289,9 +284,7 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
     write_patterned_file(second, 2 * kMiB + 1, 2);
     *writes = 0;
     const fs::path destination = sandbox.home() / ("imports" + std::to_string(run++));
-    app.on_emit(c.on_event);
     const CopyJobResult copied = copy({first, second}, destination, "copy:CARD", c.hooks);
-    app.on_emit(nullptr);
     ASSERT_FALSE(copied.has_value());
     EXPECT_EQ(copied.error().substr(0, c.error.size()), c.error);
     EXPECT_EQ(names_in(destination), std::vector<std::string>{"GX010001.MP4"});
@@ -299,6 +292,20 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
     // No record: the card cannot be formatted on the strength of this job.
     EXPECT_FALSE(verified_copy_fingerprint(fs::canonical(card).string()).has_value());
   }
+
+  // The next file is written while one is read back: when the earlier one
+  // fails, the later one goes too, unreported.
+  CopyHooks flip_the_first;
+  flip_the_first.before_read_back = [&](const fs::path& copy) {
+    if (copy.filename() == "GX010001.MP4") std::ofstream(copy, std::ios::in | std::ios::out) << "X";
+  };
+  const std::size_t reported = events_named(app, "media-copy-file-complete").size();
+  const CopyJobResult copied = copy({first, second}, sandbox.home() / "flipped", "copy:CARD", &flip_the_first);
+  ASSERT_FALSE(copied.has_value());
+  const std::string failed_first = "Copy verification failed for " + fs::canonical(first).string() + ":";
+  EXPECT_EQ(copied.error().substr(0, failed_first.size()), failed_first);
+  EXPECT_TRUE(fs::is_empty(sandbox.home() / "flipped"));
+  EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), reported);
 }
 
 TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
