@@ -7,7 +7,6 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <system_error>
 #include <variant>
@@ -22,12 +21,17 @@
 #include "video/path_pieces.h"
 #include "video/path_policy.h"
 #include "video/unique_fd.h"
+#include "video/verification_queue.h"
 #include "video/verified_copy_record.h"
 
 namespace sorvane::video {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Files read back at once while later ones are written: enough to keep a
+// long clip's read-back going through the short files that follow it.
+constexpr std::size_t kMaxFilesReadBack = 4;
 
 struct CheckedSource {
   const std::string* as_sent;
@@ -119,69 +123,58 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
   CopyProgress progress(app, copy_job_id, total_bytes, sources->size());
   const auto& log = log::logger(log::kVideo);
 
-  // A file is read back on a helper thread while the next one is written,
-  // so the disk reads and writes at once. Files are still reported, and a
-  // failure still ends the job, in the order given.
-  struct Verifying {
-    std::size_t index;
-    std::string name;
-    std::future<common::Expected<FileCopyOutcome, std::string>> outcome;
-  };
-  std::optional<Verifying> verifying;
   std::vector<CopiedMediaFile> copied;
-  std::uint64_t written_bytes = 0;  // every byte written so far: what progress shows
-  // Waits for the file being verified and reports it; its error otherwise.
-  const auto finish_verifying = [&]() -> std::optional<std::string> {
-    if (!verifying) return std::nullopt;
-    auto outcome = verifying->outcome.get();
-    const std::size_t index = verifying->index;
-    const std::string name = std::move(verifying->name);
-    verifying.reset();
-    if (!outcome) return std::move(outcome).error();
-    const CheckedSource& source = (*sources)[index];
-    CopiedMediaFile file{*source.as_sent,
-                         common::path_to_text(outcome->copy),
-                         last_name_text(outcome->copy),
-                         source.size,
-                         outcome->bytes_written,
-                         true,
-                         outcome->mtime_preserved};
-    if (app && copy_job_id) {
-      emit_ignoring_failure(*app, kMediaCopyFileCompleteEvent,
-                            common::to_json_value(MediaCopyFileComplete{*copy_job_id, file}));
-    }
-    log->info("  ⧗ copied {}/{}: {} ({} MB)", index + 1, sources->size(), name,
-              common::format_fixed(static_cast<double>(outcome->bytes_written) / 1e6, 1));
-    copied.push_back(std::move(file));
-    progress.report(written_bytes, index + 1, name, true);
-    return std::nullopt;
-  };
+  std::uint64_t written_bytes = 0;  // of every file written in full so far
+  std::uint64_t current_bytes = 0;  // of the file being written
+  VerificationQueue verifying(
+      folder.get(), kMaxFilesReadBack,
+      [&](std::size_t index, const std::string& name, const FileCopyOutcome& outcome) {
+        const CheckedSource& source = (*sources)[index];
+        CopiedMediaFile file{*source.as_sent,       common::path_to_text(outcome.copy),
+                             last_name_text(outcome.copy), source.size,
+                             outcome.bytes_written, true,
+                             outcome.mtime_preserved};
+        if (app && copy_job_id) {
+          emit_ignoring_failure(*app, kMediaCopyFileCompleteEvent,
+                                common::to_json_value(MediaCopyFileComplete{*copy_job_id, file}));
+        }
+        log->info("  ⧗ copied {}/{}: {} ({} MB)", index + 1, sources->size(), name,
+                  common::format_fixed(static_cast<double>(outcome.bytes_written) / 1e6, 1));
+        copied.push_back(std::move(file));
+        progress.report(saturating_add(written_bytes, current_bytes), index + 1, name, true);
+      });
 
   for (std::size_t i = 0; i < sources->size(); ++i) {
     const CheckedSource& source = (*sources)[i];
     const std::uint64_t position = i + 1;
     const std::optional<std::string> name = sanitised_copy_name(source.path);
     if (!name) {
-      if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
+      if (auto failure = verifying.finish()) return common::unexpected(std::move(*failure));
       return common::unexpected("Invalid source filename: " + *source.as_sent);
     }
+    current_bytes = 0;
     FileCopyRequest request{source.path, source.size, folder.get(), destination, *name, unix_ms_now(),
                             [&](std::uint64_t file_bytes) {
+                              current_bytes = file_bytes;
+                              // Failures wait for the end of this file.
+                              verifying.report_finished(false);
                               progress.report(saturating_add(written_bytes, file_bytes), position,
                                               *name, false);
                             },
                             hooks};
     auto written = write_copy(request);
+    current_bytes = 0;
     // An earlier file's failure comes first; the file just written is then
     // deleted unreported with `written`.
-    if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
-    if (!written) return common::unexpected(std::move(written).error());
+    if (auto failure = verifying.report_finished(true)) return common::unexpected(std::move(*failure));
+    if (!written) {
+      if (auto failure = verifying.finish()) return common::unexpected(std::move(*failure));
+      return common::unexpected(std::move(written).error());
+    }
     written_bytes = saturating_add(written_bytes, written->bytes_written);
-    verifying = Verifying{i, *name, std::async(std::launch::async, [copy = std::move(*written)]() mutable {
-                            return verify_copy(std::move(copy));
-                          })};
+    verifying.add(i, *name, std::move(*written));
   }
-  if (auto failure = finish_verifying()) return common::unexpected(std::move(*failure));
+  if (auto failure = verifying.finish()) return common::unexpected(std::move(*failure));
   const std::uint64_t copied_bytes = written_bytes;
 
   const double seconds = progress.elapsed_seconds();
