@@ -146,20 +146,14 @@ int main() {
       fs::remove_all(dest);
       return seconds;
     };
-    const auto plain_run = [&] {
+    // cp -r and sync, then with `checksum` xxh128sum over the card's files
+    // and their copies.
+    const auto cp_run = [&](bool checksum) {
       const fs::path dest = fresh("cp");
       const double seconds = seconds_of(card, [&] {
         run_quietly({"cp", "-r", card.string(), dest.string()});
         ::sync();
-      });
-      fs::remove_all(dest);
-      return seconds;
-    };
-    const auto checked_run = [&] {
-      const fs::path dest = fresh("cp-xxh");
-      const double seconds = seconds_of(card, [&] {
-        run_quietly({"cp", "-r", card.string(), dest.string()});
-        ::sync();
+        if (!checksum) return;
         std::vector<std::string> argv{"xxh128sum"};
         for (const std::string& file : files) argv.push_back(file);
         for (const std::string& file : files_under(dest)) argv.push_back(file);
@@ -171,12 +165,12 @@ int main() {
     // One untimed pass first, so every timed run meets the disk (and any
     // cache below this machine) in the same state; then the best of rounds
     // that take turns, as the machine may be busy.
-    plain_run();
+    cp_run(false);
     double ours = 1e300, plain = 1e300, checked = 1e300;
     for (int round = 0; round < 2; ++round) {
       ours = std::min(ours, ours_run());
-      plain = std::min(plain, plain_run());
-      checked = std::min(checked, checked_run());
+      plain = std::min(plain, cp_run(false));
+      checked = std::min(checked, cp_run(true));
     }
 
     std::printf("verified_copy_vs_cp_sync: ours=%.0fMB/s peer=%.0fMB/s ratio=%.2f (%.2f GB card, %zu files)\n",

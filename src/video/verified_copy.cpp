@@ -7,7 +7,6 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <limits>
 #include <system_error>
 #include <variant>
 
@@ -16,6 +15,7 @@
 #include "common/path_text.h"
 #include "common/real_format.h"
 #include "platform/folders.h"
+#include "video/byte_count.h"
 #include "video/copy_name.h"
 #include "video/copy_progress.h"
 #include "video/path_pieces.h"
@@ -40,11 +40,6 @@ struct CheckedSource {
 };
 
 std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
 
 std::uint64_t unix_ms_now() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

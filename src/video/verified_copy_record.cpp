@@ -1,12 +1,12 @@
 #include "video/verified_copy_record.h"
 
-#include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
 
 #include "common/path_text.h"
 #include "platform/folders.h"
+#include "video/byte_count.h"
 #include "video/media_kind.h"
 #include "video/path_pieces.h"
 
@@ -49,11 +49,6 @@ std::vector<std::string> pieces_of(const fs::path& path) {
     if (!piece.empty() && piece != ".") pieces.push_back(piece.string());
   }
   return pieces;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
 }
 
 }  // namespace
