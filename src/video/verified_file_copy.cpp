@@ -191,10 +191,4 @@ CopyResult verify_copy(WrittenCopy written) {
   return FileCopyOutcome{written.path, written.bytes_written, written.mtime_preserved};
 }
 
-CopyResult copy_file_with_progress(const FileCopyRequest& request) {
-  auto written = write_copy(request);
-  if (!written) return common::unexpected(std::move(written).error());
-  return verify_copy(std::move(*written));
-}
-
 }  // namespace sorvane::video

@@ -81,18 +81,13 @@ struct WrittenCopy {
 // name, hashed on the way, and synced. "Failed to copy {source}: {cause}".
 common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request);
 
-// The second half: the size checks, then the copy dropped from the page
-// cache, read back and compared, and its folder entry synced. Safe to run on
-// another thread while the next file is written.
+// The second half: "verified" means the copy's length, the bytes written and
+// the source's length agree, and the copy read back from the medium (dropped
+// from the page cache first) hashes as the bytes read from the source did;
+// its folder entry is synced before it counts. On failure the copy is deleted
+// and the answer is "Failed to verify copied file {copy}: {cause}", "Copy
+// verification failed for {source}: ..." or "Failed to copy {source}:
+// {cause}". Safe to run on another thread while the next file is written.
 common::Expected<FileCopyOutcome, std::string> verify_copy(WrittenCopy written);
-
-// Copies and verifies one file: "verified" means the copy's length, the bytes
-// written and the source's length agree, and the copy read back from the
-// medium hashes (XXH3-128) as the bytes read from the source did; the copy
-// and its folder entry are synced before it counts. On failure the copy is
-// deleted and the answer is the error text: "Failed to copy {source}: {cause}",
-// "Failed to verify copied file {copy}: {cause}" or "Copy verification failed
-// for {source}: ...".
-common::Expected<FileCopyOutcome, std::string> copy_file_with_progress(const FileCopyRequest& request);
 
 }  // namespace sorvane::video
