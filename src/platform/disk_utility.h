@@ -1,12 +1,13 @@
 #pragma once
 // The system's disk service as the card code sees it: facts about the volume
-// behind a path (and, later, unmounting, ejecting and formatting a card).
+// behind a path, letting a card go, and erasing one.
 // disk_utility_udisks talks to UDisks2 over D-Bus; disk_utility_fake serves
 // tests and demos whose cards are plain folders.
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "common/expected.h"
 
@@ -30,6 +31,7 @@ struct DiskUtilityError {
   enum class Kind {
     kUnreachable,    // the disk service could not be asked at all
     kNotInspected,   // it was asked and could not tell (no such volume, ...)
+    kFailed,         // it was asked to act and did not
   };
   Kind kind;
   std::string message;  // the cause, for the log and the error text
@@ -37,6 +39,7 @@ struct DiskUtilityError {
 
 template <typename T>
 using DiskResult = common::Expected<T, DiskUtilityError>;
+using DiskDone = DiskResult<std::monostate>;
 
 class DiskUtility {
  public:
@@ -46,6 +49,18 @@ class DiskUtility {
   // The label of the file system mounted at "/": the system volume, which is
   // never offered as a card. None when it has no label or cannot be asked.
   virtual std::optional<std::string> system_volume_name() = 0;
+
+  // Unmounts every file system of the disk behind `target` (a mount point or
+  // a block device such as "/dev/sdb1"), then powers the drive off or ejects
+  // it where the drive can; that last step is best effort. Blocks.
+  virtual DiskDone unmount_disk(const std::filesystem::path& target) = 0;
+
+  // Erases `device` ("/dev/sdb1") to one exFAT file system labelled `label`,
+  // unmounting it first. Refuses unless `device` is still the volume mounted
+  // at `mount_point`: a card swapped since it was inspected is never erased.
+  // Blocks until the file system is written.
+  virtual DiskDone erase_volume_exfat(const std::string& label, const std::string& device,
+                                      const std::filesystem::path& mount_point) = 0;
 };
 
 // UDisks2; with $SORVANE_VOLUMES_ROOT set (cards kept as plain folders, which

@@ -27,11 +27,14 @@
 #include "shell/support_bundle.h"
 #include "state/music_track.h"
 #include "state/video_markers.h"
+#include "video/card_eject.h"
+#include "video/card_format.h"
 #include "video/file_commands.h"
 #include "video/frame_commands.h"
 #include "video/qr_commands.h"
 #include "video/removable_drives.h"
 #include "video/scan_commands.h"
+#include "video/verified_copy.h"
 #include "video/video_metadata_command.h"
 
 #include <cstdint>
@@ -111,12 +114,12 @@ CommandTable build_command_table() {
               app_handle, arg<Text>("path")),
       command("scan_directory_for_videos", kBlockingTask, &video::scan_directory_for_videos,
               app_handle, arg<Text>("path")),
-      command("copy_files_to_directory", kBlockingTask, kNotBuilt,
+      command("copy_files_to_directory", kBlockingTask, &video::copy_files_to_directory,
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
               optional<Text>("copyJobId")),
-      command("format_removable_drive", kBlockingTask, kNotBuilt,
+      command("format_removable_drive", kBlockingTask, &video::format_removable_drive,
               arg<Text>("drivePath"), arg<Text>("volumeName")),
-      command("eject_removable_drive", kBlockingTask, kNotBuilt,
+      command("eject_removable_drive", kBlockingTask, &video::eject_removable_drive,
               arg<Text>("drivePath")),
       command("check_file_exists", kBlockingTask, &video::check_file_exists,
               arg<Text>("filePath")),

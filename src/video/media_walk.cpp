@@ -1,20 +1,14 @@
 #include "video/media_walk.h"
 
-#include <limits>
 #include <system_error>
 
+#include "video/byte_count.h"
 #include "video/media_kind.h"
 
 namespace sorvane::video {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a
-             ? std::numeric_limits<std::uint64_t>::max()
-             : a + b;
-}
 
 }  // namespace
 

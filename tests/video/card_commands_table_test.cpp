@@ -71,5 +71,32 @@ TEST_F(CardCommands, ScansTakeThePagesKeysAndGrantThroughTheInjectedHandle) {
   EXPECT_EQ(missing.value, "No camera media found on drive: /no/such/card");
 }
 
+// A card under the volumes root is copied with events, verified, and can be
+// formatted afterwards through the environment's fake disk utility.
+TEST_F(CardCommands, ACardIsCopiedThenEjectedAndFormattedThroughTheTable) {
+  const auto clip = testing::write_file(folder.path() / "CARD/DCIM/100GOPRO/GX010001.MP4", 10);
+  env.set("HOME", (folder.path() / "home").string());
+  const nlohmann::json copy_args{{"files", {clip.string()}},
+                                 {"destinationDir", (folder.path() / "home/imports").string()},
+                                 {"copyJobId", "copy:CARD:1:abcdef"}};
+  const shell::Answer copied = run("copy_files_to_directory", copy_args.dump().c_str());
+  ASSERT_TRUE(copied.resolved) << copied.value;
+  EXPECT_EQ(copied.value[0]["filename"], "GX010001.MP4");
+  EXPECT_EQ(copied.value[0]["verified"], true);
+  std::vector<std::string> events;
+  for (const auto& event : app.events()) events.push_back(event.name);
+  EXPECT_EQ(events, (std::vector<std::string>{"media-copy-progress", "media-copy-file-complete",
+                                              "media-copy-progress"}));
+
+  const std::string drive = R"({"drivePath": ")" + card() + R"("})";
+  EXPECT_TRUE(run("eject_removable_drive", drive.c_str()).resolved);
+  const std::string format_args = R"({"drivePath": ")" + card() + R"(", "volumeName": "CARD"})";
+  const shell::Answer formatted = run("format_removable_drive", format_args.c_str());
+  ASSERT_TRUE(formatted.resolved) << formatted.value;
+  EXPECT_EQ(formatted.value, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(card()));
+  EXPECT_FALSE(run("format_removable_drive", format_args.c_str()).resolved);
+}
+
 }  // namespace
 }  // namespace sorvane::video

@@ -1,5 +1,6 @@
 #pragma once
-// An application handle that records asset grants and can refuse some.
+// An application handle that records events and asset grants and can refuse
+// some grants.
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -11,9 +12,17 @@
 
 namespace sorvane::video::testing {
 
+struct RecordedEvent {
+  std::string name;
+  nlohmann::json payload;
+};
+
 class RecordingAppHandle final : public shell::AppHandle {
  public:
-  void emit(std::string_view, const nlohmann::json&) override {}
+  void emit(std::string_view event, const nlohmann::json& payload) override {
+    std::lock_guard lock(mutex_);
+    events_.push_back({std::string(event), payload});
+  }
   void allow_asset_file(const std::filesystem::path& file) override {
     std::lock_guard lock(mutex_);
     if (refused_.count(file.filename().string())) throw std::runtime_error("refused by scope");
@@ -27,11 +36,16 @@ class RecordingAppHandle final : public shell::AppHandle {
     std::lock_guard lock(mutex_);
     return granted_;
   }
+  std::vector<RecordedEvent> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::set<std::string> refused_;
   std::vector<std::string> granted_;
+  std::vector<RecordedEvent> events_;
 };
 
 }  // namespace sorvane::video::testing

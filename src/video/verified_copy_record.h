@@ -1,0 +1,50 @@
+#pragma once
+// The proof that lets a card be erased: for each card volume, what the last
+// complete verified copy of this run took from it, and where the copies lie.
+// In memory only: after a restart a card must be copied again before it can
+// be formatted.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "video/copied_media_file.h"
+
+namespace sorvane::video {
+
+struct RecordedCopy {
+  std::filesystem::path path;
+  std::uint64_t size_bytes = 0;
+
+  bool operator==(const RecordedCopy&) const = default;
+};
+
+struct VerifiedCopyFingerprint {
+  std::string volume_name;  // last piece of the volume's path, "" when none
+  std::uint64_t video_count = 0;
+  std::uint64_t photo_count = 0;
+  std::uint64_t media_bytes = 0;  // of those videos and photos, saturating
+  std::vector<RecordedCopy> copies;  // every copy of the job
+
+  bool operator==(const VerifiedCopyFingerprint&) const = default;
+};
+
+// The volume a source path (as the caller sent it) lies on: a removable-media
+// root joined with the source's next piece. None outside those roots, and for
+// a path that climbs back up with "..".
+std::optional<std::filesystem::path> source_volume(const std::string& source_path);
+
+// Records a finished job's fingerprint under its volume's canonical path,
+// replacing any earlier one. Nothing is recorded for an empty list or when
+// the sources do not all lie on one volume (a backup made from copies on our
+// own disk leaves the card's record as it was).
+void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files);
+
+// The record of the volume whose canonical path, as text, is `volume_key`.
+std::optional<VerifiedCopyFingerprint> verified_copy_fingerprint(const std::string& volume_key);
+
+// Drops the volume's record (after its card was erased).
+void forget_verified_copy(const std::string& volume_key);
+
+}  // namespace sorvane::video

@@ -1,0 +1,194 @@
+#include "video/verified_file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "common/log.h"
+#include "common/path_text.h"
+#include "video/copy_name.h"
+#include "video/unique_fd.h"
+
+namespace sorvane::video {
+namespace {
+
+constexpr std::size_t kChunkBytes = 1024 * 1024;
+// How far reading the copy back asks the disk ahead of itself.
+constexpr std::uint64_t kReadAheadBytes = 16 * kChunkBytes;
+
+using CopyResult = common::Expected<FileCopyOutcome, std::string>;
+
+std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+struct HashState {
+  HashState() : state(XXH3_createState()) { XXH3_128bits_reset(state.get()); }
+  void add(const void* data, std::size_t size) { XXH3_128bits_update(state.get(), data, size); }
+  XXH128_hash_t digest() const { return XXH3_128bits_digest(state.get()); }
+
+  struct Free {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+  };
+  std::unique_ptr<XXH3_state_t, Free> state;
+};
+
+std::string hex(XXH128_hash_t hash) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, hash);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned char byte : canonical.digest) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 0xf];
+  }
+  return text;
+}
+
+// Writes all of `data`; errno of the failure, 0 on success.
+int write_all(int fd, const std::byte* data, std::size_t size, const CopyHooks* hooks) {
+  while (size > 0) {
+    const ssize_t wrote =
+        hooks && hooks->write ? hooks->write(fd, data, size) : ::write(fd, data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (wrote == 0) return EIO;
+    data += wrote;
+    size -= static_cast<std::size_t>(wrote);
+  }
+  return 0;
+}
+
+// Reads up to `size` bytes; -1 with errno on failure.
+ssize_t read_some(int fd, std::byte* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// Gives the copy the source's modification time; the access time stays.
+bool restore_mtime(int source, int copy, const std::filesystem::path& copy_path) {
+  struct stat facts {};
+  if (::fstat(source, &facts) != 0) return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, facts.st_mtim};
+  if (::futimens(copy, times) == 0) return true;
+  log::logger(log::kVideo)
+      ->warn("Could not restore source mtime on {} — day-order segmentation may fall back to copy "
+             "time for this clip: {}",
+             common::path_to_text(copy_path), os_error_text(errno));
+  return false;
+}
+
+}  // namespace
+
+PendingCopy::~PendingCopy() {
+  if (folder_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);  // a failed deletion is ignored
+}
+
+common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request) {
+  const std::string source_text = common::path_to_text(request.source);
+  const auto copy_failed = [&](int error) {
+    return common::unexpected("Failed to copy " + source_text + ": " + os_error_text(error));
+  };
+
+  UniqueFd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source) return copy_failed(errno);
+  ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  auto created = create_free_copy(request.folder_fd, request.name, request.now_ms);
+  if (!created) return copy_failed(created.error());
+  WrittenCopy written;
+  written.pending = PendingCopy(request.folder_fd, created->name);
+  written.fd = std::move(created->fd);
+  written.folder_fd = request.folder_fd;
+  written.path = request.folder / created->name;
+  written.source_text = source_text;
+  written.source_size = request.source_size;
+  written.hooks = request.hooks;
+  const int copy = written.fd.get();
+
+  std::vector<std::byte> buffer(kChunkBytes);
+  HashState source_hash;
+  for (;;) {
+    const ssize_t got = read_some(source.get(), buffer.data(), buffer.size());
+    if (got < 0) return copy_failed(errno);
+    if (got == 0) break;
+    source_hash.add(buffer.data(), static_cast<std::size_t>(got));
+    if (const int error = write_all(copy, buffer.data(), static_cast<std::size_t>(got), request.hooks)) {
+      return copy_failed(error);
+    }
+    // Start writing the chunk out now: the data reaches the medium while the
+    // next chunks are read, and the sync at the end has little left to do.
+    ::sync_file_range(copy, static_cast<off_t>(written.bytes_written), got, SYNC_FILE_RANGE_WRITE);
+    written.bytes_written += static_cast<std::uint64_t>(got);
+    if (request.on_chunk) request.on_chunk(written.bytes_written);
+  }
+  // Set before the sync, so the time reaches the medium with the data.
+  written.mtime_preserved = restore_mtime(source.get(), copy, written.path);
+  if (::fsync(copy) != 0) return copy_failed(errno);
+  written.source_hash = source_hash.digest();
+  return written;
+}
+
+CopyResult verify_copy(WrittenCopy written) {
+  const std::string copy_text = common::path_to_text(written.path);
+  const int copy = written.fd.get();
+  struct stat copied {};
+  if (::fstat(copy, &copied) != 0) {
+    return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(errno));
+  }
+  const auto size_mismatch = [&](std::uint64_t destination) {
+    return common::unexpected("Copy verification failed for " + written.source_text +
+                              ": source=" + std::to_string(written.source_size) +
+                              " bytes, copied=" + std::to_string(written.bytes_written) +
+                              " bytes, destination=" + std::to_string(destination) + " bytes");
+  };
+  const auto copy_size = static_cast<std::uint64_t>(copied.st_size);
+  if (written.bytes_written != written.source_size || copy_size != written.source_size) {
+    return size_mismatch(copy_size);
+  }
+
+  if (written.hooks && written.hooks->before_read_back) written.hooks->before_read_back(written.path);
+  // Read what the medium holds, not the pages just written.
+  ::posix_fadvise(copy, 0, 0, POSIX_FADV_DONTNEED);
+  ::posix_fadvise(copy, 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(copy, 0, kReadAheadBytes, POSIX_FADV_WILLNEED);
+  std::vector<std::byte> buffer(kChunkBytes);
+  HashState copy_hash;
+  std::uint64_t read_back = 0;
+  for (;;) {
+    // Keep the disk busy a few chunks ahead of the hash.
+    if (read_back % kReadAheadBytes == 0) {
+      ::posix_fadvise(copy, static_cast<off_t>(read_back + kReadAheadBytes), kReadAheadBytes,
+                      POSIX_FADV_WILLNEED);
+    }
+    const ssize_t got = ::pread(copy, buffer.data(), buffer.size(), static_cast<off_t>(read_back));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(errno));
+    }
+    if (got == 0) break;
+    copy_hash.add(buffer.data(), static_cast<std::size_t>(got));
+    read_back += static_cast<std::uint64_t>(got);
+  }
+  if (read_back != written.source_size) return size_mismatch(read_back);
+  const XXH128_hash_t actual = copy_hash.digest();
+  if (!XXH128_isEqual(written.source_hash, actual)) {
+    return common::unexpected("Copy verification failed for " + written.source_text +
+                              ": the copy read back differs from the source (checksum " +
+                              hex(actual) + ", expected " + hex(written.source_hash) + ")");
+  }
+  // The copy's name must survive a power cut as well as its bytes.
+  if (::fsync(written.folder_fd) != 0) {
+    return common::unexpected("Failed to copy " + written.source_text + ": " + os_error_text(errno));
+  }
+  written.pending.keep();
+  return FileCopyOutcome{written.path, written.bytes_written, written.mtime_preserved};
+}
+
+}  // namespace sorvane::video

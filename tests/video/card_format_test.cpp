@@ -1,0 +1,259 @@
+// Eject and format: the guards every card passes, the verified-copy record
+// that alone allows an erase, and what the disk utility is asked to do.
+#include "video/card_format.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "card_sandbox.h"
+#include "card_tree.h"
+#include "log_capture.h"
+#include "platform/disk_utility_fake.h"
+#include "recording_app_handle.h"
+#include "video/card_eject.h"
+#include "video/verified_copy.h"
+#include "video/verified_copy_record.h"
+#include "video/volume_label.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DiskUtilityError;
+using platform::FakeDiskUtility;
+using platform::VolumeFacts;
+using testing::write_patterned_file;
+
+using Actions = std::vector<std::vector<std::string>>;
+
+class CardFormat : public ::testing::Test {
+ protected:
+  CardFormat() : disks(FakeDiskUtility::treating_folders_as_cards()) {}
+
+  // A card with two clips and a photo in DCIM.
+  fs::path make_card(const std::string& name) {
+    const fs::path card = sandbox.card(name);
+    write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 4000, 1);
+    write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 5000, 2);
+    write_patterned_file(card / "DCIM/100GOPRO/G0010003.JPG", 300, 3);
+    return card;
+  }
+  std::vector<std::string> media_of(const fs::path& card) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(card)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  CopyJobResult copy(const std::vector<std::string>& files, const std::string& folder = "imports") {
+    return copy_files_to_directory_blocking(&app, files, (sandbox.home() / folder).string(), std::nullopt);
+  }
+  std::string format(const fs::path& card, const std::string& name = "CARD") {
+    auto formatted = format_removable_drive_blocking(*disks, card.string(), name);
+    return formatted ? "ok" : formatted.error();
+  }
+  std::string eject(const fs::path& card) {
+    auto ejected = eject_removable_drive_blocking(*disks, card.string());
+    return ejected ? "ok" : ejected.error();
+  }
+  static std::string no_record(const fs::path& card) {
+    return "Refusing to format " + card.string() +
+           ": no verified Sorvane copy is on record for this volume. Re-import the card in this "
+           "session before formatting.";
+  }
+
+  testing::CardSandbox sandbox;
+  testing::RecordingAppHandle app;
+  std::unique_ptr<FakeDiskUtility> disks;
+};
+
+TEST_F(CardFormat, ACopiedCardIsErasedOnceAndItsRecordDropped) {
+  const fs::path card = make_card("CARD");
+  ASSERT_TRUE(copy(media_of(card)).has_value());
+  EXPECT_EQ(format(card, "Jump 12/06 (A)!"), "ok");
+  EXPECT_EQ(disks->actions(), (Actions{{"eraseVolume", "exfat", "Jump1206A", "/dev/CARD", card.string()},
+                                       {"unmountDisk", "/dev/CARD"}}));
+  EXPECT_TRUE(fs::is_empty(card));
+  EXPECT_EQ(fs::file_size(sandbox.home() / "imports/GX010002.MP4"), 5000u);
+
+  // The record went with the media: a second attempt finds none.
+  write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 10, 1);
+  EXPECT_EQ(format(card), no_record(card));
+}
+
+TEST_F(CardFormat, RefusesWhileTheRecordOrTheCopiesDoNotHold) {
+  const auto mismatch = [](const fs::path& card, int videos_now, int photos_now, int bytes_now) {
+    return "Refusing to format " + card.string() +
+           ": this volume no longer matches the media Sorvane verified-copied (recorded \"" +
+           card.filename().string() + "\" with 2 videos / 1 photos / 9300 bytes; now \"" +
+           card.filename().string() + "\" with " + std::to_string(videos_now) + " videos / " +
+           std::to_string(photos_now) + " photos / " + std::to_string(bytes_now) +
+           " bytes). A different or modified card may be mounted at this path, or it holds media "
+           "Sorvane never copied — format it manually only if you are certain.";
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(const fs::path& card)> act;  // answers the expected refusal
+  };
+  const Case cases[] = {
+      {"never copied", [&](const fs::path& card) { return no_record(card); }},
+      {"a new clip since the copy",
+       [&](const fs::path& card) {
+         EXPECT_TRUE(copy(media_of(card), card.filename().string()).has_value());
+         testing::write_file(card / "DCIM/100GOPRO/GX010004.MP4", 700);
+         return mismatch(card, 3, 1, 10000);
+       }},
+      {"a clip outside DCIM that the copy did not take",
+       [&](const fs::path& card) {
+         EXPECT_TRUE(copy(media_of(card), card.filename().string()).has_value());
+         testing::write_file(card / "LOOSE.MP4", 50);
+         return mismatch(card, 3, 1, 9350);
+       }},
+      {"its copy deleted",
+       [&](const fs::path& card) {
+         const auto copied = copy(media_of(card), card.filename().string());
+         fs::remove((*copied)[1].path);
+         return "Refusing to format " + card.string() + ": its verified copy " + (*copied)[1].path +
+                " is missing or no longer holds 4000 bytes. Re-import the card in this session "
+                "before formatting.";
+       }},
+      {"its copy cut short",
+       [&](const fs::path& card) {
+         const auto copied = copy(media_of(card), card.filename().string());
+         fs::resize_file((*copied)[2].path, 10);
+         return "Refusing to format " + card.string() + ": its verified copy " + (*copied)[2].path +
+                " is missing or no longer holds 5000 bytes. Re-import the card in this session "
+                "before formatting.";
+       }},
+      {"a job that mixed two cards",
+       [&](const fs::path& card) {
+         const fs::path other = make_card(card.filename().string() + "-other");
+         std::vector<std::string> files = media_of(card);
+         files.push_back(media_of(other).front());
+         EXPECT_TRUE(copy(files, card.filename().string()).has_value());
+         return no_record(card);
+       }},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path card = make_card("CARD" + std::to_string(run++));
+    const std::string refusal = c.act(card);
+    EXPECT_EQ(format(card), refusal);
+    EXPECT_EQ(media_of(card).empty(), false);
+  }
+  EXPECT_EQ(disks->actions(), Actions{});
+}
+
+TEST_F(CardFormat, ABackupFromTheCopiesKeepsTheCardsRecord) {
+  const fs::path card = make_card("CARD");
+  const auto copied = copy(media_of(card));
+  ASSERT_TRUE(copied.has_value());
+  std::vector<std::string> copies;
+  for (const CopiedMediaFile& file : *copied) copies.push_back(file.path);
+  ASSERT_TRUE(copy(copies, "backup").has_value());
+  const auto record = verified_copy_fingerprint(card.string());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->copies.front().path, fs::path((*copied)[0].path));
+  EXPECT_EQ(format(card), "ok");
+}
+
+TEST_F(CardFormat, TheDiskUtilitysFailuresReadAsItsOwn) {
+  const fs::path card = make_card("CARD");
+  ASSERT_TRUE(copy(media_of(card)).has_value());
+  disks->fail_action("eraseVolume", {DiskUtilityError::Kind::kFailed, "Device or resource busy"});
+  EXPECT_EQ(format(card), "diskutil failed: Device or resource busy");
+  EXPECT_TRUE(verified_copy_fingerprint(card.string()).has_value()) << "a failed erase keeps the record";
+  EXPECT_FALSE(media_of(card).empty());
+
+  // An unmount that fails after the erase is only logged.
+  disks = FakeDiskUtility::treating_folders_as_cards();
+  disks->fail_action("unmountDisk", {DiskUtilityError::Kind::kFailed, "target is busy"});
+  testing::LogCapture log;
+  EXPECT_EQ(format(card), "ok");
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "warning Card formatted but unmount of /dev/CARD failed (eject manually before "
+                      "pulling): target is busy"),
+            lines.end());
+
+  const fs::path other = make_card("OTHER");
+  disks->fail_action("unmountDisk", {DiskUtilityError::Kind::kUnreachable, "no system bus"});
+  EXPECT_EQ(eject(other), "Failed to start diskutil: no system bus");
+}
+
+TEST_F(CardFormat, GuardsOfEjectAndFormat) {
+  const fs::path card = make_card("CARD");
+  const fs::path outside = sandbox.root() / "outside";
+  fs::create_directories(outside / "DCIM");
+  testing::write_file(outside / "DCIM/GX01.MP4", 10);
+  fs::create_directory_symlink(outside, sandbox.volumes() / "LINK");
+  const fs::path loose = sandbox.card("LOOSE");  // media at the top, no DCIM
+  testing::write_file(loose / "GX01.MP4", 10);
+  const fs::path dcim_file = sandbox.card("DCIMFILE");  // DCIM is a file
+  testing::write_file(dcim_file / "DCIM", 10);
+
+  const VolumeFacts sd_reader{"/dev/sdb1", "exfat", "X", false, true, true, false, false, true};
+  VolumeFacts image = sd_reader, internal = sd_reader, internal_sd = sd_reader, read_only = sd_reader,
+              usb_disk = sd_reader;
+  image.disk_image = true;
+  internal = {"/dev/nvme0n1p2", "ext4", "", true, false, false, false, false, false};
+  internal_sd = {"/dev/mmcblk0p1", "exfat", "", true, false, false, false, false, true};
+  read_only.read_only = true;
+  usb_disk = {"/dev/sdc1", "exfat", "", false, false, true, false, false, false};
+
+  struct Case {
+    const char* what;
+    fs::path drive;
+    std::optional<VolumeFacts> facts;
+    std::string eject;
+    std::string format;  // the answer once eject's and format's shared checks pass
+  };
+  const std::string no_card_eject = "Refusing to eject: selected drive does not look like a camera card";
+  const std::string no_card_format = "Refusing to format: selected drive does not look like a camera card";
+  const Case cases[] = {
+      {"missing", sandbox.card("GONE"), std::nullopt, "Cannot resolve drive path: No such file or directory",
+       "Cannot resolve drive path: No such file or directory"},
+      {"climbing out", sandbox.volumes() / "../outside", std::nullopt,
+       "Refusing to eject a path outside /Volumes", "Refusing to format a path outside /Volumes"},
+      {"a link pointing out", sandbox.volumes() / "LINK", std::nullopt,
+       "Refusing to eject a path outside /Volumes", "Refusing to format a path outside /Volumes"},
+      {"loose media only", loose, std::nullopt, "ok", no_card_format},
+      {"DCIM is a file", dcim_file, std::nullopt, no_card_eject, no_record(dcim_file)},
+      {"disk image", card, image, "Refusing to eject a disk image", "Refusing to format a disk image"},
+      {"internal disk", card, internal, "Refusing to eject an internal drive", "Refusing to format an internal drive"},
+      {"internal SD slot", card, internal_sd, "ok", no_record(card)},
+      {"read-only card", card, read_only, "ok", "Refusing to format a read-only drive"},
+      {"USB disk, not removable media", card, usb_disk, "ok",
+       "Refusing to format: selected volume is not a removable camera card"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disks = FakeDiskUtility::treating_folders_as_cards();
+    if (c.facts) disks->set_volume(c.drive, *c.facts);
+    EXPECT_EQ(eject(c.drive), c.eject);
+    if (c.eject == "ok") {
+      EXPECT_EQ(disks->actions(), (Actions{{"unmountDisk", fs::canonical(c.drive).string()}}));
+    } else {
+      EXPECT_EQ(disks->actions(), Actions{});
+    }
+    disks = FakeDiskUtility::treating_folders_as_cards();
+    if (c.facts) disks->set_volume(c.drive, *c.facts);
+    EXPECT_EQ(format(c.drive), c.format);
+    EXPECT_EQ(disks->actions(), Actions{});
+  }
+  EXPECT_TRUE(fs::exists(outside / "DCIM/GX01.MP4"));
+}
+
+TEST(VolumeLabel, KeepsWhatAnExfatLabelHolds) {
+  EXPECT_EQ(sanitize_volume_name("Jump 12/06 (A)!"), "Jump1206A");
+  EXPECT_EQ(sanitize_volume_name("ABCDEFGHIJKLMNOPQRST"), "ABCDEFGHIJK");
+  EXPECT_EQ(sanitize_volume_name("GO-PRO_7 é"), "GO-PRO_7");
+  EXPECT_EQ(sanitize_volume_name(""), "SORVANE");
+  EXPECT_EQ(sanitize_volume_name("!!! ///"), "SORVANE");
+}
+
+}  // namespace
+}  // namespace sorvane::video

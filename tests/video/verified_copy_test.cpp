@@ -1,0 +1,364 @@
+// The verified copy: names, events, verification by content and what a
+// failure leaves behind.
+#include "video/verified_copy.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "card_sandbox.h"
+#include "card_tree.h"
+#include "common/path_text.h"
+#include "recording_app_handle.h"
+#include "video/copy_name.h"
+#include "video/verified_copy_record.h"
+
+namespace sorvane::video {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::RecordedEvent;
+using testing::write_patterned_file;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<RecordedEvent> events_named(const testing::RecordingAppHandle& app, const std::string& name) {
+  std::vector<RecordedEvent> matching;
+  for (const RecordedEvent& event : app.events()) {
+    if (event.name == name) matching.push_back(event);
+  }
+  return matching;
+}
+
+class VerifiedCopy : public ::testing::Test {
+ protected:
+  CopyJobResult copy(const std::vector<fs::path>& sources, const fs::path& destination,
+                     std::optional<std::string> job_id = "copy:CARD:1:abcdef",
+                     const CopyHooks* hooks = nullptr) {
+    std::vector<std::string> files;
+    for (const fs::path& source : sources) files.push_back(source.string());
+    return copy_files_to_directory_blocking(&app, files, destination.string(), job_id, hooks);
+  }
+  fs::path imports() const { return sandbox.home() / "imports"; }
+
+  testing::CardSandbox sandbox;
+  testing::RecordingAppHandle app;
+};
+
+TEST_F(VerifiedCopy, CopiesACardWithEventsAndKeepsTimes) {
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/100GOPRO/GX010001.MP4", 3 * kMiB + 5, 1);
+  const fs::path photo = write_patterned_file(sandbox.card("CARD") / "DCIM/100GOPRO/G0010002.JPG", 700, 2);
+  const struct timespec times[2] = {{1700000000, 0}, {1700000000, 250000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, clip.c_str(), times, 0), 0);
+
+  const CopyJobResult copied = copy({clip, photo}, imports());
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  const fs::path folder = fs::canonical(imports());
+  const std::vector<CopiedMediaFile> expected{
+      {clip.string(), (folder / "GX010001.MP4").string(), "GX010001.MP4", 3 * kMiB + 5, 3 * kMiB + 5, true, true},
+      {photo.string(), (folder / "G0010002.JPG").string(), "G0010002.JPG", 700, 700, true, true},
+  };
+  EXPECT_EQ(*copied, expected);
+  EXPECT_EQ(read_file(folder / "GX010001.MP4"), read_file(clip));
+  EXPECT_EQ(read_file(folder / "G0010002.JPG"), read_file(photo));
+  struct stat copy_facts {};
+  ASSERT_EQ(::stat((folder / "GX010001.MP4").c_str(), &copy_facts), 0);
+  EXPECT_EQ(copy_facts.st_mtim.tv_sec, 1700000000);
+  EXPECT_EQ(copy_facts.st_mtim.tv_nsec, 250000000);
+
+  // The first chunk is reported at once; every file ends with its
+  // file-complete event followed by a forced progress event.
+  const std::vector<RecordedEvent> events = app.events();
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events.front().name, "media-copy-progress");
+  EXPECT_EQ(events.front().payload["copied_bytes"], kMiB);
+  EXPECT_EQ(events.front().payload["file_index"], 1);
+  EXPECT_EQ(events.front().payload["current_file"], "GX010001.MP4");
+  const RecordedEvent& last = events.back();
+  EXPECT_EQ(last.name, "media-copy-progress");
+  EXPECT_EQ(last.payload["progress"], 100.0);
+  EXPECT_EQ(last.payload["copied_bytes"], 3 * kMiB + 705);
+  EXPECT_EQ(last.payload["total_bytes"], 3 * kMiB + 705);
+  EXPECT_EQ(last.payload["file_index"], 2);
+  EXPECT_EQ(last.payload["total_files"], 2);
+  EXPECT_GT(last.payload["bytes_per_second"].get<double>(), 0.0);
+  const std::vector<RecordedEvent> completed = events_named(app, "media-copy-file-complete");
+  ASSERT_EQ(completed.size(), 2u);
+  EXPECT_EQ(completed[0].payload["job_id"], "copy:CARD:1:abcdef");
+  EXPECT_EQ(completed[0].payload["file"]["path"], expected[0].path);
+  EXPECT_EQ(completed[1].payload["file"]["source_path"], photo.string());
+  EXPECT_EQ(events[events.size() - 2].name, "media-copy-file-complete");
+}
+
+TEST_F(VerifiedCopy, NamesNeverTakeAnExistingEntry) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> sources;   // relative to the card
+    std::vector<std::string> existing;  // files already in the destination
+    std::vector<std::string> dangling_links;
+    std::vector<std::string> copy_names;
+  };
+  const Case cases[] = {
+      {"same name three times", {"A/GX01.MP4", "B/GX01.MP4", "C/GX01.MP4"}, {}, {}, {"GX01.MP4", "GX01_2.MP4", "GX01_3.MP4"}},
+      {"already in the folder", {"A/GX01.MP4"}, {"GX01.MP4", "GX01_2.MP4"}, {}, {"GX01_3.MP4"}},
+      {"without extension", {"A/README", "B/README"}, {}, {}, {"README", "README_2"}},
+      {"ending in a dot", {"A/clip.", "B/clip."}, {}, {}, {"clip.", "clip_2"}},
+      {"colon and white space", {"A/12:30.mov", "A/ \t"}, {}, {}, {"12_30.mov", "media_file"}},
+      {"a dangling link is a taken name", {"A/GX01.MP4"}, {}, {"GX01.MP4"}, {"GX01_2.MP4"}},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path card = sandbox.card("CARD" + std::to_string(run));
+    const fs::path destination = sandbox.home() / ("dest" + std::to_string(run++));
+    std::vector<fs::path> sources;
+    unsigned seed = 10;
+    for (const std::string& source : c.sources) sources.push_back(write_patterned_file(card / source, 100, seed++));
+    for (const std::string& name : c.existing) testing::write_file(destination / name, 3);
+    fs::create_directories(destination);
+    const fs::path elsewhere = sandbox.root() / ("target" + std::to_string(run));
+    for (const std::string& name : c.dangling_links) fs::create_symlink(elsewhere, destination / name);
+
+    const CopyJobResult copied = copy(sources, destination, std::nullopt);
+    ASSERT_TRUE(copied.has_value()) << copied.error();
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < copied->size(); ++i) {
+      names.push_back((*copied)[i].filename);
+      EXPECT_EQ(read_file((*copied)[i].path), read_file(sources[i]));
+    }
+    EXPECT_EQ(names, c.copy_names);
+    for (const std::string& name : c.existing) EXPECT_EQ(fs::file_size(destination / name), 3u);
+    EXPECT_FALSE(fs::exists(elsewhere)) << "written through a link";
+  }
+}
+
+TEST(CopyNames, NumberedNamesKeepTheExtension) {
+  EXPECT_EQ(numbered_copy_name("GX010001.MP4", 3), "GX010001_3.MP4");
+  EXPECT_EQ(numbered_copy_name("README", 2), "README_2");
+  EXPECT_EQ(numbered_copy_name("clip.", 2), "clip_2");
+  EXPECT_EQ(numbered_copy_name(".hidden", 2), ".hidden_2");
+  EXPECT_EQ(numbered_copy_name("a.tar.gz", 2), "a.tar_2.gz");
+}
+
+TEST(CopyNames, EveryNumberTakenFallsBackToTheTimeAndKeepsTheExtension) {
+  sorvane::testing::TempFolder folder;
+  std::ofstream(folder.path() / "GX01.MP4");
+  for (int n = 2; n <= 9999; ++n) std::ofstream(folder.path() / ("GX01_" + std::to_string(n) + ".MP4"));
+  const UniqueFd fd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
+  auto created = create_free_copy(fd.get(), "GX01.MP4", 1765900000123);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ(created->name, "GX01_1765900000123.MP4");
+  // Even that name is only ever taken when free.
+  EXPECT_EQ(create_free_copy(fd.get(), "GX01.MP4", 1765900000123).error(), EEXIST);
+}
+
+TEST_F(VerifiedCopy, TwoJobsIntoOneFolderNeverShareAFile) {
+  std::vector<fs::path> first, second;
+  for (unsigned i = 1; i <= 6; ++i) {
+    const std::string name = "DCIM/100GOPRO/GX01000" + std::to_string(i) + ".MP4";
+    first.push_back(write_patterned_file(sandbox.card("A") / name, 300000 + i, i));
+    second.push_back(write_patterned_file(sandbox.card("B") / name, 300000 + i, 100 + i));
+  }
+  CopyJobResult a = std::vector<CopiedMediaFile>{}, b = std::vector<CopiedMediaFile>{};
+  std::thread other([&] { b = copy(second, imports(), "copy:B"); });
+  a = copy(first, imports(), "copy:A");
+  other.join();
+  ASSERT_TRUE(a.has_value()) << a.error();
+  ASSERT_TRUE(b.has_value()) << b.error();
+  std::set<std::string> paths;
+  for (const auto* job : {&*a, &*b}) {
+    for (const CopiedMediaFile& file : *job) {
+      paths.insert(file.path);
+      EXPECT_EQ(read_file(file.path), read_file(file.source_path)) << file.path;
+    }
+  }
+  EXPECT_EQ(paths.size(), 12u);
+  EXPECT_EQ(names_in(imports()).size(), 12u);
+}
+
+TEST_F(VerifiedCopy, EdgeJobs) {
+  // Nothing to copy: nothing created, nothing sent.
+  const CopyJobResult none = copy({}, sandbox.home() / "never");
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_FALSE(fs::exists(sandbox.home() / "never"));
+  EXPECT_TRUE(app.events().empty());
+
+  // Empty files: each is reported, and the job reads 100 percent throughout.
+  const fs::path empty_a = testing::write_file(sandbox.card("E") / "DCIM/a.MP4", 0);
+  const fs::path empty_b = testing::write_file(sandbox.card("E") / "DCIM/b.MP4", 0);
+  const CopyJobResult empties = copy({empty_a, empty_b}, imports());
+  ASSERT_TRUE(empties.has_value()) << empties.error();
+  EXPECT_EQ((*empties)[1].size_bytes, 0u);
+  EXPECT_TRUE((*empties)[1].verified);
+  const std::vector<RecordedEvent> progress = events_named(app, "media-copy-progress");
+  ASSERT_EQ(progress.size(), 2u);
+  for (const RecordedEvent& event : progress) EXPECT_EQ(event.payload["progress"], 100.0);
+
+  // A destination reached through a link answers the resolved folder.
+  fs::create_directories(sandbox.home() / "real");
+  fs::create_directory_symlink(sandbox.home() / "real", sandbox.home() / "linked");
+  const CopyJobResult linked = copy({empty_a}, sandbox.home() / "linked", std::nullopt);
+  ASSERT_TRUE(linked.has_value()) << linked.error();
+  EXPECT_EQ((*linked)[0].path, (fs::canonical(sandbox.home() / "real") / "a.MP4").string());
+}
+
+// A failure deletes only the copy it was making; earlier copies stay.
+TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
+  const fs::path card = sandbox.card("CARD");
+  const fs::path first = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 2 * kMiB, 1);
+  const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 2 * kMiB + 1, 2);
+  const std::string second_text = fs::canonical(second).string();
+  // Acts once `count` chunks are written: the first file takes two.
+  const auto after_writes = [](int count, std::function<void()> act) {
+    auto writes = std::make_shared<int>(0);
+    CopyHooks hooks;
+    hooks.write = [writes, count, act](int fd, const void* data, std::size_t size) -> ssize_t {
+      const ssize_t wrote = ::write(fd, data, size);
+      if (++*writes == count) act();
+      return wrote;
+    };
+    return hooks;
+  };
+  const CopyHooks vanishes = after_writes(2, [&] { fs::remove(second); });
+  const CopyHooks grows = after_writes(3, [&] { std::ofstream(second, std::ios::app) << "late"; });
+  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, kMiB + 10); });
+  // The destination fills up in the middle of the second file.
+  auto writes = std::make_shared<int>(0);
+  CopyHooks no_space;
+  no_space.write = [writes](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (++*writes == 4) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return ::write(fd, data, size);
+  };
+  CopyHooks flip_a_bit;
+  flip_a_bit.before_read_back = [](const fs::path& copy) {
+    if (copy.filename() != "GX010002.MP4") return;
+    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(12345);
+    const char byte = static_cast<char>(file.get());
+    file.seekp(12345);
+    file.put(static_cast<char>(byte ^ 0x10));
+  };
+  struct Case {
+    const char* what;
+    const CopyHooks* hooks;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"source vanishes before its copy", &vanishes, "Failed to copy " + second_text + ": No such file or directory"},
+      {"source grows while copied", &grows,
+       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=2097157 bytes, "
+       "destination=2097157 bytes"},
+      {"source shrinks while copied", &shrinks,
+       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=1048586 bytes, "
+       "destination=1048586 bytes"},
+      {"destination full", &no_space, "Failed to copy " + second_text + ": No space left on device"},
+      {"a bit flipped on the medium", &flip_a_bit, "Copy verification failed for " + second_text},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_patterned_file(second, 2 * kMiB + 1, 2);
+    *writes = 0;
+    const fs::path destination = sandbox.home() / ("imports" + std::to_string(run++));
+    const CopyJobResult copied = copy({first, second}, destination, "copy:CARD", c.hooks);
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error().substr(0, c.error.size()), c.error);
+    EXPECT_EQ(names_in(destination), std::vector<std::string>{"GX010001.MP4"});
+    EXPECT_EQ(read_file(destination / "GX010001.MP4"), read_file(first));
+    // No record: the card cannot be formatted on the strength of this job.
+    EXPECT_FALSE(verified_copy_fingerprint(fs::canonical(card).string()).has_value());
+  }
+
+  // The next file is written while one is read back: when the earlier one
+  // fails, the later one goes too, unreported.
+  CopyHooks flip_the_first;
+  flip_the_first.before_read_back = [&](const fs::path& copy) {
+    if (copy.filename() == "GX010001.MP4") std::ofstream(copy, std::ios::in | std::ios::out) << "X";
+  };
+  const std::size_t reported = events_named(app, "media-copy-file-complete").size();
+  const CopyJobResult copied = copy({first, second}, sandbox.home() / "flipped", "copy:CARD", &flip_the_first);
+  ASSERT_FALSE(copied.has_value());
+  const std::string failed_first = "Copy verification failed for " + fs::canonical(first).string() + ":";
+  EXPECT_EQ(copied.error().substr(0, failed_first.size()), failed_first);
+  EXPECT_TRUE(fs::is_empty(sandbox.home() / "flipped"));
+  EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), reported);
+}
+
+TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
+  const fs::path card = sandbox.card("CARD");
+  const fs::path clip = write_patterned_file(card / "DCIM/GX010001.MP4", 10, 1);
+  fs::create_directories(card / "DCIM/folder.MP4");
+  const fs::path outside = write_patterned_file(sandbox.root() / "outside/clip.MP4", 10, 2);
+  const fs::path odd_name = write_patterned_file(card / "DCIM/\xff.MP4", 10, 3);
+  struct Case {
+    const char* what;
+    std::vector<fs::path> sources;
+    fs::path destination;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a folder", {clip, card / "DCIM/folder.MP4"}, imports(),
+       "Source file does not exist: " + (card / "DCIM/folder.MP4").string()},
+      {"a missing file", {clip, card / "DCIM/none.MP4"}, imports(),
+       "Source file does not exist: " + (card / "DCIM/none.MP4").string()},
+      {"a source outside the roots", {clip, outside}, imports(), "Path is outside allowed directories"},
+      {"a destination outside the roots", {clip}, sandbox.root() / "outside/new/deeper",
+       "Path is outside allowed directories"},
+      {"a name that is not UTF-8", {odd_name}, imports(), "Invalid source filename: " + odd_name.string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CopyJobResult copied = copy(c.sources, c.destination);
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), c.error);
+  }
+  EXPECT_FALSE(fs::exists(sandbox.root() / "outside/new"));
+  EXPECT_TRUE(!fs::exists(imports()) || fs::is_empty(imports()));
+  EXPECT_TRUE(events_named(app, "media-copy-file-complete").empty());
+}
+
+// A real full file system where one can be mounted (root with the right to
+// mount); the injected failure above covers the rest.
+TEST_F(VerifiedCopy, AFullFileSystemFailsTheCopyAndLeavesNoPartialFile) {
+  const fs::path small = sandbox.home() / "small";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 3 * kMiB, 1);
+  const CopyJobResult copied = copy({clip}, small / "imports");
+  ASSERT_FALSE(copied.has_value());
+  EXPECT_EQ(copied.error(), "Failed to copy " + clip.string() + ": No space left on device");
+  EXPECT_TRUE(fs::is_empty(small / "imports"));
+}
+
+}  // namespace
+}  // namespace sorvane::video
