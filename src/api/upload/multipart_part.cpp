@@ -18,8 +18,6 @@ namespace {
 
 constexpr int kPartAttempts = 5;
 
-using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
-
 std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
@@ -43,7 +41,7 @@ common::Expected<std::string, MultipartStepError> upload_part(const MultipartCal
       upload.settings.wait(std::chrono::seconds(1LL << (attempt - 1)));
     }
     const std::uint64_t base = upload.progress.info().bytes_uploaded;
-    File file(std::fopen(upload.file.path.c_str(), "rb"), &std::fclose);
+    UploadFile file = open_for_upload(upload.file.path);
     if (!file) {
       last_error = fmt::format("Failed to open file: {}", std::strerror(errno));
       continue;

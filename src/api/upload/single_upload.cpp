@@ -22,8 +22,6 @@ constexpr milliseconds kAddressWaits[] = {2000ms, 4000ms};
 constexpr milliseconds kPutWaits[] = {3000ms, 9000ms};
 constexpr std::size_t kExcerptChars = 200;
 
-using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
-
 UploadOutcome<UploadUrlResponse> request_upload_address(const VideoUpload& upload, const ApiConnection& api) {
   std::string last_error;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -81,7 +79,7 @@ UploadOutcome<UploadResult> upload_video_single(const VideoUpload& upload) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     if (attempt > 1) upload.settings.wait(kPutWaits[attempt - 2]);
     upload.progress.set_bytes_uploaded(0);
-    File file(std::fopen(upload.file.path.c_str(), "rb"), &std::fclose);
+    UploadFile file = open_for_upload(upload.file.path);
     if (!file) {
       last_error = fmt::format("Failed to open file: {}", std::strerror(errno));
       continue;

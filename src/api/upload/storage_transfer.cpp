@@ -13,6 +13,8 @@ namespace sorvane::api::upload {
 namespace {
 
 constexpr std::size_t kKeptReplyBytes = 64 * 1024;
+// How much curl sends at once; filled from several file reads.
+constexpr long kUploadBufferBytes = 64 * 1024;
 
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
@@ -25,27 +27,32 @@ struct BodySource {
   std::optional<std::string> read_failure;
 };
 
+// Fills curl's buffer from chunks of at most kUploadChunkBytes, each counted
+// as it is handed over: small reads, without a send per read.
 std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
   auto& source = *static_cast<BodySource*>(user);
-  const std::size_t wanted =
-      std::min<std::uint64_t>({size * count, kUploadChunkBytes, source.remaining});
-  if (wanted == 0) return 0;
-  std::size_t got = 0;
-  if (source.file != nullptr) {
-    got = std::fread(buffer, 1, wanted, source.file);
-    if (got == 0) {
-      source.read_failure = std::ferror(source.file) ? std::string("read error: ") + std::strerror(errno)
-                                                     : std::string("the file ended before the expected length");
-      return CURL_READFUNC_ABORT;
+  const std::size_t room = size * count;
+  std::size_t filled = 0;
+  while (filled < room && source.remaining > 0) {
+    const std::size_t wanted = std::min<std::uint64_t>({room - filled, kUploadChunkBytes, source.remaining});
+    std::size_t got = 0;
+    if (source.file != nullptr) {
+      got = std::fread(buffer + filled, 1, wanted, source.file);
+      if (got == 0) {
+        source.read_failure = std::ferror(source.file) ? std::string("read error: ") + std::strerror(errno)
+                                                       : std::string("the file ended before the expected length");
+        return CURL_READFUNC_ABORT;
+      }
+    } else {
+      std::memcpy(buffer + filled, source.bytes.data(), wanted);
+      source.bytes.remove_prefix(wanted);
+      got = wanted;
     }
-  } else {
-    std::memcpy(buffer, source.bytes.data(), wanted);
-    source.bytes.remove_prefix(wanted);
-    got = wanted;
+    source.remaining -= got;
+    filled += got;
+    if (source.on_chunk != nullptr && *source.on_chunk) (*source.on_chunk)(got);
   }
-  source.remaining -= got;
-  if (source.on_chunk != nullptr && *source.on_chunk) (*source.on_chunk)(got);
-  return got;
+  return filled;
 }
 
 std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -91,6 +98,7 @@ common::Expected<StorageReply, std::string> send_put(const shell::HttpClient& cl
   curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(source.remaining));
   curl_easy_setopt(handle, CURLOPT_READFUNCTION, &read_body);
   curl_easy_setopt(handle, CURLOPT_READDATA, &source);
+  curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &keep_body);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reply.body);
@@ -112,6 +120,14 @@ common::Expected<StorageReply, std::string> send_put(const shell::HttpClient& cl
 }
 
 }  // namespace
+
+UploadFile open_for_upload(const std::filesystem::path& path) {
+  UploadFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // The library reads ahead in larger blocks; the body is still handed over
+  // in chunks of at most kUploadChunkBytes.
+  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kUploadBufferBytes);
+  return file;
+}
 
 shell::HttpClient transfer_client(std::chrono::milliseconds timeout) {
   shell::HttpClientSettings settings;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +46,11 @@ common::Expected<StorageReply, std::string> put_file_range(const shell::HttpClie
 
 common::Expected<StorageReply, std::string> put_bytes(const shell::HttpClient& client, const StoragePut& put,
                                                      std::string_view bytes);
+
+using UploadFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+
+// The file opened for reading a body from; null with errno set on failure.
+UploadFile open_for_upload(const std::filesystem::path& path);
 
 // A client of its own whose one limit is `timeout` for a whole request.
 shell::HttpClient transfer_client(std::chrono::milliseconds timeout);
