@@ -216,6 +216,36 @@ TEST_F(VideoUploadTest, TheVideoAndTheReelOfOneCustomerUploadAtOnce) {
   EXPECT_TRUE(received("POST", "/api/customers/" + customer + "/multipart/abort").empty());
 }
 
+TEST_F(VideoUploadTest, AnOlderAttemptStopsOnceANewerOneTookTheSlot) {
+  const std::string customer = customer_named("Emma Lindqvist");
+  const fs::path video = make_file("render.mp4", 12 * kPartSize);
+  // A newer attempt takes the slot as soon as the older one recorded a part.
+  std::atomic<bool> finished{false};
+  std::thread newer([&] {
+    while (!finished) {
+      const auto files = state_files();
+      auto state = files.size() == 1 ? load_upload_state(files[0]) : std::nullopt;
+      if (state && !state->completed_parts.empty()) {
+        state->owner_nonce = "newer-attempt";
+        ASSERT_FALSE(save_upload_state(files[0], *state));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  auto older = upload_video(settings(), customer, video.string(), token, "older");
+  finished = true;
+  newer.join();
+  ASSERT_FALSE(older);
+  EXPECT_EQ(older.error(),
+            "Upload slot for customer " + customer + " was taken over by a newer attempt — stopping this task");
+  const auto files = state_files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(load_upload_state(files[0])->owner_nonce, "newer-attempt");
+  EXPECT_TRUE(received("POST", "/api/customers/" + customer + "/multipart/abort").empty());
+  EXPECT_TRUE(received("POST", "/api/customers/" + customer + "/multipart/complete").empty());
+}
+
 TEST_F(VideoUploadTest, ProgressPolledWhileUploadingNeverGoesBackAndReaches100) {
   const std::string customer = customer_named("Emma Lindqvist");
   const fs::path video = make_file("render.mp4", 21 * kMiB);
