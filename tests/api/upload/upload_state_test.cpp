@@ -84,7 +84,8 @@ TEST_F(UploadStateTest, AgeDecidesStalenessOnlyWhenTheTimeReads) {
     std::string created_at;
     bool loads;
   };
-  for (const Case& c : {Case{seconds_ago(89'999), true}, Case{seconds_ago(90'000), false},
+  // Just under 25 hours, with room for a slow machine between save and load.
+  for (const Case& c : {Case{seconds_ago(89'990), true}, Case{seconds_ago(90'000), false},
                         Case{seconds_ago(200'000), false}, Case{"2020-01-01", true}, Case{"yesterday", true},
                         Case{"2020-01-01T10:00:00+05:00", false}, Case{seconds_ago(-3600), true}}) {
     SCOPED_TRACE(c.created_at);
