@@ -13,6 +13,11 @@
 #include "api/music_library.h"
 #include "api/service_records.h"
 #include "api/support_report.h"
+#include "api/upload/corpus_uploads.h"
+#include "api/upload/image_uploads.h"
+#include "api/upload/mark_video_complete.h"
+#include "api/upload/upload_progress.h"
+#include "api/upload/video_upload.h"
 #include "render/music_sync.h"
 #include "render/render_commands.h"
 #include "render/render_options.h"
@@ -206,29 +211,29 @@ CommandTable build_command_table() {
               optional<Text>("authToken"), optional<Texts>("screenshotPaths")),
 
       // Uploads and delivery
-      command("upload_video", kBlockingTask, kNotBuilt,
+      command("upload_video", kBlockingTask, &api::upload::upload_video_command,
               app_handle, arg<Text>("customerId"), arg<Text>("videoPath"),
               optional<Text>("authToken"), optional<Text>("progressId")),
-      command("get_upload_progress", kSynchronous, kNotBuilt,
+      command("get_upload_progress", kSynchronous, &api::upload::get_upload_progress,
               optional<Text>("progressId")),
-      command("upload_photo", kBlockingTask, kNotBuilt,
+      command("upload_photo", kBlockingTask, &api::upload::upload_photo_command,
               arg<Text>("customerId"), arg<Text>("photoPath"), optional<Text>("authToken")),
-      command("upload_photos_batch", kBlockingTask, kNotBuilt,
+      command("upload_photos_batch", kBlockingTask, &api::upload::upload_photos_batch_command,
               arg<Text>("customerId"), arg<Texts>("photoPaths"), optional<Text>("authToken"),
               optional<bool>("photosPurchasedUpfront")),
-      command("upload_thumbnail", kBlockingTask, kNotBuilt,
+      command("upload_thumbnail", kBlockingTask, &api::upload::upload_thumbnail_command,
               arg<Text>("customerId"), arg<Text>("imagePath"), arg<Text>("variant"),
               optional<Text>("authToken")),
-      command("mark_video_complete", kBlockingTask, kNotBuilt,
+      command("mark_video_complete", kBlockingTask, &api::upload::mark_video_complete,
               http_client, arg<Text>("customerId"), arg<Text>("videoUrl"),
               optional<Text>("authToken"), optional<Text>("socialVideoUrl"),
               optional<bool>("forceNotify"), optional<Text>("thumbnailUrl"),
               optional<Text>("emailThumbnailUrl")),
-      command("create_corpus_candidate", kBlockingTask, kNotBuilt,
+      command("create_corpus_candidate", kBlockingTask, &api::upload::create_corpus_candidate,
               http_client, any_json("data"), optional<Text>("authToken")),
-      command("upload_corpus_telemetry", kBlockingTask, kNotBuilt,
+      command("upload_corpus_telemetry", kBlockingTask, &api::upload::upload_corpus_telemetry_command,
               arg<Text>("uploadUrl"), arg<Text>("filePath")),
-      command("complete_corpus_candidate", kBlockingTask, kNotBuilt,
+      command("complete_corpus_candidate", kBlockingTask, &api::upload::complete_corpus_candidate_command,
               http_client, arg<Text>("candidateId"), optional<Text>("authToken")),
   };
 }
