@@ -39,7 +39,8 @@ type RawSlice = [CameraSource, number, number];
 
 function rawSlices(freefall: number, leadIn: number): RawSlice[] {
   const first = Math.min(SLICE_SECS, freefall);
-  const slices: RawSlice[] = [["outside", -leadIn, first], ["handcam", 0, first]];
+  // 0 - leadIn rather than -leadIn: no lead-in must start at +0, not -0.
+  const slices: RawSlice[] = [["outside", 0 - leadIn, first], ["handcam", 0, first]];
   let source: CameraSource = "outside";
   for (let at = first; at < freefall; at += SLICE_SECS) {
     slices.push([source, at, Math.min(at + SLICE_SECS, freefall)]);
