@@ -137,7 +137,7 @@ describe("editing the library", () => {
   });
 
   it("a storage failure still changes the choice", () => {
-    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
       throw new Error("QuotaExceededError");
     });
     app().selectTrack(track("svc1"));
