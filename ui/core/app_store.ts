@@ -2,7 +2,9 @@
 // Each concern owns its keys and actions; the shell keys are set up here,
 // and the keys of concerns built later start at their initial values.
 import { clearManualEditStamps } from "../autoedit/manual_edit_stamps";
-import type { Customer, VideoInfo } from "./backend_records";
+import { initialMarkers, markersActions, type MarkersActions } from "../autoedit/markers_store";
+import { initialMusicLibrary, musicLibraryActions, type MusicLibraryActions } from "../autoedit/music_library_store";
+import type { Customer, MusicTrack, VideoInfo } from "./backend_records";
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import { defaultMarkers, type Markers } from "./clip_helpers";
 import { defaultFilmingMode } from "./dropzone_settings";
@@ -25,7 +27,12 @@ export interface CustomerSummary {
   musicSync: unknown;
 }
 
-export interface AppState {
+export interface AutoEditOptions {
+  customerId?: string;
+  reason?: string;
+}
+
+export interface AppState extends MarkersActions, MusicLibraryActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -57,7 +64,10 @@ export interface AppState {
   userPickedEditorClip: boolean;
   autoEditSummary: unknown;
   musicSync: unknown;
-  selectedTrack: unknown;
+  selectedTrack: MusicTrack | null;
+  musicTracks: MusicTrack[];
+  localMusicTracks: MusicTrack[];
+  randomMusicMode: boolean;
   markers: Markers;
   markersHistory: Markers[];
   markersHistoryIndex: number;
@@ -81,7 +91,7 @@ export interface AppState {
   loadDayManifest(): Promise<void>;
   getVideoGroups(): VideoGroup[];
   selectCustomer(customerId: string): void;
-  loadMusicTracks(): void;
+  autoEdit(options?: AutoEditOptions): void;
   startNextRender(): void;
   maybeAutoSendNext(): void;
 }
@@ -127,10 +137,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
   userPickedEditorClip: false,
   autoEditSummary: null,
   musicSync: null,
-  selectedTrack: null,
-  markers: defaultMarkers,
-  markersHistory: [defaultMarkers],
-  markersHistoryIndex: 0,
+  ...initialMusicLibrary(),
+  ...initialMarkers,
   renderQueue: [],
 
   setView: (view) => set({ view }),
@@ -222,7 +230,9 @@ export const useAppStore = create<AppState>()((set, get) => ({
   },
 
   selectCustomer: (customerId) => set({ selectedCustomerId: customerId }),
-  loadMusicTracks: () => {},
+  ...markersActions(set, get),
+  ...musicLibraryActions(set, get),
+  autoEdit: () => {},
   startNextRender: () => {},
   maybeAutoSendNext: () => {},
 }));

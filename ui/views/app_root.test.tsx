@@ -36,7 +36,7 @@ describe("application root", () => {
   it("skips the harness check when signed in, and starts the automatic send once per run", async () => {
     const started = { music: 0, runner: 0, send: 0 };
     useAppStore.setState({
-      loadMusicTracks: () => void started.music++,
+      loadMusicTracks: async () => void started.music++,
       startNextRender: () => void started.runner++,
       maybeAutoSendNext: () => void started.send++,
     });

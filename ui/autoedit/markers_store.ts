@@ -1,0 +1,93 @@
+// The editor clip's in and out points, exit and opening, with an undo
+// history. Moving the exit or opening is written back to the clip and
+// re-cuts the customer's edit; undo and redo only move through the history.
+import type { AppState } from "../core/app_store";
+import { defaultMarkers, type Markers } from "../core/clip_helpers";
+import { recutIfJumpInScope } from "./recut_scope";
+import type { StoreGet, StoreSet } from "./store_slice";
+
+export const MARKER_HISTORY_LIMIT = 50;
+// The out point never meets the in point: a clip keeps at least this much.
+const MIN_MARKER_GAP_SECS = 0.1;
+
+export interface MarkersActions {
+  setMarkers(partial: Partial<Markers>): void;
+  undoMarkers(): void;
+  redoMarkers(): void;
+}
+
+export const initialMarkers = {
+  markers: defaultMarkers,
+  markersHistory: [defaultMarkers],
+  markersHistoryIndex: 0,
+};
+
+function keepGap(markers: Markers, partial: Partial<Markers>): Markers {
+  if (markers.trim_in < markers.trim_out) return markers;
+  if (partial.trim_in !== undefined) return { ...markers, trim_in: Math.min(markers.trim_in, markers.trim_out - MIN_MARKER_GAP_SECS) };
+  if (partial.trim_out !== undefined) return { ...markers, trim_out: Math.max(markers.trim_out, markers.trim_in + MIN_MARKER_GAP_SECS) };
+  return markers;
+}
+
+function withEntry(history: Markers[], index: number, markers: Markers): Markers[] {
+  const kept = [...history.slice(0, index + 1), markers];
+  return kept.length > MARKER_HISTORY_LIMIT ? kept.slice(kept.length - MARKER_HISTORY_LIMIT) : kept;
+}
+
+const oneDecimal = (value: number | undefined) => (value === undefined ? "undefined" : value.toFixed(1));
+const sets = (partial: Partial<Markers>, key: keyof Markers) => Object.hasOwn(partial, key);
+
+/** The clips with the editor clip's exit and opening taken from `partial`. */
+function syncJumpMoments(state: AppState, partial: Partial<Markers>): Partial<AppState> {
+  const video = state.video;
+  if (!video) return {};
+  console.log(`[setMarkers] Syncing exit/deploy to importedVideos: exit=${oneDecimal(partial.exit_time)}, ` +
+    `deploy=${oneDecimal(partial.deploy_time)}, video=${video.filename}`);
+  const moments: Partial<Markers> = {};
+  if (sets(partial, "exit_time")) moments.exit_time = partial.exit_time;
+  if (sets(partial, "deploy_time")) moments.deploy_time = partial.deploy_time;
+  return {
+    importedVideos: state.importedVideos.map((clip) => (clip.path === video.path ? { ...clip, ...moments } : clip)),
+  };
+}
+
+/** After a re-cut, the editor follows the clip's new trims without a new history entry. */
+function followRecutTrims(get: StoreGet, set: StoreSet): void {
+  const state = get();
+  const clip = state.video && state.importedVideos.find((c) => c.path === state.video!.path);
+  if (!clip || (clip.trim_in === undefined && clip.trim_out === undefined)) return;
+  const markers = { ...state.markers, trim_in: clip.trim_in ?? state.markers.trim_in, trim_out: clip.trim_out ?? state.markers.trim_out };
+  const markersHistory = state.markersHistory.map((entry, i) => (i === state.markersHistoryIndex ? markers : entry));
+  set({ markers, markersHistory });
+}
+
+export function markersActions(set: StoreSet, get: StoreGet): MarkersActions {
+  return {
+    setMarkers(partial) {
+      const state = get();
+      const markers = keepGap({ ...state.markers, ...partial }, partial);
+      const markersHistory = withEntry(state.markersHistory, state.markersHistoryIndex, markers);
+      const movesJump = sets(partial, "exit_time") || sets(partial, "deploy_time");
+      set({
+        markers, markersHistory, markersHistoryIndex: markersHistory.length - 1,
+        ...(movesJump ? { ...syncJumpMoments(state, partial), autoEditSummary: null } : {}),
+      });
+      if (!movesJump) return;
+      const ran = recutIfJumpInScope(get(), "markers", (scope) =>
+        console.log(`[setMarkers] Directly calling autoEdit(${scope}) after exit/deploy change`));
+      if (ran) followRecutTrims(get, set);
+    },
+
+    undoMarkers() {
+      const { markersHistory, markersHistoryIndex } = get();
+      if (markersHistoryIndex <= 0) return;
+      set({ markers: markersHistory[markersHistoryIndex - 1], markersHistoryIndex: markersHistoryIndex - 1 });
+    },
+
+    redoMarkers() {
+      const { markersHistory, markersHistoryIndex } = get();
+      if (markersHistoryIndex >= markersHistory.length - 1) return;
+      set({ markers: markersHistory[markersHistoryIndex + 1], markersHistoryIndex: markersHistoryIndex + 1 });
+    },
+  };
+}
