@@ -12,6 +12,10 @@ import { currentAuthToken } from "./auth_token";
 import { fetchCustomersToday } from "./commands";
 import { localDateString } from "./local_date";
 import { create } from "./store_kit";
+import { clipActions, type ClipActions } from "../workflow/clip_actions";
+import { importBatchActions, type ImportBatchActions } from "../workflow/import_batch_actions";
+import type { ClipRole } from "../workflow/imported_clip";
+import { laterWorkflowActions, type LaterWorkflowActions } from "../workflow/later_workflow_actions";
 
 export type View = "import" | "edit" | "queue";
 
@@ -25,7 +29,7 @@ export interface CustomerSummary {
   musicSync: unknown;
 }
 
-export interface AppState {
+export interface AppState extends ImportBatchActions, ClipActions, LaterWorkflowActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -62,6 +66,9 @@ export interface AppState {
   markersHistory: Markers[];
   markersHistoryIndex: number;
   renderQueue: unknown[];
+  videoType: ClipRole | null;
+  isQueueingRender: boolean;
+  isBatchProcessing: boolean;
 
   setView(view: View): void;
   registerImportActions(actions: Record<string, unknown> | null): void;
@@ -132,6 +139,13 @@ export const useAppStore = create<AppState>()((set, get) => ({
   markersHistory: [defaultMarkers],
   markersHistoryIndex: 0,
   renderQueue: [],
+  videoType: null,
+  isQueueingRender: false,
+  isBatchProcessing: false,
+
+  ...importBatchActions(set, get),
+  ...clipActions(set, get),
+  ...laterWorkflowActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),
