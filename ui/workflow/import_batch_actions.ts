@@ -27,6 +27,17 @@ export interface ImportBatchActions {
 
 type Admission = { refused: AppendResult } | { clips: ImportedClip[]; photos: string[] };
 
+/** The items whose key is neither known already nor repeated earlier in the list. */
+function unseen<T>(items: T[], keyOf: (item: T) => string, known: Iterable<string>): T[] {
+  const seen = new Set(known);
+  return items.filter((item) => {
+    const key = keyOf(item);
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+}
+
 /** The refusals both appends share, and the incoming files not already part of the import. */
 function admit(tag: string, busyNote: string, state: AppState, clips: ImportedClip[], photos: string[]): Admission {
   if (state.isProcessing || state.isQueueingRender || state.isBatchProcessing) {
@@ -34,10 +45,8 @@ function admit(tag: string, busyNote: string, state: AppState, clips: ImportedCl
     return { refused: "busy" };
   }
   if (clips.length === 0 && photos.length === 0) return { refused: "empty" };
-  const knownClips = new Set(state.importedVideos.map((clip) => clip.path));
-  const newClips = clips.filter((clip) => !knownClips.has(clip.path) && (knownClips.add(clip.path), true));
-  const knownPhotos = new Set(state.importedPhotos);
-  const newPhotos = photos.filter((path) => !knownPhotos.has(path) && (knownPhotos.add(path), true));
+  const newClips = unseen(clips, (clip) => clip.path, state.importedVideos.map((clip) => clip.path));
+  const newPhotos = unseen(photos, (path) => path, state.importedPhotos);
   if (newClips.length === 0 && newPhotos.length === 0) {
     console.warn(`[${tag}] Refused: every incoming path is already part of the current import`);
     return { refused: "duplicate" };
