@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { manualEditStampCount, stampManualEdit } from "../autoedit/manual_edit_stamps";
+import { manualEditStampCount, recordManualEditStamp } from "../autoedit/manual_edit_stamps";
 import type { Customer } from "./backend_records";
 import { snapshotCustomerSummary, useAppStore } from "./app_store";
 
@@ -45,7 +45,7 @@ describe("toasts", () => {
 
 describe("import shell", () => {
   it("starts a fresh import from a clip list", () => {
-    stampManualEdit("c1");
+    recordManualEditStamp([], "c1");
     useAppStore.setState({ selectedCustomerId: "c1", isProcessing: true, processingStatus: "3 of 9", importedPhotoSelection: ["/p.jpg"] });
     app().setImportedVideos([{ path: "/a.mp4", customer: customer("c1") }, { path: "/b.mp4", customer: customer("c2") }, { path: "/c.mp4" }]);
     const state = app();

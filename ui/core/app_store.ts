@@ -14,6 +14,10 @@ import { currentAuthToken } from "./auth_token";
 import { fetchCustomersToday } from "./commands";
 import { localDateString } from "./local_date";
 import { create } from "./store_kit";
+import { clipActions, type ClipActions } from "../workflow/clip_actions";
+import { importBatchActions, type ImportBatchActions } from "../workflow/import_batch_actions";
+import type { ClipRole } from "../workflow/imported_clip";
+import { laterWorkflowActions, type LaterWorkflowActions } from "../workflow/later_workflow_actions";
 
 export type View = "import" | "edit" | "queue";
 
@@ -27,12 +31,8 @@ export interface CustomerSummary {
   musicSync: unknown;
 }
 
-export interface AutoEditOptions {
-  customerId?: string;
-  reason?: string;
-}
-
-export interface AppState extends MarkersActions, MusicLibraryActions {
+export interface AppState
+  extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -72,6 +72,9 @@ export interface AppState extends MarkersActions, MusicLibraryActions {
   markersHistory: Markers[];
   markersHistoryIndex: number;
   renderQueue: unknown[];
+  videoType: ClipRole | null;
+  isQueueingRender: boolean;
+  isBatchProcessing: boolean;
 
   setView(view: View): void;
   registerImportActions(actions: Record<string, unknown> | null): void;
@@ -91,7 +94,6 @@ export interface AppState extends MarkersActions, MusicLibraryActions {
   loadDayManifest(): Promise<void>;
   getVideoGroups(): VideoGroup[];
   selectCustomer(customerId: string): void;
-  autoEdit(options?: AutoEditOptions): void;
   startNextRender(): void;
   maybeAutoSendNext(): void;
 }
@@ -140,6 +142,13 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...initialMusicLibrary(),
   ...initialMarkers,
   renderQueue: [],
+  videoType: null,
+  isQueueingRender: false,
+  isBatchProcessing: false,
+
+  ...importBatchActions(set, get),
+  ...clipActions(set, get),
+  ...laterWorkflowActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),
@@ -232,7 +241,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
   selectCustomer: (customerId) => set({ selectedCustomerId: customerId }),
   ...markersActions(set, get),
   ...musicLibraryActions(set, get),
-  autoEdit: () => {},
   startNextRender: () => {},
   maybeAutoSendNext: () => {},
 }));

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { manualEditStampCount, stampManualEdit } from "../autoedit/manual_edit_stamps";
+import { manualEditStampCount, recordManualEditStamp } from "../autoedit/manual_edit_stamps";
 import type { Customer } from "./backend_records";
 import { useAppStore } from "./app_store";
 import { authStore } from "./auth_store";
@@ -25,7 +25,7 @@ describe("dropzone switch", () => {
     });
     localStorage.setItem("sorvane_render_queue", "[]");
     localStorage.setItem("sorvane_completed_ingests_v1", "[]");
-    stampManualEdit("c1");
+    recordManualEditStamp([], "c1");
   };
 
   it("only records the first dropzone on this machine", () => {
