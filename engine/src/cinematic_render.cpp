@@ -1,12 +1,12 @@
 #include "cinematic_render.h"
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "branding_overlay.h"
 #include "cinematic_render_timeline.h"
 #include "decimal_text.h"
 #include "display_orientation.h"
@@ -137,14 +137,6 @@ std::vector<BusPiece> clip_sound_pieces(const CinematicTimeline& timeline, const
   return pieces;
 }
 
-// Overlays are drawn for a logo file or a customer name; neither means a
-// render without any.
-bool wants_overlays(const Branding& branding) {
-  std::error_code ignored;
-  const bool logo = branding.logo_path != nullptr && std::filesystem::exists(branding.logo_path, ignored);
-  return logo || (branding.customer_name != nullptr && branding.customer_name[0] != '\0');
-}
-
 }  // namespace
 
 int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
@@ -185,9 +177,15 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
   SoundAutomation automation = automate_sound(edit_times(timeline), bed_request);
   for (const std::string& line : automation.messages) print_line(line);
 
-  if (wants_overlays(branding))
-    return refuse(kCinematicCodes.failed,
-                  std::string(kCinematicCodes.failure_prefix) + "branding overlays are not available yet");
+  const BrandingTexts texts{text_or_empty(branding.logo_path), text_or_empty(branding.customer_name),
+                           text_or_empty(branding.dropzone_name), text_or_empty(branding.jump_date)};
+  std::unique_ptr<BrandingOverlay> overlay;
+  if (wants_branding(texts)) {
+    auto built = BrandingOverlay::build(texts, to_seconds(timeline.total), timeline.outro_count);
+    if (!built.is_ok())
+      return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix + built.status().message());
+    overlay = std::move(built.value());
+  }
 
   const std::vector<std::string> paths(args.clip_paths, args.clip_paths + args.clip_count);
   const AVIOInterruptCB interrupt = session->interrupt_callback();
@@ -196,7 +194,8 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
   buses.emplace_back(clip_sound_pieces(timeline, paths, 0), automation.clip_sound, interrupt);
   if (timeline.two_track) buses.emplace_back(clip_sound_pieces(timeline, paths, 1), automation.clip_sound, interrupt);
 
-  CinematicRenderTimeline render(std::move(timeline), paths, SoundMix(std::move(buses)), interrupt);
+  CinematicRenderTimeline render(std::move(timeline), paths, SoundMix(std::move(buses)), interrupt,
+                                 overlay.get());
   const ExportOutcome outcome = run_export(render, args.output_path, args.use_hevc, session);
   return render_code(outcome, kCinematicCodes);
 }

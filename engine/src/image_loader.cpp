@@ -92,7 +92,9 @@ Result<LumaImage> load_heif(const std::string& path) {
   return image;
 }
 
-Result<LumaImage> load_with_libav(const std::string& path) {
+}  // namespace
+
+Result<FramePtr> decode_image_picture(const std::string& path) {
   auto clip = SourceClip::open(path, {}, kMaxImagePixels);
   if (!clip.is_ok()) return clip.status();
   const AVStream* stream = clip.value()->video();
@@ -123,7 +125,15 @@ Result<LumaImage> load_with_libav(const std::string& path) {
     if (Status drained = decoder.value().decode(nullptr, keep_first); !drained.is_ok()) return drained;
   }
   if (!picture) return Status::failure("Cannot decode a picture of " + path);
-  return luma_of(std::move(picture));
+  return picture;
+}
+
+namespace {
+
+Result<LumaImage> load_with_libav(const std::string& path) {
+  auto picture = decode_image_picture(path);
+  if (!picture.is_ok()) return picture.status();
+  return luma_of(std::move(picture.value()));
 }
 
 enum class ImageKind { jpeg, heif, other };

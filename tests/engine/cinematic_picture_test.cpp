@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Edit& e, auto&) {
                   e.songs = {tone_music(10), wide_clip(3, 2, 0)};
                   e.switches = {0, 1};
-                }},
-        Refusal{"branding_overlays", -5, [](Edit& e, auto&) { e.customer_name = "Alex Flyer"; }, true}),
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::atomic<int> g_max_open_files{0};
