@@ -1,7 +1,6 @@
 // The face fields of one clip, measured by the page's one analyzer.
 import type { ImportedClip } from "../workflow/imported_clip";
 import { createFaceAnalyzer, type FaceAnalyzer } from "./face_analyzer";
-import { createVideoFaceDetector } from "./face_detector";
 import { bestFaceSegment, faceHighlightStart, HIGHLIGHT_WINDOW_SECONDS, MIN_FACE_AREA, segmentFaceSamples } from "./face_samples";
 
 export const FACE_ANALYSIS_VERSION = "face-v3";
@@ -14,7 +13,7 @@ let analyzer: FaceAnalyzer | undefined;
 
 /** The one analyzer of the page, made on first use; tests put their own in. */
 export function faceAnalyzer(): FaceAnalyzer {
-  analyzer ??= createFaceAnalyzer({ createDetector: createVideoFaceDetector });
+  analyzer ??= createFaceAnalyzer();
   return analyzer;
 }
 

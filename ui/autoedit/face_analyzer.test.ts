@@ -56,12 +56,12 @@ function fakeDetector(facesAt: (t: number) => FaceBox[]) {
 
 function analyzerWith(player: FakePlayer, detector: FaceDetector) {
   return createFaceAnalyzer(
+    { loadTimeoutMs: 30, seekTimeoutMs: 30 },
     {
       createDetector: async () => detector,
       createVideo: () => player as unknown as HTMLVideoElement,
       urlFor: (path) => `asset://${path}`,
     },
-    { loadTimeoutMs: 30, seekTimeoutMs: 30 },
   );
 }
 
@@ -134,11 +134,14 @@ describe("analyzeClip", () => {
 
   it("gives every frame of two clips sampled at once a later time stamp", async () => {
     const { detector, stamps } = fakeDetector(() => []);
-    const analyzer = createFaceAnalyzer({
-      createDetector: async () => detector,
-      createVideo: () => new FakePlayer({ duration: 6 }) as unknown as HTMLVideoElement,
-      urlFor: (p) => p,
-    });
+    const analyzer = createFaceAnalyzer(
+      {},
+      {
+        createDetector: async () => detector,
+        createVideo: () => new FakePlayer({ duration: 6 }) as unknown as HTMLVideoElement,
+        urlFor: (p) => p,
+      },
+    );
     await Promise.all([analyzer.analyzeClip("/a.mp4", 0), analyzer.analyzeClip("/b.mp4", 0)]);
     expect(stamps).toHaveLength(16);
     for (let i = 1; i < stamps.length; i++) expect(stamps[i]).toBeGreaterThan(stamps[i - 1]);

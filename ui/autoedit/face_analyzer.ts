@@ -2,6 +2,7 @@
 // each sampled frame. The player and the detector are injected so tests can
 // stand in for the web view's.
 import { assetUrl } from "../core/bridge";
+import { createVideoFaceDetector } from "./face_detector";
 import type { FaceSample } from "./face_samples";
 
 export interface FaceBox {
@@ -24,7 +25,7 @@ export interface FaceAnalyzerOptions {
 }
 
 export interface FaceAnalyzerDeps {
-  createDetector: () => Promise<FaceDetector>;
+  createDetector?: () => Promise<FaceDetector>;
   createVideo?: () => HTMLVideoElement;
   urlFor?: (path: string) => string;
 }
@@ -102,14 +103,15 @@ function largestFace(video: HTMLVideoElement, detections: { boundingBox?: FaceBo
   return { faceArea, faceCenterX };
 }
 
-export function createFaceAnalyzer(deps: FaceAnalyzerDeps, options: FaceAnalyzerOptions = {}): FaceAnalyzer {
+export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: FaceAnalyzerDeps = {}): FaceAnalyzer {
   const { sampleIntervalSeconds = 0.75, maxSamples = 24, loadTimeoutMs = 4000, seekTimeoutMs = 1500 } = options;
+  const createDetector = deps.createDetector ?? createVideoFaceDetector;
   const createVideo = deps.createVideo ?? hiddenPlayer;
   const urlFor = deps.urlFor ?? assetUrl;
   let detector: Promise<FaceDetector> | undefined;
   // Loaded on the first clip; a failed load is tried again on the next one.
   const loadDetector = () => {
-    detector ??= deps.createDetector().catch((error: unknown) => {
+    detector ??= createDetector().catch((error: unknown) => {
       detector = undefined;
       throw error;
     });
