@@ -5,6 +5,7 @@
 #include "host/gtk_window_services.h"
 #include "host/main_window.h"
 #include "media_fixture.h"
+#include "page_script.h"
 #include "test_dispatcher.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,7 @@ namespace sorvane::host {
 namespace {
 namespace fs = std::filesystem;
 
-// Iterates the main context until `done` or the time is up.
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    if (!g_main_context_pending(nullptr)) g_usleep(2000);
-  }
-  return true;
-}
+using testing::spin_until;
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -64,32 +56,9 @@ class WindowTest : public ::testing::Test {
   // Runs `body` as an async function in the page (with the bridge module as
   // `m`) and returns what it returns, as JSON text; a throw fails the test.
   static std::string run_in_page(const std::string& body, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const std::string function = "const m = await import('/sorvane-bridge.js');\n" + body;
-    struct Outcome {
-      bool done = false;
-      std::string value;
-      std::string error;
-    } outcome;
-    webkit_web_view_call_async_javascript_function(
-        window_->web_view(), function.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        +[](GObject* view, GAsyncResult* result, gpointer data) {
-          auto* out = static_cast<Outcome*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(view), result, &error);
-          if (value) {
-            gchar* json = jsc_value_to_json(value, 0);
-            out->value = json ? json : "null";
-            g_free(json);
-            g_object_unref(value);
-          } else {
-            out->error = error ? error->message : "unknown error";
-            g_clear_error(&error);
-          }
-          out->done = true;
-        },
-        &outcome);
-    if (!spin_until([&] { return outcome.done; }, limit)) {
+    const testing::PageOutcome outcome = testing::run_page_function(
+        window_->web_view(), "const m = await import('/sorvane-bridge.js');\n" + body, limit);
+    if (!outcome.finished) {
       ADD_FAILURE() << "the page did not finish in time";
       return {};
     }

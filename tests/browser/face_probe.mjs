@@ -1,0 +1,72 @@
+// The interface's own face analysis as one classic script a test page can
+// run (the browser through a routed URL, the desktop window as a function
+// body): the clip-face code bundled with esbuild from the interface's npm
+// packages. It reaches the host's bridge through `globalThis.sorvaneBridge`,
+// which the page sets from /sorvane-bridge.js first, and imports the built
+// vision library by its URL. Also makes the test clips: a real face
+// photograph and a test pattern.
+//
+//   node face_probe.mjs <folder>   writes probe.js, face.mp4 and pattern.mp4 there
+import { execFileSync } from "node:child_process";
+import { existsSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const uiDir = fileURLToPath(new URL("../../ui/", import.meta.url));
+export const FACE_PHOTO = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
+export const PROBE_URL = "/face-probe.js";
+
+/** The script's text; it sets `globalThis.faceProbe`. */
+export async function faceProbeBundle() {
+  const esbuild = createRequire(path.join(uiDir, "package.json"))("esbuild");
+  const result = await esbuild.build({
+    stdin: {
+      contents: `import { analyzeClipFace, faceAnalyzer } from "./autoedit/clip_face";
+                 globalThis.faceProbe = { analyzeClipFace, faceAnalyzer };`,
+      resolveDir: uiDir,
+      loader: "ts",
+    },
+    bundle: true,
+    format: "iife",
+    write: false,
+    plugins: [{
+      name: "served-modules",
+      setup(build) {
+        build.onResolve({ filter: /^\/sorvane-bridge\.js$/ }, () => ({ path: "bridge", namespace: "page" }));
+        build.onLoad({ filter: /.*/, namespace: "page" }, () => ({
+          contents: "export const { assetUrl, invoke, listen, unlisten, platform } = globalThis.sorvaneBridge;",
+          loader: "js",
+        }));
+        build.onResolve({ filter: /^@mediapipe\/tasks-vision$/ }, () => ({ path: "/assets/vision_bundle.js", external: true }));
+      },
+    }],
+  });
+  return result.outputFiles[0].text;
+}
+
+/** Exits 77 (skipped) when the face photograph is not installed. */
+export function requireFacePhoto() {
+  if (!existsSync(FACE_PHOTO)) {
+    console.log(`${FACE_PHOTO} is not installed (python3-skimage); skipping`);
+    process.exit(77);
+  }
+}
+
+/** A 6 s H.264 clip of the face photograph, and one of a test pattern. */
+export function makeFaceClips(folder) {
+  const face = path.join(folder, "face.mp4");
+  const pattern = path.join(folder, "pattern.mp4");
+  const encode = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-r", "25", "-t", "6", "-y"];
+  // The short-range detector looks for faces near the camera, so the photograph fills the frame.
+  execFileSync("ffmpeg", ["-v", "error", "-loop", "1", "-i", FACE_PHOTO, ...encode, face]);
+  execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "testsrc2=size=512x512:rate=25", ...encode, pattern]);
+  return { face, pattern };
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const folder = process.argv[2];
+  requireFacePhoto();
+  writeFileSync(path.join(folder, "probe.js"), await faceProbeBundle());
+  makeFaceClips(folder);
+}

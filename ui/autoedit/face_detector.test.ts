@@ -1,0 +1,37 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+const createFromOptions = vi.fn();
+vi.mock("./vision_runtime", () => ({
+  loadVisionTasks: async () => ({ FaceDetector: { createFromOptions } }),
+  visionFileset: async () => ({ wasmLoaderPath: "/mediapipe/wasm/vision_wasm_internal.js" }),
+}));
+const { createVideoFaceDetector } = await import("./face_detector");
+
+afterEach(() => createFromOptions.mockReset());
+
+describe("createVideoFaceDetector", () => {
+  it("asks for the served model on the GPU in video mode, with a canvas of the page's own", async () => {
+    const detector = { detectForVideo: vi.fn() };
+    createFromOptions.mockResolvedValueOnce(detector);
+    expect(await createVideoFaceDetector()).toBe(detector);
+    const [, options] = createFromOptions.mock.calls[0];
+    expect(options).toMatchObject({
+      baseOptions: { modelAssetPath: "/mediapipe/blaze_face_short_range.tflite", delegate: "GPU" },
+      runningMode: "VIDEO",
+    });
+    expect(options.canvas).toBeInstanceOf(HTMLCanvasElement);
+  });
+
+  it("falls back to the CPU with a warning when the GPU delegate fails, and fails when both do", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const detector = { detectForVideo: vi.fn() };
+    createFromOptions.mockRejectedValueOnce(new Error("no WebGL")).mockResolvedValueOnce(detector);
+    expect(await createVideoFaceDetector()).toBe(detector);
+    expect(createFromOptions.mock.calls[1][1].baseOptions.delegate).toBe("CPU");
+    expect(warn).toHaveBeenCalledWith("[FaceAnalysis] GPU delegate init failed, falling back to CPU:", expect.any(Error));
+
+    createFromOptions.mockRejectedValueOnce(new Error("no WebGL")).mockRejectedValueOnce(new Error("no model"));
+    await expect(createVideoFaceDetector()).rejects.toThrow("no model");
+    warn.mockRestore();
+  });
+});
