@@ -43,7 +43,7 @@ TEST(FaceWindowTest, FindsTheFaceInAPhotographAndNoneInATestPattern) {
   ASSERT_EQ(made, 0) << "making the probe and the clips failed";
 
   {
-    AppHost host({media});
+    AppHost host({media}, UpdaterSettings{});
     AppServer& server = host.start_server(0);
     host.set_dispatcher(testing::test_dispatcher(host.app_handle()));
     MainWindow window(base / "webview", server.access().origin(), host.main_loop());
