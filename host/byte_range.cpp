@@ -2,14 +2,13 @@
 
 #include <charconv>
 
+#include "common/white_space.h"
+
 namespace sorvane::host {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+// HTTP's optional white space: spaces and tabs only.
+std::string_view trim(std::string_view s) { return common::trim_ascii_blanks(s, " \t"); }
 
 // Digits only (no sign, no blanks); nothing on overflow.
 std::optional<std::uint64_t> parse_number(std::string_view s) {

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/movie_header.h"
+#include "analysis/clip_duration.h"
 #include "common/json_reader.h"
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/real_format.h"
 #include "native/media_queries.h"
 
@@ -18,46 +19,14 @@ constexpr double kMaxAnalysedSecs = 600.0;
 constexpr double kBandLowHz = 250.0;
 constexpr double kBandHighHz = 3000.0;
 
-std::string clip_name(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// One blocking step whose value is kept in `out`; a step that dies gives
-// "<what>: <cause>".
-template <typename T, typename Work>
-common::Expected<std::monostate, std::string> run_into(const BlockingStepRunner& run_step,
-                                                       const char* what, T& out, Work work) {
-  auto ran = run_step([&] { out = work(); });
-  if (!ran) return common::unexpected(std::string(what) + ": " + ran.error());
-  return std::monostate{};
-}
-
-// The clip's duration from the engine, else the movie header; 0 when unknown.
-common::Expected<double, std::string> clip_duration(const std::string& path,
-                                                    const BlockingStepRunner& run_step) {
-  double duration = 0.0;
-  auto engine = run_into(run_step, "Duration task join error", duration, [&] {
-    const auto answered = native::get_video_duration(path);
-    return answered ? *answered : 0.0;
-  });
-  if (!engine) return common::unexpected(std::move(engine).error());
-  if (duration > 0.0) return duration;
-  auto fallback = run_into(run_step, "Duration fallback task join error", duration,
-                           [&] { return read_mvhd_duration_seconds(path).value_or(0.0); });
-  if (!fallback) return common::unexpected(std::move(fallback).error());
-  return duration > 0.0 ? duration : 0.0;
-}
-
 // The engine's energy curve: `query` runs as a blocking step named `join_text`.
 template <typename Query>
 common::Expected<std::vector<AudioEnergySample>, std::string> energy_curve(
     const BlockingStepRunner& run_step, const char* join_text, const char* parse_text, Query query) {
-  native::Result<std::string> answered = std::string("[]");
-  auto ran = run_into(run_step, join_text, answered, query);
-  if (!ran) return common::unexpected(std::move(ran).error());
-  if (!answered) return common::unexpected(answered.error());
-  auto parsed = common::read_json_text<std::vector<AudioEnergySample>>(*answered);
+  auto answered = blocking_step<native::Result<std::string>>(run_step, join_text, query);
+  if (!answered) return common::unexpected(std::move(answered).error());
+  if (!*answered) return common::unexpected(answered->error());
+  auto parsed = common::read_json_text<std::vector<AudioEnergySample>>(**answered);
   if (!parsed) return common::unexpected(std::string(parse_text) + parsed.error().text());
   return std::move(*parsed);
 }
@@ -80,7 +49,7 @@ common::Expected<CanopySpeechResult, std::string> detect_canopy_speech(const std
 common::Expected<CanopySpeechResult, std::string> detect_canopy_speech_using(
     const std::string& video_path, const BlockingStepRunner& run_step) {
   auto log = sorvane::log::logger(sorvane::log::kAnalysis);
-  const std::string name = clip_name(video_path);
+  const std::string name(common::last_path_component(video_path));
   auto duration = clip_duration(video_path, run_step);
   if (!duration) return common::unexpected(std::move(duration).error());
   const double length = *duration > 0.0 ? std::min(*duration, kMaxAnalysedSecs) : kMaxAnalysedSecs;
@@ -109,7 +78,7 @@ common::Expected<CanopySpeechBandResult, std::string> detect_canopy_speech_band_
     const std::string& video_path, std::optional<double> canopy_start_secs,
     const BlockingStepRunner& run_step) {
   auto log = sorvane::log::logger(sorvane::log::kAnalysis);
-  const std::string name = clip_name(video_path);
+  const std::string name(common::last_path_component(video_path));
   auto duration = clip_duration(video_path, run_step);
   if (!duration) return common::unexpected(std::move(duration).error());
   const double d = *duration;

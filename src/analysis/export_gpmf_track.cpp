@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 
-#include "analysis/detect_skydive_moments.h"
+#include "analysis/blocking_step.h"
 #include "analysis/telemetry_sidecar.h"
 #include "common/log.h"
 #include "common/path_text.h"
@@ -66,11 +65,10 @@ common::Expected<GpmfExportResult, std::string> export_gpmf_track(shell::AppHand
   const std::uint64_t n = EXPORT_COUNTER.fetch_add(1);
   const std::filesystem::path destination = folder / sidecar_name(n);
 
-  std::optional<common::Expected<std::uint64_t, std::string>> written;
-  auto ran = run_step_in_place()([&] {
-    written = write_telemetry_sidecar(source->string(), destination.string(), kTelemetrySidecarCap);
-  });
-  if (!ran) return common::unexpected("Telemetry export task join error: " + ran.error());
+  auto written = blocking_step<common::Expected<std::uint64_t, std::string>>(
+      run_step_in_place(), "Telemetry export task join error",
+      [&] { return write_telemetry_sidecar(source->string(), destination.string(), kTelemetrySidecarCap); });
+  if (!written) return common::unexpected(std::move(written).error());
   if (!*written) return common::unexpected(std::move(*written).error());
 
   const std::string path_text = common::path_to_text(destination);

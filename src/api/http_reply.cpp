@@ -1,11 +1,10 @@
 #include "api/http_reply.h"
 
+#include "common/ascii_case.h"
 #include "common/path_text.h"
 
 #include <iconv.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -13,17 +12,10 @@
 namespace sorvane::api {
 namespace {
 
-std::string lower_case(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lowered;
-}
-
 // The charset parameter of a media type ("text/html; charset=ISO-8859-1"),
 // lower-cased, without quotes; empty without one.
 std::string charset_of(std::string_view content_type) {
-  const std::string lowered = lower_case(content_type);
+  const std::string lowered = common::ascii_lower(content_type);
   const std::size_t at = lowered.find("charset=");
   if (at == std::string::npos) return {};
   std::string_view value = std::string_view(lowered).substr(at + 8);

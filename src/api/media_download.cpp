@@ -2,6 +2,7 @@
 
 #include "api/address_policy.h"
 #include "api/api_error_message.h"
+#include "api/transfer_failure.h"
 #include "shell/http_client.h"
 
 #include <curl/curl.h>
@@ -42,11 +43,6 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
   }
   sink.written += bytes;
   return bytes;
-}
-
-std::string describe(CURLcode code, const char* detail) {
-  const std::string cause = detail[0] != '\0' ? detail : curl_easy_strerror(code);
-  return code == CURLE_OPERATION_TIMEDOUT ? "timeout: " + cause : "network error: " + cause;
 }
 
 DownloadFailure no_response(std::string detail) { return {DownloadFailure::Step::kNoResponse, std::move(detail)}; }
@@ -91,7 +87,7 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 
     if (sink.write_failure) return common::unexpected(DownloadFailure{DownloadFailure::Step::kWrite, *sink.write_failure});
-    if (status == 0) return common::unexpected(no_response(describe(code, detail)));
+    if (status == 0) return common::unexpected(no_response(describe_transfer_failure(code, detail)));
     if (status >= 300 && status <= 399) {
       char* target = nullptr;
       if (curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target != nullptr) {
@@ -110,7 +106,7 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
           DownloadFailure::Step::kBody,
           "the file is larger than " + std::to_string(limits.max_bytes / (1024 * 1024)) + " MiB"});
     }
-    if (code != CURLE_OK) return common::unexpected(DownloadFailure{DownloadFailure::Step::kBody, describe(code, detail)});
+    if (code != CURLE_OK) return common::unexpected(DownloadFailure{DownloadFailure::Step::kBody, describe_transfer_failure(code, detail)});
     if (sink.written == 0) return common::unexpected(DownloadFailure{DownloadFailure::Step::kEmpty, {}});
     return sink.written;
   }

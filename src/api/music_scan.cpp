@@ -2,6 +2,7 @@
 #include "api/app_data_folder.h"
 #include "api/music_duration.h"
 #include "api/music_library.h"
+#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/utf8_text.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
 namespace sorvane::api {
@@ -24,9 +24,7 @@ constexpr std::array<std::string_view, 5> kAudioExtensions = {"mp3", "m4a", "wav
 bool is_listed_audio(const fs::path& name) {
   std::string extension = name.extension().string();
   if (extension.size() < 2 || !common::is_valid_utf8(extension)) return false;
-  extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  extension = common::ascii_lower(std::string_view(extension).substr(1));
   return std::find(kAudioExtensions.begin(), kAudioExtensions.end(), extension) != kAudioExtensions.end();
 }
 

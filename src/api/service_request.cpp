@@ -1,6 +1,7 @@
 #include "api/service_request.h"
 
 #include "api/address_policy.h"
+#include "api/transfer_failure.h"
 
 #include <curl/curl.h>
 
@@ -37,12 +38,6 @@ bool is_header_safe(const std::string& text) {
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
   }
   return true;
-}
-
-std::string describe_failure(CURLcode code, const char* detail) {
-  const std::string cause = detail[0] != '\0' ? detail : curl_easy_strerror(code);
-  if (code == CURLE_OPERATION_TIMEDOUT) return "timeout: " + cause;
-  return "network error: " + cause;
 }
 
 }  // namespace
@@ -110,7 +105,9 @@ common::Expected<HttpReply, TransportFailure> ServiceRequest::send() const {
   const CURLcode code = curl_easy_perform(handle);
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  if (code != CURLE_OK && status == 0) return common::unexpected(TransportFailure{describe_failure(code, detail)});
+  if (code != CURLE_OK && status == 0) {
+    return common::unexpected(TransportFailure{describe_transfer_failure(code, detail)});
+  }
 
   HttpReply reply;
   reply.status = status;
@@ -122,7 +119,7 @@ common::Expected<HttpReply, TransportFailure> ServiceRequest::send() const {
   if (receiver.too_large) {
     reply.body_failure = "network error: the reply body is larger than 64 MiB";
   } else if (code != CURLE_OK) {
-    reply.body_failure = describe_failure(code, detail);
+    reply.body_failure = describe_transfer_failure(code, detail);
   }
   return reply;
 }

@@ -59,4 +59,9 @@ std::string path_to_text(const std::filesystem::path& path) {
   return utf8_lossy(path.native());
 }
 
+std::string_view last_path_component(std::string_view path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace sorvane::common

@@ -12,8 +12,9 @@ bool is_white_space(char32_t c) {
          c == 0x3000;
 }
 
-// The white-space character that starts at `at`, as its length in bytes, or
-// 0. Every white-space character is one to three bytes long in UTF-8.
+}  // namespace
+
+// Every white-space character is one to three bytes long in UTF-8.
 std::size_t white_space_length_at(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
   const std::size_t left = text.size() - at;
@@ -27,8 +28,6 @@ std::size_t white_space_length_at(std::string_view text, std::size_t at) {
   }
   return 0;
 }
-
-}  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
   while (!text.empty()) {
@@ -50,6 +49,12 @@ std::string_view trim_white_space(std::string_view text) {
     text.remove_suffix(trimmed);
   }
   return text;
+}
+
+std::string_view trim_ascii_blanks(std::string_view text, std::string_view blanks) {
+  const auto first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace sorvane::common

@@ -4,31 +4,22 @@
 #include <sstream>
 
 #include "common/path_text.h"
+#include "common/white_space.h"
 
 namespace sorvane::platform {
-namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::string os_version_from_release(std::string_view os_release) {
   constexpr std::string_view kKey = "VERSION_ID=";
   std::string_view rest = os_release;
   while (!rest.empty()) {
     const auto end = rest.find('\n');
-    std::string_view line = trim(rest.substr(0, end));
+    std::string_view line = common::trim_ascii_blanks(rest.substr(0, end));
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (line.substr(0, kKey.size()) != kKey) continue;
-    std::string_view value = trim(line.substr(kKey.size()));
+    std::string_view value = common::trim_ascii_blanks(line.substr(kKey.size()));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
-      value = trim(value.substr(1, value.size() - 2));
+      value = common::trim_ascii_blanks(value.substr(1, value.size() - 2));
     }
     if (!value.empty()) return common::utf8_lossy(value);
   }

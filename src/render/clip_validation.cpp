@@ -1,7 +1,7 @@
 #include "render/clip_validation.h"
 
 #include "common/real_format.h"
-#include "render/blank_text.h"
+#include "common/white_space.h"
 #include "render/file_status.h"
 
 #include <fmt/format.h>
@@ -17,7 +17,7 @@ using common::format_real_debug;
 // The clip's source: a non-blank path naming a regular file once links are
 // followed. The path is used exactly as sent.
 std::optional<std::string> validate_clip_source(std::size_t index, const std::string& path) {
-  if (is_blank(path)) return fmt::format("Clip {} has empty input path", index);
+  if (common::is_blank(path)) return fmt::format("Clip {} has empty input path", index);
   const auto entry = read_status(path);
   if (!entry) return fmt::format("Clip {} input file not found: {}", index, path);
   if (!S_ISREG(entry->st_mode)) return fmt::format("Clip {} input path is not a file: {}", index, path);

@@ -1,7 +1,7 @@
 #include "render/output_path_policy.h"
 
 #include "common/path_text.h"
-#include "render/blank_text.h"
+#include "common/white_space.h"
 #include "render/file_status.h"
 #include "render/output_folder.h"
 #include "render/path_containment.h"
@@ -42,7 +42,7 @@ common::Expected<fs::path, std::string> nearest_existing_parent(const fs::path& 
 }
 
 std::optional<std::string> prepare_output_path(const std::string& output_path, const std::vector<fs::path>& roots) {
-  if (is_blank(output_path)) return "Output path is empty";
+  if (common::is_blank(output_path)) return "Output path is empty";
   const fs::path path(output_path);
   if (!path.is_absolute()) return "Output path must be absolute";
   // A name that starts with a dot and has no other dot (".mp4") has no extension.

@@ -1,15 +1,12 @@
 #include "render/render_job_state.h"
 
-#include <algorithm>
-#include <cctype>
+#include "common/ascii_case.h"
 
 namespace sorvane::render {
 namespace {
 
-bool mentions_cancelled(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text.find("cancelled") != std::string::npos;
+bool mentions_cancelled(std::string_view text) {
+  return common::ascii_lower(text).find("cancelled") != std::string::npos;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/real_format.h"
 #include "native/render_operations.h"
 #include "render/engine_clips.h"
@@ -14,11 +15,6 @@ namespace sorvane::render {
 namespace {
 
 using common::format_fixed;
-
-std::string last_component(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // A value in the debugging form of an optional: Some("text"), Some(1.5), None.
 std::string debug_text(const std::optional<std::string>& text) {
@@ -80,7 +76,7 @@ void log_start(const RenderWork& work, bool branded) {
     const ClipInfo& clip = o.clips[i];
     logger->info("  Clip {}: {}s-{}s ({}s) from {}", i + 1, format_fixed(clip.trim_in, 1),
                  format_fixed(clip.trim_out, 1), format_fixed(clip.trim_out - clip.trim_in, 1),
-                 last_component(clip.path));
+                 common::last_path_component(clip.path));
   }
 }
 

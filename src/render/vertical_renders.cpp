@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "common/real_format.h"
+#include "common/white_space.h"
 #include "native/render_operations.h"
-#include "render/blank_text.h"
 #include "render/clip_validation.h"
 #include "render/engine_clips.h"
 #include "render/file_status.h"
@@ -36,7 +36,7 @@ native::Status in_vertical_turn(const std::function<native::Status()>& engine_ca
 
 std::optional<std::string> check_reel_input(const std::string& input_path, double trim_start,
                                             double trim_duration) {
-  if (is_blank(input_path)) return "Input path is empty";
+  if (common::is_blank(input_path)) return "Input path is empty";
   if (!std::isfinite(trim_start)) return fmt::format("Non-finite trim_start: {}", common::format_real_debug(trim_start));
   if (!std::isfinite(trim_duration)) {
     return fmt::format("Non-finite trim_duration: {}", common::format_real_debug(trim_duration));

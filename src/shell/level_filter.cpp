@@ -3,22 +3,16 @@
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <cstdlib>
+
+#include "common/ascii_case.h"
+#include "common/white_space.h"
 
 namespace sorvane::shell {
 namespace {
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool is_level_name(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = common::ascii_lower(name);
   return lower == "off" || spdlog::level::from_str(lower) != spdlog::level::off;
 }
 
@@ -36,8 +30,8 @@ bool is_valid_filter(std::string_view value) {
     value = comma == std::string_view::npos ? std::string_view{} : value.substr(comma + 1);
     if (directive.empty()) continue;
     const auto equals = directive.find('=');
-    const std::string_view level =
-        trim(equals == std::string_view::npos ? directive : directive.substr(equals + 1));
+    const std::string_view level = common::trim_ascii_blanks(
+        equals == std::string_view::npos ? directive : directive.substr(equals + 1));
     if (!is_level_name(level)) return false;
     any = true;
   }

@@ -6,12 +6,13 @@
 #include <array>
 #include <vector>
 
+#include "common/ascii_case.h"
 #include "common/path_text.h"
 #include "common/utf8_text.h"
+#include "common/white_space.h"
 #include "platform/folders.h"
 #include "shell/support_log_masks.h"
 #include "shell/support_log_tail.h"
-#include "shell/unicode_white_space.h"
 
 namespace sorvane::shell {
 namespace {
@@ -38,14 +39,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool contains_any(std::string_view text, const auto& needles) {
   return std::any_of(needles.begin(), needles.end(),
                      [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; });
@@ -62,8 +55,8 @@ std::string support_log_excerpt(std::string_view log_tail, const std::optional<s
   std::vector<std::string> kept;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     std::string masked = mask_support_line(lines[index], home);
-    if (is_white_space_only(masked)) continue;
-    const std::string lower = ascii_lower(masked);
+    if (common::is_blank(masked)) continue;
+    const std::string lower = common::ascii_lower(masked);
     if (contains_any(lower, kNoiseMarkers)) continue;
     if (index >= recent_from || contains_any(lower, kKeywords)) kept.push_back(std::move(masked));
   }

@@ -2,7 +2,7 @@
 
 #include <re2/re2.h>
 
-#include "shell/unicode_white_space.h"
+#include "common/white_space.h"
 
 namespace sorvane::shell {
 namespace {
@@ -11,10 +11,12 @@ constexpr std::string_view kBearer = "Bearer ";
 constexpr std::string_view kRedacted = "[REDACTED]";
 
 // Where the token starting at `from` ends: at white space, a quote or the end.
+// Stepping byte by byte is safe in UTF-8: a continuation byte is neither.
 std::size_t token_end(std::string_view text, std::size_t from) {
   std::size_t at = from;
-  while (at < text.size() && text[at] != '"' && text[at] != '\'' && white_space_at(text, at) == 0) {
-    at += character_size_at(text, at);
+  while (at < text.size() && text[at] != '"' && text[at] != '\'' &&
+         common::white_space_length_at(text, at) == 0) {
+    ++at;
   }
   return at;
 }

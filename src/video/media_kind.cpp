@@ -3,27 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "common/ascii_case.h"
 #include "common/utf8_text.h"
 #include "video/path_pieces.h"
 
 namespace sorvane::video {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 bool is_one_of(std::string_view text, std::initializer_list<std::string_view> choices) {
   return std::find(choices.begin(), choices.end(), text) != choices.end();
@@ -41,7 +26,7 @@ std::optional<MediaKind> media_file_kind(const std::filesystem::path& path) {
   const std::optional<std::string> name = last_name(path);
   if (!name || !common::is_valid_utf8(*name)) return std::nullopt;
   if (name->starts_with("._")) return std::nullopt;
-  const std::string lower = ascii_lower(*name);
+  const std::string lower = common::ascii_lower(*name);
   if (lower.ends_with("_preview.mp4") || lower.ends_with("_final.mp4")) return std::nullopt;
   const std::optional<std::string_view> extension = name_extension(lower);
   if (!extension) return std::nullopt;
@@ -56,7 +41,7 @@ bool is_camera_folder_name(const std::filesystem::path& path) {
   const bool digits = std::all_of(name->begin(), name->begin() + 3,
                                   [](char c) { return c >= '0' && c <= '9'; });
   return digits &&
-         is_one_of(ascii_upper(name->substr(3)), {"GOPRO", "MEDIA", "MSDCF", "CANON", "NIKON"});
+         is_one_of(common::ascii_upper(name->substr(3)), {"GOPRO", "MEDIA", "MSDCF", "CANON", "NIKON"});
 }
 
 }  // namespace sorvane::video

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/real_format.h"
 #include "video/asset_grant.h"
 #include "video/media_kind.h"
@@ -90,8 +91,7 @@ common::Expected<ScanResult, std::string> scan_directory_for_media_inner(const s
                                                                          ScanDepth depth,
                                                                          shell::AppHandle& app) {
   if (!path_reachable(path)) return common::unexpected("Directory does not exist: " + path);
-  const std::size_t slash = path.rfind('/');
-  const std::string label = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string label(common::last_path_component(path));
   return scan_media_roots({MediaScanRoot{path, true}}, depth, &app, label);
 }
 

@@ -38,6 +38,13 @@ TEST(Utf8TextTest, PathWithInvalidBytesBecomesValidText) {
   EXPECT_EQ(path_to_text("/home/jump/\xC3\xA9t\xC3\xA9.mp4"), "/home/jump/\xC3\xA9t\xC3\xA9.mp4");
 }
 
+TEST(Utf8TextTest, LastPathComponentIsTheTextAfterTheLastSlash) {
+  EXPECT_EQ(last_path_component("/media/card/GX010042.MP4"), "GX010042.MP4");
+  EXPECT_EQ(last_path_component("GX010042.MP4"), "GX010042.MP4");
+  EXPECT_EQ(last_path_component("/media/card/"), "");
+  EXPECT_EQ(last_path_component(""), "");
+}
+
 TEST(Utf8TextTest, CutsCountScalarValuesNotBytes) {
   const std::string text = "\xC3\xA9" "a\xF0\x9F\x8E\xA5" "b";  // é a 🎥 b
   EXPECT_EQ(scalar_count(text), 4u);

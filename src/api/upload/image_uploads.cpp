@@ -3,6 +3,7 @@
 #include "api/api_connection.h"
 #include "api/upload/storage_transfer.h"
 #include "api/url_encoding.h"
+#include "common/ascii_case.h"
 #include "common/json_writer.h"
 #include "common/log.h"
 #include "common/utf8_text.h"
@@ -12,8 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -35,12 +34,6 @@ struct ImageKind {
 
 constexpr ImageKind kPhoto{"Photo", "photo", "photo_upload_url"};
 constexpr ImageKind kThumbnail{"Thumbnail", "thumbnail", "thumbnail_upload_url"};
-
-std::string lower_case(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 struct ImageRequest {
   const ImageKind& kind;
@@ -123,7 +116,7 @@ std::string photo_extension(const std::string& path) {
   if (dot == std::string::npos || dot == 0) return "jpg";
   const std::string extension = name.substr(dot + 1);
   if (!common::is_valid_utf8(extension)) return "jpg";
-  return lower_case(extension);
+  return common::ascii_lower(extension);
 }
 
 std::string photo_content_type(std::string_view extension) {

@@ -1,11 +1,13 @@
 #include "api/upload/storage_transfer.h"
 
 #include "api/address_policy.h"
+#include "api/transfer_failure.h"
+#include "common/ascii_case.h"
+#include "common/white_space.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -66,16 +68,8 @@ std::size_t keep_etag(char* data, std::size_t size, std::size_t count, void* use
   const std::size_t bytes = size * count;
   std::string_view line(data, bytes);
   constexpr std::string_view kName = "etag:";
-  if (line.size() >= kName.size() &&
-      std::equal(kName.begin(), kName.end(), line.begin(),
-                 [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
-    line.remove_prefix(kName.size());
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
-                             line.back() == '\t')) {
-      line.remove_suffix(1);
-    }
-    *static_cast<std::optional<std::string>*>(user) = std::string(line);
+  if (common::ascii_lower(line.substr(0, kName.size())) == kName) {
+    *static_cast<std::optional<std::string>*>(user) = std::string(common::trim_ascii_blanks(line.substr(kName.size())));
   }
   return bytes;
 }
@@ -112,7 +106,7 @@ common::Expected<StorageReply, std::string> send_put(const shell::HttpClient& cl
   const CURLcode code = curl_easy_perform(handle);
   if (source.read_failure) return common::unexpected(*source.read_failure);
   if (code != CURLE_OK) {
-    const std::string cause = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+    const std::string cause = transfer_failure_cause(code, detail);
     return common::unexpected(code == CURLE_OPERATION_TIMEDOUT ? "timeout: " + cause : cause);
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
