@@ -3,7 +3,7 @@ import { useAppStore } from "../core/app_store";
 import { authStore } from "../core/auth_store";
 import type { Customer, QrScanResult, VideoInfo } from "../core/backend_records";
 import type { Markers } from "../core/clip_helpers";
-import { deferred, fakeBackend } from "../core/testing/fake_backend";
+import { deferred, fakeBackend, type CommandArgs } from "../core/testing/fake_backend";
 import type { ImportedClip } from "./imported_clip";
 
 const customer = (id: string, video_status = "pending", qr_code = ""): Customer =>
@@ -26,7 +26,7 @@ const found = (code: string): QrScanResult => ({
 
 /** The metadata the fake core reports, by path; a path it does not list answers with its canned record. */
 function metadataOf(durations: Record<string, number>) {
-  fakeBackend.answer("get_video_metadata", (args) => info(String(args.path), durations[String(args.path)] ?? 60));
+  fakeBackend.answer("get_video_metadata", (args: CommandArgs) => info(String(args.path), durations[String(args.path)] ?? 60));
 }
 
 beforeEach(() => {
@@ -175,7 +175,7 @@ describe("overlapping loads", () => {
   /** Holds each clip's metadata answer until the test releases it. */
   function heldMetadata() {
     const held = new Map<string, ReturnType<typeof deferred<VideoInfo>>>();
-    fakeBackend.answer("get_video_metadata", (args) => {
+    fakeBackend.answer("get_video_metadata", (args: CommandArgs) => {
       const answer = deferred<VideoInfo>();
       held.set(String(args.path), answer);
       return answer.promise;
