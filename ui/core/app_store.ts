@@ -4,19 +4,19 @@
 import { clearManualEditStamps } from "../autoedit/manual_edit_stamps";
 import { initialMarkers, markersActions, type MarkersActions } from "../autoedit/markers_store";
 import { initialMusicLibrary, musicLibraryActions, type MusicLibraryActions } from "../autoedit/music_library_store";
-import type { Customer, MusicTrack, VideoInfo } from "./backend_records";
-import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
+import type { MusicTrack } from "./backend_records";
+import type { ImportedClip } from "../workflow/imported_clip";
 import { defaultMarkers, type Markers } from "./clip_helpers";
 import { defaultFilmingMode } from "./dropzone_settings";
 import { newImportBatchId } from "./import_batch_id";
 import { newToastId, toastDuration, type Toast } from "./notifications";
-import { currentAuthToken } from "./auth_token";
-import { fetchCustomersToday } from "./commands";
-import { localDateString } from "./local_date";
 import { create } from "./store_kit";
 import { clipActions, type ClipActions } from "../workflow/clip_actions";
+import {
+  customerSelectionActions, initialCustomerSelection, type CustomerSelectionActions, type CustomerSelectionState,
+} from "../workflow/customer_selection_actions";
+import { editorClipActions, type EditorClipActions } from "../workflow/editor_clip_actions";
 import { importBatchActions, type ImportBatchActions } from "../workflow/import_batch_actions";
-import type { ClipRole } from "../workflow/imported_clip";
 import { laterWorkflowActions, type LaterWorkflowActions } from "../workflow/later_workflow_actions";
 
 export type View = "import" | "edit" | "queue";
@@ -32,7 +32,8 @@ export interface CustomerSummary {
 }
 
 export interface AppState
-  extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions {
+  extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions,
+    CustomerSelectionState, CustomerSelectionActions, EditorClipActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -56,12 +57,6 @@ export interface AppState
   error: string | null;
   notifications: Toast[];
   // keys of the concerns that build on the shell
-  video: VideoInfo | null;
-  customer: Customer | null;
-  dayManifest: Customer[];
-  filmingMode: FilmingMode;
-  filmingModeByCustomer: Record<string, FilmingMode>;
-  userPickedEditorClip: boolean;
   autoEditSummary: unknown;
   musicSync: unknown;
   selectedTrack: MusicTrack | null;
@@ -72,7 +67,6 @@ export interface AppState
   markersHistory: Markers[];
   markersHistoryIndex: number;
   renderQueue: unknown[];
-  videoType: ClipRole | null;
   isQueueingRender: boolean;
   isBatchProcessing: boolean;
 
@@ -91,16 +85,8 @@ export interface AppState
 
   // actions of the concerns that build on the shell, in their simplest form
   // until those concerns are in place
-  loadDayManifest(): Promise<void>;
-  getVideoGroups(): VideoGroup[];
-  selectCustomer(customerId: string): void;
   startNextRender(): void;
   maybeAutoSendNext(): void;
-}
-
-export interface VideoGroup {
-  customer: Customer | null;
-  clips: ImportedClip[];
 }
 
 export const DEFAULT_RENDER_EXTRAS: RenderExtras = { vertical: true, stills: true };
@@ -131,24 +117,20 @@ export const useAppStore = create<AppState>()((set, get) => ({
   error: null,
   notifications: [],
 
-  video: null,
-  customer: null,
-  dayManifest: [],
-  filmingMode: defaultFilmingMode(),
-  filmingModeByCustomer: {},
-  userPickedEditorClip: false,
+  ...initialCustomerSelection(),
   autoEditSummary: null,
   musicSync: null,
   ...initialMusicLibrary(),
   ...initialMarkers,
   renderQueue: [],
-  videoType: null,
   isQueueingRender: false,
   isBatchProcessing: false,
 
   ...importBatchActions(set, get),
   ...clipActions(set, get),
   ...laterWorkflowActions(set, get),
+  ...customerSelectionActions(set, get),
+  ...editorClipActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),
@@ -219,26 +201,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
         ? { notifications: state.notifications.filter((toast) => toast.id !== id) }
         : state),
 
-  async loadDayManifest() {
-    try {
-      const dayManifest = await fetchCustomersToday(currentAuthToken(), localDateString());
-      set({ dayManifest });
-    } catch {
-      // The manifest is a convenience; the next load tries again.
-    }
-  },
-
-  getVideoGroups: () => {
-    const groups = new Map<string | null, VideoGroup>();
-    for (const clip of get().importedVideos) {
-      const key = clip.customer?.id ?? null;
-      if (!groups.has(key)) groups.set(key, { customer: clip.customer ?? null, clips: [] });
-      groups.get(key)!.clips.push(clip);
-    }
-    return [...groups.values()];
-  },
-
-  selectCustomer: (customerId) => set({ selectedCustomerId: customerId }),
   ...markersActions(set, get),
   ...musicLibraryActions(set, get),
   startNextRender: () => {},

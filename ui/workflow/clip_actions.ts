@@ -22,7 +22,8 @@ export interface ClipActions {
 
 const nameOf = (clip: ImportedClip) => clip.filename ?? baseName(clip.path);
 
-function withCustomer(clip: ImportedClip, customer: Customer | null | undefined): ImportedClip {
+/** The clip belonging to `customer` (to nobody without one), its lookup error forgotten. */
+export function withCustomer(clip: ImportedClip, customer: Customer | null | undefined): ImportedClip {
   const { customer: _previous, customer_error: _error, ...rest } = clip;
   return customer ? { ...rest, customer } : rest;
 }

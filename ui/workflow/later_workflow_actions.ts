@@ -1,9 +1,8 @@
 // Store actions that the import actions call but other concerns own: the
-// processing pass, the automatic edit, filming modes and edit sessions. Each
+// processing pass, the automatic edit and edit sessions. Each
 // stands here in its simplest form until its own concern replaces it.
 import type { StoreApi } from "../core/store_kit";
 import type { AppState } from "../core/app_store";
-import type { FilmingMode } from "./imported_clip";
 
 export interface ProcessOptions {
   batchId?: string;
@@ -24,22 +23,18 @@ export interface AutoEditOptions {
 export interface LaterWorkflowActions {
   processAllVideos(options?: ProcessOptions): Promise<void>;
   autoEdit(options?: AutoEditOptions): void;
-  setCustomerFilmingMode(customerId: string, mode: FilmingMode): void;
   saveAppendedCustomerSession(customerId: string): void;
+  restoreEditSession(customerId: string): Promise<boolean>;
 }
 
 export function laterWorkflowActions(
-  set: StoreApi<AppState>["setState"],
-  get: () => AppState,
+  _set: StoreApi<AppState>["setState"],
+  _get: () => AppState,
 ): LaterWorkflowActions {
   return {
     processAllVideos: async () => {},
     autoEdit: () => {},
-    setCustomerFilmingMode: (customerId, mode) =>
-      set({
-        filmingModeByCustomer: { ...get().filmingModeByCustomer, [customerId]: mode },
-        ...(get().customer?.id === customerId ? { filmingMode: mode } : {}),
-      }),
     saveAppendedCustomerSession: () => {},
+    restoreEditSession: async () => false,
   };
 }
