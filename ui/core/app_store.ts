@@ -1,6 +1,7 @@
 // The application store: all working state of the interface in one place.
 // Each concern owns its keys and actions; the shell keys are set up here,
 // and the keys of concerns built later start at their initial values.
+import { autoEditActions, type AutoEditActions } from "../autoedit/auto_edit_action";
 import { clearManualEditStamps } from "../autoedit/manual_edit_stamps";
 import { initialMarkers, markersActions, type MarkersActions } from "../autoedit/markers_store";
 import { initialMusicLibrary, musicLibraryActions, type MusicLibraryActions } from "../autoedit/music_library_store";
@@ -32,7 +33,7 @@ export interface CustomerSummary {
 }
 
 export interface AppState
-  extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions {
+  extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions, AutoEditActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -149,6 +150,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...importBatchActions(set, get),
   ...clipActions(set, get),
   ...laterWorkflowActions(set, get),
+  ...autoEditActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),

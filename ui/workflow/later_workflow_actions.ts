@@ -1,5 +1,5 @@
 // Store actions that the import actions call but other concerns own: the
-// processing pass, the automatic edit, filming modes and edit sessions. Each
+// processing pass, filming modes and edit sessions. Each
 // stands here in its simplest form until its own concern replaces it.
 import type { StoreApi } from "../core/store_kit";
 import type { AppState } from "../core/app_store";
@@ -16,14 +16,8 @@ export interface ProcessOptions {
   dayAppend?: boolean;
 }
 
-export interface AutoEditOptions {
-  customerId?: string;
-  reason?: string;
-}
-
 export interface LaterWorkflowActions {
   processAllVideos(options?: ProcessOptions): Promise<void>;
-  autoEdit(options?: AutoEditOptions): void;
   setCustomerFilmingMode(customerId: string, mode: FilmingMode): void;
   saveAppendedCustomerSession(customerId: string): void;
 }
@@ -34,7 +28,6 @@ export function laterWorkflowActions(
 ): LaterWorkflowActions {
   return {
     processAllVideos: async () => {},
-    autoEdit: () => {},
     setCustomerFilmingMode: (customerId, mode) =>
       set({
         filmingModeByCustomer: { ...get().filmingModeByCustomer, [customerId]: mode },
