@@ -32,6 +32,8 @@ describe("one skydive segment", () => {
       { trimOut: 69 }],
     // An opening past the clip's end leaves no canopy time rather than a negative one.
     ["an opening past the end", { duration: 50, exit_time: 10, deploy_time: 55 }, { canopyBudget: 0, trimOut: 50 }],
+    // An opening moved before the exit: the jump keeps no negative length (12 + 9 would end before 32).
+    ["an opening before the exit", { duration: 90, exit_time: 40, deploy_time: 12 }, { trimIn: 32, trimOut: 32 }],
   ])("%s", (_name, fields, expected) => {
     const { plans } = plan(defaultTemplateForMode("handcam"), "handcam", [jump("J", fields)]);
     expect(plans[0]).toMatchObject(expected);

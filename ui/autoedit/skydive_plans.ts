@@ -100,14 +100,16 @@ export function planSkydiveSegments(context: SkydiveContext, track: TrackTimes):
     const preExitDuration = leadsIn ? leadIn(buildUp, exitTime) : 0;
     // An opening past the clip's end leaves no canopy to show, not a negative amount.
     const canopyBudget = Math.max(0, Math.min(segment.post_opening_extra ?? DEFAULT_CANOPY_SECS, duration - deployTime));
-    const trimOut = keepsDetectedTrimOut(primary, duration)
+    const trimIn = Math.max(0, exitTime - preExitDuration);
+    // An opening marked before the exit must not give the jump a negative length.
+    const trimOut = Math.max(trimIn, keepsDetectedTrimOut(primary, duration)
       ? primary.trim_out!
-      : Math.min(duration, deployTime + canopyBudget);
+      : Math.min(duration, deployTime + canopyBudget));
     plans.push({
       segmentIndex: index, source: segment.source,
       preClips: clips.slice(0, primaryIndex), primary, postClips: clips.slice(primaryIndex + 1),
       exitTime, deployTime, preExitDuration, canopyBudget,
-      trimIn: Math.max(0, exitTime - preExitDuration), trimOut,
+      trimIn, trimOut,
     });
     for (const clip of clips) used.add(clip.path);
   });
