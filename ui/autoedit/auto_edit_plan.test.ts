@@ -135,6 +135,13 @@ describe("combi with two cameras", () => {
     ]);
   });
 
+  it("a background filmed after the jump has no segment in this template and leaves the cut", () => {
+    const late = clip("O5", { video_type: "background", duration: 20, order: 4, ...card("o", "outside", 20) });
+    const { clips: cut, log } = finished(runPlan({ clips: [...clips(), late], mode: "combi" }));
+    expect(cutOf(cut).slice(-2)).toEqual(["O4 interview 0-20 in", "O5 background 7.5-12.5 out"]);
+    expect(log.texts("console")).toContain("combi: background clip O5.mp4 has no matching background segment — excluded");
+  });
+
   it("falls back to the two jumps one after the other when a camera's exit is missing", () => {
     const withoutExit = clips().map((c) => (c.filename === "O2.mp4" ? { ...c, exit_time: undefined } : c));
     const { summary, log } = finished(runPlan({ clips: withoutExit, mode: "combi" }));
