@@ -1,6 +1,7 @@
 // The application store: all working state of the interface in one place.
 // Each concern owns its keys and actions; the shell keys are set up here,
 // and the keys of concerns built later start at their initial values.
+import { autoEditActions, type AutoEditActions } from "../autoedit/auto_edit_action";
 import { clearManualEditStamps } from "../autoedit/manual_edit_stamps";
 import { initialMarkers, markersActions, type MarkersActions } from "../autoedit/markers_store";
 import { initialMusicLibrary, musicLibraryActions, type MusicLibraryActions } from "../autoedit/music_library_store";
@@ -33,7 +34,7 @@ export interface CustomerSummary {
 
 export interface AppState
   extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions,
-    CustomerSelectionState, CustomerSelectionActions, EditorClipActions {
+    CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -131,6 +132,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...laterWorkflowActions(set, get),
   ...customerSelectionActions(set, get),
   ...editorClipActions(set, get),
+  ...autoEditActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),

@@ -1,5 +1,5 @@
 // Store actions that the import actions call but other concerns own: the
-// processing pass, the automatic edit and edit sessions. Each
+// processing pass and edit sessions. Each
 // stands here in its simplest form until its own concern replaces it.
 import type { StoreApi } from "../core/store_kit";
 import type { AppState } from "../core/app_store";
@@ -15,14 +15,8 @@ export interface ProcessOptions {
   dayAppend?: boolean;
 }
 
-export interface AutoEditOptions {
-  customerId?: string;
-  reason?: string;
-}
-
 export interface LaterWorkflowActions {
   processAllVideos(options?: ProcessOptions): Promise<void>;
-  autoEdit(options?: AutoEditOptions): void;
   saveAppendedCustomerSession(customerId: string): void;
   restoreEditSession(customerId: string): Promise<boolean>;
 }
@@ -33,7 +27,6 @@ export function laterWorkflowActions(
 ): LaterWorkflowActions {
   return {
     processAllVideos: async () => {},
-    autoEdit: () => {},
     saveAppendedCustomerSession: () => {},
     restoreEditSession: async () => false,
   };
