@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace sorvane::host {
@@ -90,8 +91,10 @@ TEST_F(MinisignVerifierTest, ReadsTheConfiguredKeyAsTheBase64OfTheKeyFile) {
   const auto from_line = parse_public_key_line(keys_.key_line());
   EXPECT_EQ(from_file.key_id, from_line.key_id);
   EXPECT_EQ(from_file.key, from_line.key);
-  // The id minisign prints in the file's comment.
-  EXPECT_NE(testing::read_all(keys_.public_key_file).find(key_id_text(from_file.key_id)), std::string::npos);
+  // The id minisign prints in the file's comment, which drops leading zeros.
+  std::string printed_id = key_id_text(from_file.key_id);
+  printed_id.erase(0, std::min(printed_id.find_first_not_of('0'), printed_id.size() - 1));
+  EXPECT_NE(testing::read_all(keys_.public_key_file).find("public key " + printed_id + "\n"), std::string::npos);
 
   for (const std::string bad : {std::string(), std::string("not base64!"), keys_.key_line()}) {
     SCOPED_TRACE(bad);
