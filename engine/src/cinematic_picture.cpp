@@ -5,6 +5,7 @@
 
 #include "output_frames.h"
 #include "picture_blend.h"
+#include "picture_cover.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -33,32 +34,21 @@ SourceInstant instant_in_piece(const PicturePiece& piece, int64_t index) {
           AVRational{1, static_cast<int>(kTimescale * kCinematicRate.num)}};
 }
 
-std::string turn_filters(int quarter_turns) {
-  switch (quarter_turns % 4) {
-    case 1: return "transpose=clock,";
-    case 2: return "hflip,vflip,";
-    case 3: return "transpose=cclock,";
-    default: return "";
-  }
-}
-
 // Filter text that turns a picture upright, crops it centred to the
 // frame's proportions and scales it to the frame.
-std::string cover_chain(const AVFrame* picture, int quarter_turns) {
+std::string centred_cover_chain(const AVFrame* picture, int quarter_turns) {
   ClipPlacement shape;
   shape.width = picture->width;
   shape.height = picture->height;
   shape.quarter_turns = quarter_turns;
   const AspectFill fill = aspect_fill(shape);
-  const int width = static_cast<int>(fill.display_width), height = static_cast<int>(fill.display_height);
-  const int crop_width = std::min(width, static_cast<int>(std::lround(kCinematicWidth / fill.scale)));
-  const int crop_height = std::min(height, static_cast<int>(std::lround(kCinematicHeight / fill.scale)));
-  std::string chain = turn_filters(quarter_turns);
-  if (crop_width != width || crop_height != height)
-    chain += "crop=" + std::to_string(crop_width) + ":" + std::to_string(crop_height) + ":" +
-             std::to_string((width - crop_width) / 2) + ":" + std::to_string((height - crop_height) / 2) + ",";
-  return chain + "scale=" + std::to_string(kCinematicWidth) + ":" + std::to_string(kCinematicHeight) +
-         ":out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1";
+  const PictureSize display{static_cast<int>(fill.display_width), static_cast<int>(fill.display_height)};
+  PixelRect crop;
+  crop.width = std::min(display.width, static_cast<int>(std::lround(kCinematicWidth / fill.scale)));
+  crop.height = std::min(display.height, static_cast<int>(std::lround(kCinematicHeight / fill.scale)));
+  crop.x = (display.width - crop.width) / 2;
+  crop.y = (display.height - crop.height) / 2;
+  return cover_chain(quarter_turns, display, crop, kCinematicWidth, kCinematicHeight);
 }
 
 }  // namespace
@@ -110,7 +100,7 @@ Result<const AVFrame*> CinematicPicture::cover_frame(OpenSource& source, const C
     return static_cast<const AVFrame*>(source.filled.get());
   const PictureShape shape = PictureShape::of(picture);
   if (!source.fill || !(source.fill->shape() == shape)) {
-    auto built = PictureFilter::build(shape, cover_chain(picture, placement.quarter_turns));
+    auto built = PictureFilter::build(shape, centred_cover_chain(picture, placement.quarter_turns));
     if (!built.is_ok()) return built.status();
     source.fill.emplace(std::move(built.value()));
   }

@@ -1,6 +1,6 @@
 // What a timeline produces and how the export driver receives it. A timeline
-// (the plain sequence now; the cinematic render and the 9:16 reels later)
-// decides picture and sound; the driver only encodes, muxes, reports
+// (the plain sequence, the cinematic render, the 9:16 reels) decides
+// picture and sound; the driver only encodes, muxes, reports
 // progress and honours a cancel.
 #pragma once
 

@@ -16,6 +16,10 @@ namespace sorvane::engine {
 // the output path.
 Status claim_output(const char* output_path, const char* const* sources, int32_t count);
 
+// A range of an opened source: a finite non-negative start and length,
+// and a start before the source's end.
+Status check_clip_range(const SourceClip& clip, double start, double duration);
+
 // A clip range as given: a path, a finite non-negative start and length,
 // and a start before the source's end. The source comes back opened.
 Result<std::unique_ptr<SourceClip>> open_clip_range(const char* path, double start, double duration,

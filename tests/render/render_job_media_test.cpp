@@ -1,4 +1,4 @@
-// render_sequence through the real engine writes a playable MP4.
+// render_sequence and the 9:16 reel through the real engine write playable MP4s.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "../support/scoped_env.h"
 #include "../support/temp_folder.h"
 #include "render/render_commands.h"
+#include "render/vertical_renders.h"
 
 namespace sorvane::render {
 namespace {
@@ -48,6 +49,27 @@ TEST(RenderJobMedia, RenderSequenceWritesAPlayableMp4) {
   ASSERT_FALSE(marks.empty());
   EXPECT_EQ(marks.front().clip, 1);
   EXPECT_EQ(marks.back().clip, 2);
+}
+
+TEST(RenderJobMedia, VerticalSequenceWritesA9By16Mp4) {
+  testing::TempFolder home;
+  testing::ScopedEnv env;
+  env.set("HOME", home.path().string());
+  env.set("XDG_DATA_HOME", (home.path() / ".local/share").string());
+  VerticalSequenceRenderOptions options;
+  options.clips = {{media::clip({.id = 1, .seconds = 3.0}), 0.0, 0.5, std::nullopt, 0.3},
+                   {media::clip({.id = 2, .seconds = 3.0}), 1.0, 1.5, std::nullopt, std::nullopt}};
+  options.output_path = (home.path() / "renders/reel.mp4").string();
+  options.music_path = (home.path() / "no-such-music.m4a").string();  // passed on; the reel has no music
+
+  const VerticalAnswer answer = render_vertical_sequence(options);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(answer.value(), options.output_path);
+  const media::Probe probe = media::probe(options.output_path);
+  ASSERT_TRUE(probe.video);
+  EXPECT_EQ(probe.video->width, 1080);
+  EXPECT_EQ(probe.video->height, 1920);
+  EXPECT_NEAR(probe.duration, 1.0, 0.1);
 }
 
 }  // namespace
