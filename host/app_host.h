@@ -45,9 +45,10 @@ class AppHost {
   void enable_test_controls() { platform_->enable_test_controls(headless_); }
 
   // Once the loop has ended and the server stopped: whether the page asked
-  // for a restart, and the restart itself (does not return when it works).
+  // for a restart, and the restart itself with the next run's arguments
+  // (does not return when it works).
   bool restart_requested() const { return restart_.requested(); }
-  int restart() { return restart_.run(); }
+  int restart(std::vector<std::string> arguments) { return restart_.run(std::move(arguments)); }
 
  private:
   AssetScope scope_;

@@ -3,6 +3,7 @@
 #include "common/expected.h"
 #include "common/log.h"
 #include "content_security_policy.h"
+#include "http_server.h"
 #include "local_file_response.h"
 #include "mime_types.h"
 #include "page_assets.h"
@@ -81,7 +82,7 @@ AppServer::AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
       bridge_(bridge),
       content_security_policy_(std::move(content_security_policy)),
       platform_(std::move(platform)),
-      server_(std::make_unique<httplib::Server>()) {}
+      server_(std::make_unique<HttpServer>()) {}
 
 AppServer::~AppServer() { stop(); }
 
@@ -116,7 +117,7 @@ void AppServer::stop() {
   events_.close();
   bridge_.shut_down();
   if (thread_.joinable()) {
-    server_->stop();
+    server_->shut_down();
     thread_.join();
   }
 }

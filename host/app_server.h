@@ -15,11 +15,9 @@
 #include <string>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace sorvane::host {
+
+class HttpServer;
 
 // Answers one platform operation on the server thread that received it.
 using PlatformHook = std::function<shell::Answer(const std::string& name, const nlohmann::ordered_json& args)>;
@@ -40,7 +38,8 @@ class AppServer {
   // free one when `any_port_if_taken`) and serves on a thread of its own.
   // Throws std::runtime_error when no port can be bound.
   void start(int port, bool any_port_if_taken = false);
-  // Ends open event streams and waiting invocations, then the server.
+  // Ends open event streams and waiting invocations, then the server and
+  // its connections: idle ones at once, busy ones after their answer.
   void stop();
 
   int port() const { return port_; }
@@ -54,7 +53,7 @@ class AppServer {
   CommandBridge& bridge_;
   std::string content_security_policy_;
   PlatformHook platform_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<HttpServer> server_;
   std::optional<AccessGuard> access_;
   std::thread thread_;
   int port_ = 0;

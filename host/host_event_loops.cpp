@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "platform/folders.h"
 #include "remembered_port.h"
+#include "serve_arguments.h"
 
 #include <gtk/gtk.h>
 
@@ -67,7 +68,7 @@ shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher) {
     window.show();
     const int code = host.main_loop().run();
     host.stop_server();
-    return host.restart_requested() ? host.restart() : code;
+    return host.restart_requested() ? host.restart(own_arguments()) : code;
   };
 }
 
@@ -87,9 +88,12 @@ shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher, bool
     // it holds the secret that opens the app.
     std::printf("%s\n", host.server().access().entry_url().c_str());
     std::fflush(stdout);
+    const int served_port = host.server().port();
     const int code = host.main_loop().run();
     host.stop_server();
-    return host.restart_requested() ? host.restart() : code;
+    // The next run takes this run's port: the page keeps its origin, and
+    // with it its stored sign-in and render queue.
+    return host.restart_requested() ? host.restart(with_port(own_arguments(), served_port)) : code;
   };
 }
 

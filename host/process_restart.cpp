@@ -37,14 +37,13 @@ std::vector<std::string> own_arguments() {
   return arguments;
 }
 
-int ProcessRestart::run() const {
+int ProcessRestart::run(std::vector<std::string> arguments) const {
   auto logger = log::logger(log::kShell);
   if (program_.empty() || !program_.is_absolute()) {
     logger->error("Cannot restart: the program's path is unknown ({})", program_error_);
     return 1;
   }
   std::string program = program_.string();
-  std::vector<std::string> arguments = own_arguments();
   std::vector<char*> argv{program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -31,4 +31,16 @@ ServeArguments parse_serve_arguments(std::span<const std::string> args) {
   return parsed;
 }
 
+std::vector<std::string> with_port(std::vector<std::string> arguments, int port) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--port") {
+      arguments[i + 1] = std::to_string(port);
+      return arguments;
+    }
+  }
+  arguments.push_back("--port");
+  arguments.push_back(std::to_string(port));
+  return arguments;
+}
+
 }  // namespace sorvane::host

@@ -1,6 +1,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sorvane::host {
 
@@ -13,5 +14,9 @@ struct ServeArguments {
   std::string error;
 };
 ServeArguments parse_serve_arguments(std::span<const std::string> args);
+
+// `arguments` with the value of their `--port` set to `port` (added when
+// missing); the rest unchanged and in order.
+std::vector<std::string> with_port(std::vector<std::string> arguments, int port);
 
 }  // namespace sorvane::host

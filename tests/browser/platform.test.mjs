@@ -2,7 +2,9 @@
 // `sorvane serve --test-controls`: app information, the gate, full screen
 // without a window, the dialog's preset answers, the opener's rules, the
 // credential store's in-memory fallback, the update check of a build
-// without an update key, and a restart that brings the app back.
+// without an update key, and a restart under the full interface page (its
+// event stream and kept-alive connections open) that brings the app back on
+// the same origin.
 //
 //   node platform.test.mjs <sorvane>
 //
@@ -66,6 +68,7 @@ try {
   const page = context.pages()[0] ?? (await context.newPage());
   page.on("console", (message) => console.log(`[page] ${message.text()}`));
   await page.goto(url);
+  await page.waitForSelector("#root h1", { timeout: 15000 });
 
   // Runs `fn(platform, arg)` in the page; a rejection comes back as {rejected}.
   const step = (fn, arg) =>
@@ -130,11 +133,25 @@ try {
   // then falls back to its own check.
   assert.match((await step((p) => p.updater.check())).rejected, /No usable update key/);
 
-  // Restart: the app answers, ends cleanly and comes back in the same process.
+  // Restart under the interface as it runs: an open event stream and the
+  // connections the browser keeps between requests must not hold the
+  // shutdown, and the next run serves the same origin, so the page's stored
+  // state is still there.
+  assert.deepEqual(await page.evaluate(async () => {
+    const { listen } = await import("/sorvane-bridge.js");
+    await listen("media-copy-progress", () => {});
+    localStorage.setItem("restart-marker", "kept");
+    return "listening";
+  }), "listening");
+  const restartStarted = Date.now();
   assert.deepEqual(await step((p) => p.process.relaunch()), { value: null });
   const again = await nextUrl(2);
+  console.log(`restart: the next run printed its URL after ${Date.now() - restartStarted} ms`);
   assert.notEqual(again, url, "a new run has a new secret");
+  assert.equal(new URL(again).origin, new URL(url).origin, "the next run serves the same origin");
   await page.goto(again);
+  await page.waitForSelector("#root h1", { timeout: 15000 });
+  assert.equal(await page.evaluate(() => localStorage.getItem("restart-marker")), "kept");
   assert.deepEqual(await step((p) => p.app.getVersion()), { value: "1.6.0" });
   assert.deepEqual(await step((p, k) => p.credentials.get(k), key), { value: null }, "memory ends with the run");
   console.log("platform services: ok");

@@ -3,8 +3,11 @@
 #include "host/desktop_app_handle.h"
 #include "test_dispatcher.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +15,8 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <optional>
+#include <utility>
 
 namespace sorvane::host {
 namespace {
@@ -211,15 +216,42 @@ TEST_F(AppServerTest, EventsReachAnOpenStream) {
   reader.join();
 }
 
-TEST_F(AppServerTest, StoppingEndsOpenStreamsAndWaitingInvocations) {
+TEST_F(AppServerTest, StoppingEndsOpenStreamsAndConnectionsWithoutWaitingOnThem) {
+  // What a browser holds open: an event stream, a kept-alive connection
+  // between requests, and one opened ahead of need that never sent a
+  // request. Stopping ends the stream with a complete answer and closes the
+  // others at once instead of waiting out their keep-alive time (30 s).
+  std::promise<void> stream_open;
+  std::optional<httplib::Result> stream_end;
   std::thread stream([&] {
     httplib::Client c = client();
-    c.Get("/events", {{"Cookie", cookie_}}, [](const char*, std::size_t) { return true; });
+    bool first = true;
+    stream_end = c.Get("/events", {{"Cookie", cookie_}}, [&](const char*, std::size_t) {
+      if (std::exchange(first, false)) stream_open.set_value();
+      return true;
+    });
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  server_->stop();  // must return although a stream is open
+  httplib::Client kept = client();
+  kept.set_keep_alive(true);
+  ASSERT_EQ(kept.Get("/asset/missing", {{"Cookie", cookie_}})->status, 403);
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(stream_open.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  auto stopped = std::async(std::launch::async, [this] { server_->stop(); });
+  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "stop waited on a connection without a request";
   stream.join();
-  SUCCEED();
+  ASSERT_TRUE(stream_end.has_value());
+  EXPECT_EQ(stream_end->error(), httplib::Error::Success);
+  char byte = 0;
+  EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the silent connection is closed";
+  ::close(silent);
+  EXPECT_FALSE(kept.Get("/asset/missing", {{"Cookie", cookie_}})) << "no request is served after stop";
 }
 
 TEST_F(AppServerTest, AssetsAnswerRangesWithinTheScope) {

@@ -35,5 +35,19 @@ TEST(ServeArguments, ReadsAnOptionalPortAndTheTestControls) {
   }
 }
 
+TEST(ServeArguments, ARestartKeepsTheArgumentsWithTheServedPort) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> next;
+  };
+  const Case cases[] = {
+      {{"serve"}, {"serve", "--port", "41234"}},
+      {{"serve", "--test-controls"}, {"serve", "--test-controls", "--port", "41234"}},
+      {{"serve", "--port", "0", "--test-controls"}, {"serve", "--port", "41234", "--test-controls"}},
+      {{"serve", "--port", "8123"}, {"serve", "--port", "41234"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(with_port(c.args, 41234), c.next);
+}
+
 }  // namespace
 }  // namespace sorvane::host
