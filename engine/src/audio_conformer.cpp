@@ -6,7 +6,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -30,7 +29,13 @@ Status AudioConformer::configure(const AVFrame* source) {
   av_channel_layout_uninit(&input_layout);
   resampler_.reset(context);
   if (made < 0) return av_failure("Cannot set up the sound converter", made);
-  if (source->ch_layout.nb_channels == 1) av_opt_set_double(context, "center_mix_level", 1.0, 0);
+  if (source->ch_layout.nb_channels == 1) {
+    // The converter's own mono-to-stereo mix lowers each side by 3 dB (and
+    // ignores the centre level for a mono input); copy the channel instead.
+    const double mono_to_both_sides[] = {1.0, 1.0};
+    made = swr_set_matrix(context, mono_to_both_sides, 1);
+    if (made < 0) return av_failure("Cannot set up the sound converter", made);
+  }
   made = swr_init(context);
   if (made < 0) return av_failure("Cannot set up the sound converter", made);
   input_rate_ = source->sample_rate;

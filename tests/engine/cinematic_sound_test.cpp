@@ -10,9 +10,8 @@
 namespace sorvane::engine::test {
 namespace {
 
-// A 1/8 full-scale sine on both channels, as read back: the mono downmix
-// of two equal channels comes out 1/sqrt(2) as loud.
-constexpr double kToneRms = 32768.0 / 8 / M_SQRT2 / M_SQRT2;
+// A 1/8 full-scale mono sine, heard at its recorded level on both channels.
+constexpr double kToneRms = 32768.0 / 8 / M_SQRT2;
 
 double window_rms(const std::vector<int16_t>& sound, double from, double to) {
   return rms(sound, static_cast<size_t>(from * 48000), static_cast<size_t>(to * 48000));

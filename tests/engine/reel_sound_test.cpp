@@ -15,13 +15,13 @@ constexpr double kReel = 0.6;
 constexpr size_t kHalf = 14'400;  // samples at 48 kHz
 constexpr size_t kEdge = 1'200;   // left out for the encoder's priming and padding
 
-// A 1/8 full-scale mono sine measures about 2050 here (played on both
-// channels at -3 dB each); two different ones together about 2900.
+// A 1/8 full-scale mono sine measures about 2900 here (played at its
+// recorded level on both channels); two different ones together about 4100.
 enum class Level { silent, one, both };
 
 Level level_of(double rms_value) {
   if (rms_value < 300) return Level::silent;
-  return rms_value < 2450 ? Level::one : Level::both;
+  return rms_value < 3500 ? Level::one : Level::both;
 }
 
 const char* name_of(Level level) {
