@@ -3,11 +3,11 @@
 // lines, sets the result in one update, stamps it as the automatic cut and
 // brings the editor's markers in line.
 import type { MusicTrack } from "../core/backend_records";
+import { clipName } from "../core/clip_helpers";
 import { backgroundClipSeconds, defaultTemplatePreset, filmingModeFor } from "../core/dropzone_settings";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { writeAutoEditLines, secs } from "./auto_edit_log";
 import { inAutoEditScope, planAutoEdit } from "./auto_edit_plan";
-import { baseName } from "./clip_fingerprint";
 import { resolveEditTemplate } from "./edit_templates";
 import { fpLog } from "./fp_log";
 import { PREFERRED_TRACK_ID_KEY } from "./local_music_tracks";
@@ -46,7 +46,7 @@ function syncEditorMarkers(get: StoreGet, set: StoreSet, clips: readonly Importe
   if (!clip || !inAutoEditScope(clip, customerId)) return;
   const next = { ...markers, trim_in: clip.trim_in ?? markers.trim_in, trim_out: clip.trim_out ?? markers.trim_out };
   if (next.trim_in === markers.trim_in && next.trim_out === markers.trim_out) return;
-  fpLog(`autoEdit markers sync ${clip.filename ?? baseName(clip.path)}: trims ${secs(markers.trim_in)}-${secs(markers.trim_out)} → ` +
+  fpLog(`autoEdit markers sync ${clipName(clip)}: trims ${secs(markers.trim_in)}-${secs(markers.trim_out)} → ` +
     `${secs(next.trim_in)}-${secs(next.trim_out)}`);
   set({ markers: next, markersHistory: markersHistory.map((entry, i) => (i === markersHistoryIndex ? next : entry)) });
 }

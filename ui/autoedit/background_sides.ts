@@ -4,7 +4,7 @@
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import type { AutoEditLog } from "./auto_edit_log";
 import { effectiveSource } from "./camera_pools";
-import { clipName } from "./clip_roles";
+import { clipName } from "../core/clip_helpers";
 import type { SkydivePlan } from "./skydive_plans";
 
 export interface BackgroundSides {

@@ -5,7 +5,7 @@ import { secs, type AutoEditLog } from "./auto_edit_log";
 import type { BackgroundSides } from "./background_sides";
 import { choosePool, type CameraPools } from "./camera_pools";
 import { speechWindowTrim } from "./canopy_plan";
-import { clipName } from "./clip_roles";
+import { clipName } from "../core/clip_helpers";
 import type { TrimMap } from "./edit_budget";
 import type { EditTemplate } from "./edit_templates";
 import type { RoleClips } from "./role_clips";

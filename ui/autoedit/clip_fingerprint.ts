@@ -1,5 +1,6 @@
 // What a cut looks like, as one comparable text: each clip's path, trims,
 // inclusion and order, sorted by path so the list order does not matter.
+import { baseName } from "../core/clip_helpers";
 import type { ImportedClip } from "../workflow/imported_clip";
 
 type FingerprintEntry = [string, number | null, number | null, boolean, number | null];
@@ -31,8 +32,6 @@ export function formatFpValue(value: unknown): string {
   }
   return String(value);
 }
-
-export const baseName = (path: string): string => path.slice(path.lastIndexOf("/") + 1);
 
 function entriesByPath(text: string): Map<string, unknown[]> | null {
   let parsed: unknown;

@@ -1,10 +1,9 @@
 // Which clip of a pool is the opening interview, the landing, the closing
 // interview and the jump, read from the clip types and their order.
-import { isIncluded } from "../core/clip_helpers";
+import { clipName, isIncluded } from "../core/clip_helpers";
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import type { AutoEditLog } from "./auto_edit_log";
 import type { CameraPools, PoolKey } from "./camera_pools";
-import { baseName } from "./clip_fingerprint";
 
 export interface ClipRoles {
   interview: ImportedClip | null;
@@ -17,7 +16,6 @@ const orderOf = (clip: ImportedClip) => clip.order ?? 0;
 export const byOrder = (clips: readonly ImportedClip[]): ImportedClip[] =>
   [...clips].sort((a, b) => orderOf(a) - orderOf(b));
 const isScenery = (clip: ImportedClip) => clip.video_type === "background" || clip.video_type === "canopy";
-export const clipName = (clip: ImportedClip): string => clip.filename ?? baseName(clip.path);
 
 function rolesAroundTypedJump(kept: ImportedClip[]): ClipRoles {
   const skydiveClips = kept.filter((clip) => clip.video_type === "skydive");

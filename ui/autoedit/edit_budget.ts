@@ -5,7 +5,7 @@ import { clampBackgroundClipSeconds } from "../core/dropzone_settings";
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import { secs, type AutoEditLog } from "./auto_edit_log";
 import { faceGuidedTrim, type NoFaceFallback } from "./background_trims";
-import { clipName } from "./clip_roles";
+import { clipName } from "../core/clip_helpers";
 import type { EditTemplate } from "./edit_templates";
 import type { RoleClips, TemplateRoleSegments } from "./role_clips";
 import type { SkydivePlan } from "./skydive_plans";

@@ -4,7 +4,7 @@ import type { ClipRole, FilmingMode, ImportedClip } from "../workflow/imported_c
 import type { AutoEditLog } from "./auto_edit_log";
 import type { BackgroundSides } from "./background_sides";
 import { choosePool, type CameraPools } from "./camera_pools";
-import { clipName } from "./clip_roles";
+import { clipName } from "../core/clip_helpers";
 import type { TrimMap } from "./edit_budget";
 import type { EditTemplate } from "./edit_templates";
 import type { RoleClips } from "./role_clips";

@@ -4,7 +4,8 @@
 import type { CameraSource, FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import type { AutoEditLog } from "./auto_edit_log";
 import { choosePool, effectiveSource, namesCamera, otherCamera, type CameraPools, type PoolKey } from "./camera_pools";
-import { byOrder, clipName, type ClipRoles } from "./clip_roles";
+import { clipName } from "../core/clip_helpers";
+import { byOrder, type ClipRoles } from "./clip_roles";
 import type { EditTemplate, TemplateSegment } from "./edit_templates";
 import type { SkydivePlan } from "./skydive_plans";
 

@@ -26,12 +26,15 @@ export function isTelemetryDetectedJump(clip: ImportedClip): boolean {
   return isIncluded(clip) && clip.video_type === "skydive" && clip.detected_exit_time !== undefined;
 }
 
-const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1);
+/** The last component of a slash-separated path. */
+export const baseName = (path: string): string => path.slice(path.lastIndexOf("/") + 1);
+/** A clip's name as the log lines show it. */
+export const clipName = (clip: ImportedClip): string => clip.filename ?? baseName(clip.path);
 const stem = (name: string) => (name.includes(".") ? name.slice(0, name.lastIndexOf(".")) : name).toLowerCase();
 
 /** A dropzone intro or outro clip that a render puts around the customer's clips. */
 export function isBrandingClip(clip: ImportedClip): boolean {
-  const name = stem(clip.filename ?? baseName(clip.path));
+  const name = stem(clipName(clip));
   const path = clip.path.toLowerCase();
   return clip.video_type === "intro" || name === "dz_intro" || path.includes("/intros/intro_") ||
     clip.video_type === "outro" || name === "dz_outro" || path.includes("/outros/outro_");

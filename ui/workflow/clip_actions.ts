@@ -1,6 +1,6 @@
 // Store actions on single clips and groups of clips: camera sources of a
 // two-camera customer, the clip's role, its canopy speech and its customer.
-import { baseName } from "../autoedit/clip_fingerprint";
+import { baseName, clipName } from "../core/clip_helpers";
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import type { AppState } from "../core/app_store";
 import type { Customer, SpeechWindow } from "../core/backend_records";
@@ -20,7 +20,6 @@ export interface ClipActions {
   assignCustomerToGroup(paths: string[], customer: Customer): void;
 }
 
-const nameOf = (clip: ImportedClip) => clip.filename ?? baseName(clip.path);
 
 /** The clip belonging to `customer` (to nobody without one), its lookup error forgotten. */
 export function withCustomer(clip: ImportedClip, customer: Customer | null | undefined): ImportedClip {
@@ -47,7 +46,7 @@ export function clipActions(set: StoreApi<AppState>["setState"], get: () => AppS
     updateVideoType(path, type) {
       const clip = get().importedVideos.find((candidate) => candidate.path === path);
       if (!clip || clip.video_type === type) return;
-      logToBackend(`retype ${nameOf(clip)}: ${clip.video_type ?? "—"} → ${type} (trims reset to full length)`);
+      logToBackend(`retype ${clipName(clip)}: ${clip.video_type ?? "—"} → ${type} (trims reset to full length)`);
       const { needs_review: _review, ...rest } = clip;
       const retyped: ImportedClip = {
         ...rest, video_type: type, trim_in: 0, included: true,

@@ -1,9 +1,9 @@
 // A customer filmed by two cameras: which card is the handcam and which the
 // outside camera, and, when only one camera's jump was detected, the other
 // camera's jump derived from its freefall.
-import { baseName, formatFpValue } from "../autoedit/clip_fingerprint";
+import { formatFpValue } from "../autoedit/clip_fingerprint";
 import { fpLog } from "../autoedit/fp_log";
-import { isBrandingClip } from "../core/clip_helpers";
+import { clipName, isBrandingClip } from "../core/clip_helpers";
 import { logToBackend } from "../core/logging";
 import { customerOpening, jumpTrimOut } from "./canopy_opening";
 import type { CameraSource, ImportedClip } from "./imported_clip";
@@ -20,7 +20,6 @@ interface Card {
 }
 
 const cardKey = (clip: ImportedClip) => clip.safe_copy_dir || clip.import_batch || undefined;
-const nameOf = (clip: ImportedClip) => clip.filename ?? baseName(clip.path);
 const gyroText = (gyro: number | undefined) => (gyro === undefined ? "—" : gyro.toFixed(2));
 
 function cardsOf(clips: readonly ImportedClip[]): Card[] {
@@ -54,7 +53,7 @@ function withSource(clip: ImportedClip, source: CameraSource): ImportedClip {
   next.detected_deploy_time = opening;
   next.trim_out = end;
   if (end !== clip.trim_out) {
-    fpLog(`assignCombiCameraSources ${nameOf(clip)} (${source}): trim_out ${formatFpValue(clip.trim_out)}→${formatFpValue(end)}`, "warn");
+    fpLog(`assignCombiCameraSources ${clipName(clip)} (${source}): trim_out ${formatFpValue(clip.trim_out)}→${formatFpValue(end)}`, "warn");
   }
   return next;
 }
@@ -91,7 +90,7 @@ function rescueOtherCamera(clips: ImportedClip[], customerPaths: Set<string>): I
     trim_in: Math.max(0, exit - EXIT_LEAD_IN),
     trim_out: jumpTrimOut(opening, otherSource, candidate.duration),
   };
-  logToBackend(`combi cross-camera rescue: ${nameOf(candidate)} (${otherSource}) → skydive, exit ${exit.toFixed(1)}s derived from partner freefall ${freefall.toFixed(1)}s (opening ${opening.toFixed(1)}s)`);
+  logToBackend(`combi cross-camera rescue: ${clipName(candidate)} (${otherSource}) → skydive, exit ${exit.toFixed(1)}s derived from partner freefall ${freefall.toFixed(1)}s (opening ${opening.toFixed(1)}s)`);
   return clips.map((clip) => (clip.path === candidate.path ? rescued : clip));
 }
 

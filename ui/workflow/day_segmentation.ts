@@ -4,7 +4,7 @@
 // file numbering stands in when the time stamps cannot be trusted.
 import type { Customer } from "../core/backend_records";
 import type { ImportedClip } from "./imported_clip";
-import { baseName } from "../autoedit/clip_fingerprint";
+import { clipName } from "../core/clip_helpers";
 import { isMatchedQrClip, isUnmatchedQrClip } from "./qr_evidence";
 
 export interface CameraFileOrder {
@@ -34,7 +34,7 @@ export function parseGoProFileName(name: string): CameraFileOrder | null {
   return match ? { chapter: Number(match[1]), fileNumber: Number(match[2]) } : null;
 }
 
-const fileOrderOf = (clip: ImportedClip) => parseGoProFileName(clip.filename ?? baseName(clip.path));
+const fileOrderOf = (clip: ImportedClip) => parseGoProFileName(clipName(clip));
 const byFileOrder = (a: CameraFileOrder, b: CameraFileOrder) => a.fileNumber - b.fileNumber || a.chapter - b.chapter;
 
 /** A stamp without a zone reads as local time; NaN when it does not parse. */

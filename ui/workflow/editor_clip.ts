@@ -1,10 +1,10 @@
 // Opening a clip in the editor: the record the editor plays when the core
 // cannot read the file's metadata, the markers the clip opens with, and
 // the markers of the clip being left, written back into its record.
-import { baseName, formatFpValue } from "../autoedit/clip_fingerprint";
+import { formatFpValue } from "../autoedit/clip_fingerprint";
 import { fpLog } from "../autoedit/fp_log";
 import type { VideoInfo } from "../core/backend_records";
-import { defaultMarkersForType, type Markers } from "../core/clip_helpers";
+import { baseName, clipName, defaultMarkersForType, type Markers } from "../core/clip_helpers";
 import type { ImportedClip } from "./imported_clip";
 
 // What the editor assumes of a clip it knows nothing about.
@@ -60,7 +60,7 @@ export function writeBackMarkers(clips: readonly ImportedClip[], path: string, m
   return clips.map((clip) => {
     if (clip.path !== path) return clip;
     if (clip.trim_in !== markers.trim_in || clip.trim_out !== markers.trim_out) {
-      fpLog(`loadVideo write-back ${clip.filename ?? baseName(clip.path)}: trims ` +
+      fpLog(`loadVideo write-back ${clipName(clip)}: trims ` +
         `${formatFpValue(clip.trim_in)}-${formatFpValue(clip.trim_out)} → ` +
         `${formatFpValue(markers.trim_in)}-${formatFpValue(markers.trim_out)}`, "warn");
     }

@@ -1,18 +1,18 @@
 // What a customer's filming mode means for clips whose camera is not known
 // by card: with only the customer's own camera there is no outside landing
 // shot, and the opening (and the jump's end) depends on who held the camera.
-import { baseName, formatFpValue } from "../autoedit/clip_fingerprint";
+import { formatFpValue } from "../autoedit/clip_fingerprint";
+import { clipName } from "../core/clip_helpers";
 import { fpLog } from "../autoedit/fp_log";
 import { customerOpening, jumpTrimOut } from "./canopy_opening";
 import type { FilmingMode, ImportedClip } from "./imported_clip";
 
-const nameOf = (clip: ImportedClip) => clip.filename ?? baseName(clip.path);
 
 function clipForMode(clip: ImportedClip, mode: FilmingMode): ImportedClip {
   if (clip.camera_source) return clip;
   if (clip.video_type === "landing" && mode === "handcam") {
     const trimOut = clip.duration ?? clip.trim_out;
-    fpLog(`setCustomerFilmingMode re-type ${nameOf(clip)}: landing→background, trims ` +
+    fpLog(`setCustomerFilmingMode re-type ${clipName(clip)}: landing→background, trims ` +
       `${formatFpValue(clip.trim_in)}-${formatFpValue(clip.trim_out)} → 0-${formatFpValue(trimOut)}`, "warn");
     const retyped: ImportedClip = { ...clip, video_type: "background", trim_in: 0 };
     if (trimOut !== undefined) retyped.trim_out = trimOut;
@@ -22,7 +22,7 @@ function clipForMode(clip: ImportedClip, mode: FilmingMode): ImportedClip {
     const opening = customerOpening(mode, clip.camera_opening_time, clip.exit_time);
     const end = jumpTrimOut(opening, mode, clip.duration);
     if (end !== clip.trim_out) {
-      fpLog(`setCustomerFilmingMode re-derive ${nameOf(clip)} (${mode}): trim_out ` +
+      fpLog(`setCustomerFilmingMode re-derive ${clipName(clip)} (${mode}): trim_out ` +
         `${formatFpValue(clip.trim_out)}→${formatFpValue(end)}`, "warn");
     }
     return { ...clip, deploy_time: opening, detected_deploy_time: opening, trim_out: end };

@@ -3,6 +3,7 @@
 import type {
   CopiedMediaFile, Customer, DetectionResult, InstallationInfo, QrScanResult, RenderJob, VideoInfo,
 } from "../backend_records";
+import { baseName } from "../clip_helpers";
 import type { CommandName } from "../command_call";
 import { BRANCHED_ERRORS } from "./branched_errors";
 import type { CommandArgs, FakeBackend, FakeHandler } from "./fake_backend";
@@ -10,7 +11,6 @@ import type { CommandArgs, FakeBackend, FakeHandler } from "./fake_backend";
 export const FAKE_APP_DATA = "/home/operator/.local/share/video.sorvane.desktop";
 
 const text = (args: CommandArgs, key: string) => String(args[key] ?? "");
-const baseName = (path: string) => path.slice(path.lastIndexOf("/") + 1);
 const STORAGE = "https://media.sorvane.test";
 
 function customerById(backend: FakeBackend, id: string): Customer | undefined {
