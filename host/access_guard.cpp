@@ -72,8 +72,11 @@ bool AccessGuard::cookie_holds_secret(std::string_view header) const {
 
 AccessDecision AccessGuard::decide(const RequestFacts& request) const {
   using Kind = AccessDecision::Kind;
-  if (!request.host || *request.host != host_) {
+  if (!request.host || *request.host != host_ || request.host_headers != 1) {
     return {Kind::kRefuse, "Host is not this application's address"};
+  }
+  if (request.fetch_site && *request.fetch_site != "same-origin" && *request.fetch_site != "none") {
+    return {Kind::kRefuse, "The request does not come from this application's page"};
   }
   if (!is_safe_method(request.method) && (!request.origin || *request.origin != origin_)) {
     return {Kind::kRefuse, "Origin is not this application's page"};

@@ -5,7 +5,10 @@
 //  - it carries the per-run secret in an HttpOnly, SameSite=Strict cookie
 //    (the first load brings the secret in the URL and receives the cookie);
 //  - its Host header is our own address and port (no DNS rebinding);
-//  - a state-changing request carries our own Origin (no cross-site POST).
+//  - a state-changing request carries our own Origin (no cross-site POST);
+//  - a browser's fetch metadata, when sent, says it comes from our own page
+//    or from the user (another site, even on another loopback port, can
+//    neither load our media nor probe which files exist).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +22,8 @@ struct RequestFacts {
   std::optional<std::string> origin;  // Origin header
   std::optional<std::string> cookie;  // Cookie header
   std::optional<std::string> secret_in_url;  // the entry URL's query value
+  std::optional<std::string> fetch_site;     // Sec-Fetch-Site header
+  std::size_t host_headers = 1;              // how many Host headers it carries
 };
 
 struct AccessDecision {

@@ -37,7 +37,10 @@ AppServer& AppHost::start_server(int port, bool any_port_if_taken) {
   bridge_ = std::make_unique<CommandBridge>(std::move(dispatch), post_to_main_thread);
   server_ = std::make_unique<AppServer>(
       scope_, events_, *bridge_, content_security_policy(page_origins_from_build()),
-      [this](const std::string& name, const nlohmann::ordered_json& args) { return platform_->invoke(name, args); });
+      PlatformHook{[this](const std::string& name) { return platform_->refusal(name); },
+                   [this](const std::string& name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
+                     platform_->submit(name, std::move(args), std::move(answer));
+                   }});
   server_->start(port, any_port_if_taken);
   return *server_;
 }

@@ -7,18 +7,17 @@
 #include "local_file_response.h"
 #include "mime_types.h"
 #include "page_assets.h"
+#include "page_call.h"
 
 #include <httplib.h>
 
+#include <charconv>
 #include <chrono>
 #include <stdexcept>
 
 namespace sorvane::host {
 namespace {
 
-// Each open event stream and each waiting invocation holds one server
-// thread; a card copy, three uploads and two QR scans may wait at once.
-constexpr std::size_t kServerThreads = 48;
 constexpr std::size_t kMaxInvocationBytes = 256u * 1024 * 1024;
 constexpr auto kEventKeepAlive = std::chrono::seconds(15);
 
@@ -31,6 +30,8 @@ RequestFacts facts_of(const httplib::Request& request) {
   RequestFacts facts;
   facts.method = request.method;
   facts.host = header(request, "Host");
+  facts.host_headers = request.get_header_value_count("Host");
+  facts.fetch_site = header(request, "Sec-Fetch-Site");
   facts.origin = header(request, "Origin");
   facts.cookie = header(request, "Cookie");
   const std::string param(AccessGuard::kSecretParam);
@@ -55,6 +56,25 @@ common::Expected<nlohmann::ordered_json, std::string> arguments_of(const httplib
   return args;
 }
 
+std::optional<PageCall> call_of(const httplib::Request& request) {
+  return page_call(header(request, "X-Sorvane-Page"), header(request, "X-Sorvane-Call"));
+}
+
+std::string missing_call_text(const std::string& name) {
+  return "The call of " + name + " carries no valid page and call id";
+}
+
+// The last event a resuming page saw: the EventSource's own header on its
+// reconnects, the query's `last` when the page opened the stream anew.
+std::optional<std::uint64_t> last_event_id(const httplib::Request& request) {
+  const auto text = header(request, "Last-Event-ID").value_or(
+      request.has_param("last") ? request.get_param_value("last") : std::string());
+  std::uint64_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
 // A development build takes the page from the interface's dev server; the
 // origin stays ours so cookies, /ipc and /asset work unchanged.
 bool respond_from_development_page(const httplib::Request& request, httplib::Response& response) {
@@ -76,23 +96,17 @@ bool respond_from_development_page(const httplib::Request& request, httplib::Res
 }  // namespace
 
 AppServer::AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-                     std::string content_security_policy, PlatformHook platform)
+                     std::string content_security_policy, PlatformHook platform, HttpTiming timing)
     : scope_(scope),
       events_(events),
       bridge_(bridge),
       content_security_policy_(std::move(content_security_policy)),
       platform_(std::move(platform)),
-      server_(std::make_unique<HttpServer>()) {}
+      server_(std::make_unique<HttpServer>(timing)) {}
 
 AppServer::~AppServer() { stop(); }
 
 void AppServer::start(int port, bool any_port_if_taken) {
-  server_->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server_->set_keep_alive_max_count(1000);
-  // httplib's listen backlog is small; a connection that overflowed it may
-  // bring its request late, so wait longer than httplib's 5 s for it.
-  server_->set_keep_alive_timeout(30);
-  server_->set_read_timeout(30);
   server_->set_payload_max_length(kMaxInvocationBytes);
   // Never another interface than loopback.
   if (port == 0) {
@@ -125,11 +139,8 @@ void AppServer::stop() {
 void AppServer::install_routes() {
   server_->set_pre_routing_handler([this](const httplib::Request& request,
                                           httplib::Response& response) {
-    // httplib would cut byte ranges itself and does not clamp them to the
-    // file; /asset answers ranges on its own. The request is ours to edit:
-    // httplib hands a const view of its own mutable object.
-    const_cast<httplib::Request&>(request).ranges.clear();
-
+    // No other site's page may embed or read what we answer, whatever it is.
+    response.set_header("Cross-Origin-Resource-Policy", "same-origin");
     const AccessDecision decision = access_->decide(facts_of(request));
     switch (decision.kind) {
       case AccessDecision::Kind::kAllow:
@@ -143,7 +154,10 @@ void AppServer::install_routes() {
         response.set_header("Cache-Control", "no-store");
         return httplib::Server::HandlerResponse::Handled;
       case AccessDecision::Kind::kRefuse:
+        // Nothing of a refused request is read further (its body included);
+        // the connection is not kept for another.
         response.status = 403;
+        response.set_header("Connection", "close");
         response.set_content(decision.reason, "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     }
@@ -152,25 +166,38 @@ void AppServer::install_routes() {
 
   server_->Post(R"(/ipc/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string name = request.matches[1];
+    const auto call = call_of(request);
+    if (!call) return respond_with_json(response, kRejectedStatus, missing_call_text(name));
     auto args = arguments_of(request, "command `" + name + "`");
     if (!args) return respond_with_json(response, kRejectedStatus, args.error());
-    const shell::Answer answer = bridge_.invoke(name, std::move(*args));
-    respond_with_json(response, answer.resolved ? 200 : kRejectedStatus, answer.value);
+    bridge_.submit(name, std::move(*args), answer_on_stream(events_, kAnswerEvent, *call));
+    respond_with_json(response, kAcceptedStatus, nullptr);
   });
 
   server_->Post(R"(/platform/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
     const std::string name = request.matches[1];
+    const auto refusal = platform_.refusal ? platform_.refusal(name)
+                                           : std::optional<std::string>("Platform operation " + name + " not permitted");
+    if (refusal) return respond_with_json(response, kRejectedStatus, *refusal);
+    const auto call = call_of(request);
+    if (!call) return respond_with_json(response, kRejectedStatus, missing_call_text(name));
     auto args = arguments_of(request, "platform operation " + name);
     if (!args) return respond_with_json(response, kRejectedStatus, args.error());
-    const shell::Answer answer = platform_ ? platform_(name, *args)
-                                           : rejection("Platform operation " + name + " not permitted");
-    respond_with_json(response, answer.resolved ? 200 : kRejectedStatus, answer.value);
+    platform_.submit(name, std::move(*args), answer_on_stream(events_, kAnswerEvent, *call));
+    respond_with_json(response, kAcceptedStatus, nullptr);
   });
 
-  server_->Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+  server_->Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
+    const auto page = header(request, "X-Sorvane-Page").value_or(
+        request.has_param("page") ? request.get_param_value("page") : std::string());
+    if (!is_valid_call_token(page)) {
+      response.status = 400;
+      response.set_content("The event stream needs the page's id", "text/plain");
+      return;
+    }
     // Subscribed before the headers go out: once the page's EventSource
     // reports "open", no later event can be missed.
-    auto subscription = events_.subscribe();
+    auto subscription = events_.subscribe({page, last_event_id(request)});
     response.set_header("Cache-Control", "no-store");
     response.set_chunked_content_provider(
         "text/event-stream", [subscription](std::size_t, httplib::DataSink& sink) {

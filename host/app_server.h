@@ -1,35 +1,51 @@
 #pragma once
 // The app's own origin: one HTTP server on 127.0.0.1 that serves the page,
-// carries invocations (POST /ipc/<command>), pushes events (GET /events,
-// Server-Sent Events) and serves local media within the asset scope
-// (GET /asset/<path>, with byte ranges so video seeks), and carries the
-// page's platform operations (POST /platform/<name>).
+// takes calls (POST /ipc/<command> and POST /platform/<name>), pushes events
+// (GET /events, Server-Sent Events) and serves local media within the asset
+// scope (GET /asset/<path>, with byte ranges so video seeks).
+//
+// A call never holds its request: the request names the page and a call id
+// (headers X-Sorvane-Page and X-Sorvane-Call), is acknowledged with 202 at
+// once, and the answer {call, resolved, value} comes as the event
+// "ipc-answer" on that page's event stream. A page has only a handful of
+// connections per origin; minutes-long commands must not take them from the
+// polls. Calls refused before they run (arguments that are not JSON, a
+// missing id, an operation not permitted) answer 400 with the text at once.
 #include "access_guard.h"
 #include "asset_scope.h"
 #include "command_bridge.h"
 #include "event_hub.h"
+#include "http_server.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace sorvane::host {
 
-class HttpServer;
 
-// Answers one platform operation on the server thread that received it.
-using PlatformHook = std::function<shell::Answer(const std::string& name, const nlohmann::ordered_json& args)>;
+// The page's platform operations.
+struct PlatformHook {
+  // The refusal text for an operation the page may not call; none when it may.
+  std::function<std::optional<std::string>(const std::string& name)> refusal;
+  // Runs a permitted operation and answers through the channel, exactly once.
+  std::function<void(const std::string& name, nlohmann::ordered_json args, shell::AnswerChannel answer)> submit;
+};
 
 class AppServer {
  public:
-  // Rejections of a command answer with this status; a resolved command
-  // with 200. Refused access is 403.
+  // A call taken: its answer follows on the event stream.
+  static constexpr int kAcceptedStatus = 202;
+  // A call refused before it ran, with the rejection text. Refused access is 403.
   static constexpr int kRejectedStatus = 400;
+  static constexpr std::string_view kAnswerEvent = "ipc-answer";
 
   AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-            std::string content_security_policy, PlatformHook platform = {});
+            std::string content_security_policy, PlatformHook platform = {},
+            HttpTiming timing = {});
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;

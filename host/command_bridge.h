@@ -1,16 +1,17 @@
 #pragma once
 // Carries one invocation from a page request to the dispatcher on the main
-// thread and waits for its answer. Every invocation gets exactly one answer:
-// an unknown name, a throwing dispatcher and a handler that drops its answer
-// channel all end in a rejection, never in a request that hangs.
+// thread without waiting for it: the request is acknowledged at once and the
+// answer travels back on its own (the app server sends it on the page's event
+// stream). Every invocation gets exactly one answer: an unknown name, a
+// throwing dispatcher and a handler that drops its answer channel all end in
+// a rejection.
+#include "answer_once.h"
 #include "shell/invocation.h"
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
+#include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -26,21 +27,17 @@ using MainThreadPost = std::function<void(std::function<void()>)>;
 class CommandBridge {
  public:
   CommandBridge(DispatchHook dispatch, MainThreadPost post_to_main);
-  ~CommandBridge();
 
-  // Blocks the calling (server) thread until the answer arrives, or until
-  // shut_down(), which rejects what is still waiting.
-  shell::Answer invoke(const std::string& name, nlohmann::ordered_json args);
-  void shut_down();
-
-  struct WaitState;  // shared with answer channels that may outlive us
+  // Queues the invocation for the main thread and returns; `answer` is
+  // called once, from whichever thread answers. After shut_down() it is
+  // rejected at once.
+  void submit(std::string name, nlohmann::ordered_json args, shell::AnswerChannel answer);
+  void shut_down() { shutting_down_ = true; }
 
  private:
   DispatchHook dispatch_;
   MainThreadPost post_to_main_;
-  std::shared_ptr<WaitState> wait_;
+  std::atomic<bool> shutting_down_{false};
 };
-
-shell::Answer rejection(std::string text);
 
 }  // namespace sorvane::host

@@ -1,75 +1,90 @@
 #include "http_server.h"
 
-#include <poll.h>
+#include "request_head.h"
+#include "request_stream.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
+#include <string>
 
 namespace sorvane::host {
+namespace {
+
+// The library's accepting loop hands each connection to its task queue;
+// ours runs the hand-over to the gate right there, which never waits.
+class HandOverAtOnce final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// Every request thread is busy with one answer only; event streams and
+// large files hold theirs longest.
+constexpr std::size_t kMaxRequestThreads = 64;
+
+void close_socket(int sock) {
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
+}  // namespace
+
+HttpServer::HttpServer(HttpTiming timing)
+    : timing_(timing),
+      request_threads_({"app-server", kMaxRequestThreads, std::chrono::seconds(10)}),
+      gate_(std::make_unique<ConnectionGate>(
+          ConnectionGate::Limits{timing.idle, timing.head, kMaxHeadBytes}, [this](int sock, std::size_t served) {
+            request_threads_.submit({[this, sock, served] { answer_one(sock, served); }, [sock] { close_socket(sock); }});
+          })) {
+  new_task_queue = [] { return new HandOverAtOnce(); };
+}
+
+HttpServer::~HttpServer() { shut_down(); }
 
 void HttpServer::shut_down() {
-  {
-    std::lock_guard lock(mutex_);
-    shutting_down_ = true;
-    // Wakes each waiting connection with an end of stream; its own thread
-    // then closes it.
-    for (socket_t sock : waiting_) ::shutdown(sock, SHUT_RDWR);
-  }
+  shutting_down_ = true;
+  gate_->close_all();
   stop();
+  request_threads_.shutdown();
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
-  bool served = false;
-  if (await_next_request(sock)) {
-    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-      if (!wait_for_request(sock) || !start_request(sock)) break;
-      const bool last = left == 1;
-      bool connection_closed = false;
-      served = httplib::detail::process_client_socket(
-          sock, read_timeout_sec_, read_timeout_usec_, write_timeout_sec_, write_timeout_usec_,
-          [&](httplib::Stream& stream) {
-            return process_request(stream, last || shutting_down_, connection_closed, nullptr);
-          });
-      if (!served || connection_closed || !await_next_request(sock)) break;
-    }
+  if (shutting_down_) {
+    close_socket(sock);
+    return false;
   }
-  forget(sock);
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
-  return served;
-}
-
-bool HttpServer::wait_for_request(socket_t sock) const {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    pollfd ready{sock, POLLIN, 0};
-    const int count = ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-    if (count > 0) return true;
-    if (count == 0 || errno != EINTR) return false;
-  }
-}
-
-bool HttpServer::await_next_request(socket_t sock) {
-  std::lock_guard lock(mutex_);
-  if (shutting_down_) return false;
-  waiting_.insert(sock);
+  // Answers are small and many; waiting for the peer's delayed
+  // acknowledgement before sending the next segment would add ~40 ms to
+  // each on a kept-alive connection.
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  gate_->hold(sock, 0);
   return true;
 }
 
-bool HttpServer::start_request(socket_t sock) {
-  std::lock_guard lock(mutex_);
-  waiting_.erase(sock);
-  return !shutting_down_;
-}
+void HttpServer::answer_one(int sock, std::size_t served) {
+  // The gate saw the whole head arrive; take exactly it off the socket.
+  std::string head(kMaxHeadBytes, '\0');
+  const ssize_t peeked = ::recv(sock, head.data(), head.size(), MSG_PEEK | MSG_DONTWAIT);
+  const HeadScan scan =
+      scan_request_head(std::string_view(head.data(), peeked > 0 ? static_cast<std::size_t>(peeked) : 0), kMaxHeadBytes);
+  if (shutting_down_ || scan.state != HeadScan::State::kComplete ||
+      ::recv(sock, head.data(), scan.length, MSG_WAITALL) != static_cast<ssize_t>(scan.length)) {
+    return close_socket(sock);
+  }
+  head.resize(scan.length);
 
-void HttpServer::forget(socket_t sock) {
-  std::lock_guard lock(mutex_);
-  waiting_.erase(sock);
+  const bool last = served + 1 >= kMaxRequestsPerConnection;
+  bool connection_closed = false;
+  RequestStream stream(sock, prepare_request_head(head), timing_.read, timing_.write);
+  const bool answered = process_request(stream, last || shutting_down_, connection_closed, nullptr);
+  if (!answered || connection_closed || stream.answer_closes_connection() || last || shutting_down_) {
+    return close_socket(sock);
+  }
+  gate_->hold(sock, served + 1);
 }
 
 }  // namespace sorvane::host

@@ -1,44 +1,61 @@
 #pragma once
-// cpp-httplib's server with a shutdown that does not wait on the browser.
-// A browser keeps idle keep-alive connections (and connections it opened
-// ahead of need) for as long as the server allows; httplib's own stop()
-// waits for each of them to time out, which held a restart for half a
-// minute under the full interface page. This server ends those at once and
-// lets a connection that is answering finish its answer, then closes it.
+// cpp-httplib's server with our own handling of connections. The library
+// gives every connection a thread for its whole life, so idle browser
+// connections and slow clients would hold them all; here a connection holds
+// a thread only while one whole request is answered. Between requests it
+// waits in the connection gate, which also bounds how long a request head
+// may take. Stopping does not wait on the browser: connections between
+// requests close at once, and one being answered finishes its answer, then
+// closes.
+#include "connection_gate.h"
+#include "shell/thread_pool.h"
+
 #include <httplib.h>
 
 #include <atomic>
-#include <mutex>
-#include <unordered_set>
+#include <chrono>
+#include <memory>
 
 namespace sorvane::host {
 
+// How long the server waits on a client.
+struct HttpTiming {
+  // Waiting for the next request on a connection (kept alive or new).
+  std::chrono::milliseconds idle{30'000};
+  // A request head, from its first byte to its blank line.
+  std::chrono::milliseconds head{10'000};
+  // Each wait for more of a request body, and for the client to take more
+  // of an answer.
+  std::chrono::milliseconds read{10'000};
+  std::chrono::milliseconds write{5'000};
+};
+
 class HttpServer : public httplib::Server {
  public:
+  static constexpr std::size_t kMaxHeadBytes = 64 * 1024;
+  static constexpr std::size_t kMaxRequestsPerConnection = 1000;
+
+  explicit HttpServer(HttpTiming timing = {});
+  ~HttpServer() override;
+
   // Stops accepting, closes every connection that waits for its next
-  // request, and has each busy one close after its current answer (which
-  // says "Connection: close"). Later requests on open connections are not
-  // served.
+  // request, and has each busy one close after its current answer. Later
+  // requests on open connections are not served. Waits for the answers
+  // under way.
   void shut_down();
 
  private:
-  // Replaces httplib's per-connection loop: the same keep-alive rules, with
-  // a wait for the next request that shut_down() can end.
+  // Runs on the accepting thread: hands the new connection to the gate.
   bool process_and_close_socket(socket_t sock) override;
+  // Answers the one request whose head has arrived on `sock`, on a
+  // request thread, then returns the connection to the gate or closes it.
+  void answer_one(int sock, std::size_t served);
 
-  // True when the connection brought something to read (a request or its
-  // end) within the keep-alive time; false on time-out or shutdown.
-  bool wait_for_request(socket_t sock) const;
-  // Moves `sock` between waiting and busy; false once shutting down.
-  bool start_request(socket_t sock);
-  bool await_next_request(socket_t sock);
-  void forget(socket_t sock);
-
-  std::mutex mutex_;
-  // Connections between requests. A socket stays open while listed here, so
-  // shut_down() never touches a descriptor that was closed and reused.
-  std::unordered_set<socket_t> waiting_;
+  const HttpTiming timing_;
   std::atomic<bool> shutting_down_{false};
+  shell::ThreadPool request_threads_;
+  // Last: its thread hands connections to the request threads.
+  std::unique_ptr<ConnectionGate> gate_;
 };
 
 }  // namespace sorvane::host

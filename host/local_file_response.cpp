@@ -1,5 +1,7 @@
 #include "local_file_response.h"
 
+#include "request_head.h"
+
 #include "byte_range.h"
 #include "mime_types.h"
 
@@ -41,8 +43,8 @@ void respond_with_local_file(const std::filesystem::path& file, const httplib::R
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
   std::optional<std::string_view> range_header;
-  const std::string range_value = request.get_header_value("Range");
-  if (request.has_header("Range")) range_header = range_value;
+  const std::string range_value = request.get_header_value(kByteRangeHeader.data());
+  if (request.has_header(kByteRangeHeader.data())) range_header = range_value;
   const ByteRangeAnswer range = answer_byte_range(range_header, size);
 
   response.set_header("Accept-Ranges", "bytes");

@@ -55,7 +55,11 @@ DownloadEvents progress_events(const PlatformDependencies& deps, const std::stri
 
 }  // namespace
 
-PlatformServices::PlatformServices(PlatformDependencies dependencies) : deps_(std::move(dependencies)) {
+PlatformServices::PlatformServices(PlatformDependencies dependencies)
+    : deps_(std::move(dependencies)),
+      // Operations may wait (the network, the credential store); each call
+      // gets a thread, so none waits behind another.
+      pool_({"platform", 16, std::chrono::seconds(10)}) {
   auto resolve = [](const shell::AnswerChannel& answer, Json value) { answer(shell::resolve(std::move(value))); };
   PlatformDependencies& d = deps_;
   operations_ = {
@@ -161,26 +165,32 @@ void run_guarded(const std::string& name, const std::function<void()>& job, cons
 
 }  // namespace
 
-void PlatformServices::run_on_main(const std::string& name, const Json& args, shell::AnswerChannel answer) {
+const PlatformServices::Operation* PlatformServices::find(const std::string& name) const {
   const auto found = std::find_if(operations_.begin(), operations_.end(),
                                   [&](const Operation& operation) { return operation.name == name; });
-  run_guarded(name, [&] { found->run(args, answer); }, answer);
+  return found == operations_.end() ? nullptr : &*found;
 }
 
-shell::Answer PlatformServices::invoke(const std::string& name, const Json& args) {
-  const auto found = std::find_if(operations_.begin(), operations_.end(),
-                                  [&](const Operation& operation) { return operation.name == name; });
-  if (found == operations_.end()) {
-    log::logger(log::kShell)->warn("Refused platform operation {}", name);
-    return shell::reject(not_permitted(name));
-  }
-  if (found->on_main_thread) return main_thread_->invoke(name, args);
-  std::optional<shell::Answer> result;
-  const shell::AnswerChannel first_answer = [&result](shell::Answer answer) {
-    if (!result) result = std::move(answer);
-  };
-  run_guarded(name, [&] { found->run(args, first_answer); }, first_answer);
-  return result ? std::move(*result) : shell::reject(fmt::format("Platform operation {} ended without an answer", name));
+std::optional<std::string> PlatformServices::refusal(const std::string& name) const {
+  if (find(name)) return std::nullopt;
+  log::logger(log::kShell)->warn("Refused platform operation {}", name);
+  return not_permitted(name);
+}
+
+void PlatformServices::run_on_main(const std::string& name, const Json& args, shell::AnswerChannel answer) {
+  const Operation* operation = find(name);
+  run_guarded(name, [&] { operation->run(args, answer); }, answer);
+}
+
+void PlatformServices::submit(const std::string& name, Json args, shell::AnswerChannel answer) {
+  const Operation* operation = find(name);
+  if (!operation) return answer(shell::reject(*refusal(name)));
+  if (operation->on_main_thread) return main_thread_->submit(name, std::move(args), std::move(answer));
+  shell::AnswerChannel once = answer_exactly_once(fmt::format("Platform operation {}", name), std::move(answer));
+  pool_.submit({[this, operation, name, args = std::move(args), once] {
+                  run_guarded(name, [&] { operation->run(args, once); }, once);
+                },
+                [once] { once(shell::reject("The application is shutting down")); }});
 }
 
 void PlatformServices::enable_test_controls(HeadlessWindowServices& dialogs) {

@@ -4,6 +4,7 @@
 // other name, whether another platform operation or none, is refused as
 // not permitted.
 #include "command_bridge.h"
+#include "shell/thread_pool.h"
 #include "credential_store.h"
 #include "updater.h"
 #include "url_opener.h"
@@ -44,11 +45,14 @@ class PlatformServices {
   explicit PlatformServices(PlatformDependencies dependencies);
   ~PlatformServices();
 
-  // Runs operation `name` with `args` (a JSON object) on the calling thread,
-  // or on the main thread for window operations, and waits for its answer.
-  shell::Answer invoke(const std::string& name, const nlohmann::ordered_json& args);
-  // Answers what still waits for the main thread; later window operations
-  // are rejected.
+  // The refusal text when the page may not call operation `name`.
+  std::optional<std::string> refusal(const std::string& name) const;
+  // Runs operation `name` with `args` (a JSON object) on a thread of the
+  // operations' own pool, or on the main thread for window operations, and
+  // answers through `answer` exactly once. A name that is not permitted is
+  // rejected at once.
+  void submit(const std::string& name, nlohmann::ordered_json args, shell::AnswerChannel answer);
+  // Rejects window operations from now on.
   void shut_down();
 
   // Test controls of `serve --test-controls`: "test.preset_dialog_answer"
@@ -59,12 +63,15 @@ class PlatformServices {
   struct Operation;
 
  private:
+  const Operation* find(const std::string& name) const;
   void run_on_main(const std::string& name, const nlohmann::ordered_json& args, shell::AnswerChannel answer);
 
   PlatformDependencies deps_;
   std::vector<Operation> operations_;
   std::unique_ptr<CommandBridge> main_thread_;
   std::shared_ptr<std::vector<std::string>> opened_urls_;
+  // Last: joined before the operations its jobs use are destroyed.
+  shell::ThreadPool pool_;
 };
 
 }  // namespace sorvane::host

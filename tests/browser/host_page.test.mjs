@@ -101,6 +101,33 @@ try {
       return e;
     });
     assert.deepEqual(event, { event: "media-copy-progress", payload: { copyJobId: "c1", progress: 0.25 } });
+
+    // Ten long commands in flight hold no connection: a short call keeps
+    // answering meanwhile (on the old road, they used up the page's
+    // connections and the polls hung), and each long one gets its own answer
+    // when they end in reverse order.
+    const long = await step(async (m) => {
+      const held = Array.from({ length: 10 }, (_, i) => m.invoke("hold", { key: `k${i}` }));
+      const polls = [];
+      for (let i = 0; i < 20; i++) polls.push((await m.invoke("echo", { i })).i);
+      for (let i = 9; i >= 0; i--) await m.invoke("release", { key: `k${i}`, value: i * 10 });
+      return { polls, held: await Promise.all(held) };
+    });
+    assert.deepEqual(long.polls, Array.from({ length: 20 }, (_, i) => i));
+    assert.deepEqual(long.held, Array.from({ length: 10 }, (_, i) => i * 10));
+
+    // A rejection keeps its exact text on the new road.
+    assert.equal(await step(async (m) => {
+      try { await m.invoke("fail", { message: "Parent directory does not exist" }); } catch (e) { return e; }
+    }), "Parent directory does not exist");
+
+    // A reload leaves the old page's call running; it ends unseen, and the
+    // new page is answered as usual.
+    await step((m) => { m.invoke("hold", { key: "across-reload" }); return null; });
+    await page.reload();
+    await page.waitForLoadState("load");
+    assert.equal(await step((m) => m.invoke("release", { key: "across-reload", value: "late" })), 1);
+    assert.deepEqual(await step((m) => m.invoke("echo", { after: "reload" })), { after: "reload" });
   } else {
     // The real command table behind the bridge.
     assert.match(await step((m) => m.invoke("get_log_file_path")), /com\.sorvane\.desktop\/logs\/sorvane\.log$/);

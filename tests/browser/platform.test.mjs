@@ -80,11 +80,27 @@ try {
         return { rejected: error };
       }
     })()`);
+  // A platform call as plain HTTP: refused at once (400 with the text), or
+  // taken (202) and answered on an event stream of its own page id.
   const raw = (name, args) => step(async (_, a) => {
-    const response = await fetch(`/platform/${a.name}`, { method: "POST", body: JSON.stringify(a.args ?? {}) });
-    const body = await response.json();
-    if (response.status !== 200) throw body;
-    return body;
+    const page = `raw${Date.now()}${Math.floor(Math.random() * 1e9)}`;
+    const stream = new EventSource(`/events?page=${page}`);
+    try {
+      const answered = new Promise((resolve) => stream.addEventListener("message", (m) => {
+        const { event, payload } = JSON.parse(m.data);
+        if (event === "ipc-answer" && payload.call === "1") resolve(payload);
+      }));
+      const response = await fetch(`/platform/${a.name}`, {
+        method: "POST", body: JSON.stringify(a.args ?? {}),
+        headers: { "X-Sorvane-Page": page, "X-Sorvane-Call": "1" },
+      });
+      if (response.status !== 202) throw await response.json();
+      const { resolved, value } = await answered;
+      if (!resolved) throw value;
+      return value;
+    } finally {
+      stream.close();
+    }
   }, { name, args });
 
   assert.deepEqual(await step((p) => p.app.getVersion()), { value: "1.6.0" });

@@ -59,6 +59,14 @@ TEST(AccessGuard, DecidesEachRequest) {
        Kind::kRefuse},
       {"key in the URL of an invoke", {"POST", own_host, own_origin, std::nullopt, secret},
        Kind::kRefuse},
+      {"from our own page", {"GET", own_host, std::nullopt, cookie, std::nullopt, "same-origin"}, Kind::kAllow},
+      {"opened by the user", {"GET", own_host, std::nullopt, std::nullopt, secret, "none"}, Kind::kEnterWithSecret},
+      {"embedded by another site", {"GET", own_host, std::nullopt, cookie, std::nullopt, "cross-site"}, Kind::kRefuse},
+      {"embedded by a page on another local port",
+       {"GET", own_host, std::nullopt, cookie, std::nullopt, "same-site"},
+       Kind::kRefuse},
+      {"two Host headers, ours first", {"GET", own_host, std::nullopt, cookie, std::nullopt, std::nullopt, 2},
+       Kind::kRefuse},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(guard.decide(c.request).kind, c.expected) << c.what;

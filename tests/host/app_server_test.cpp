@@ -1,6 +1,7 @@
 // The app server over real HTTP on 127.0.0.1, with the test dispatcher.
 #include "host/app_server.h"
 #include "host/desktop_app_handle.h"
+#include "page_stream_client.h"
 #include "test_dispatcher.h"
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -21,6 +23,41 @@
 namespace sorvane::host {
 namespace {
 namespace fs = std::filesystem;
+
+// A plain TCP connection to the server, for what no HTTP client sends.
+int connect_to(int port) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+void send_text(int sock, const std::string& text) { ::send(sock, text.data(), text.size(), MSG_NOSIGNAL); }
+
+// Everything until the server closes (or `limit` passes).
+std::string read_until_closed(int sock, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  timeval timeout{static_cast<time_t>(limit.count()), 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string got;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n <= 0) return got;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool still_open(int sock) {
+  char byte = 0;
+  const ssize_t n = ::recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
 
 class AppServerTest : public ::testing::Test {
  protected:
@@ -42,11 +79,13 @@ class AppServerTest : public ::testing::Test {
     // No event loop runs here: the test's "main thread" is the caller's.
     bridge_ = std::make_unique<CommandBridge>(testing::test_dispatcher(*handle_),
                                               [](std::function<void()> job) { job(); });
-    server_ = std::make_unique<AppServer>(*scope_, events_, *bridge_, "default-src 'self'");
+    server_ = std::make_unique<AppServer>(*scope_, events_, *bridge_, "default-src 'self'", PlatformHook{},
+                                          timing());
     server_->start(0);
     const std::string cookie = server_->access().session_cookie();
     cookie_ = cookie.substr(0, cookie.find(';'));
   }
+  virtual HttpTiming timing() const { return {}; }
   void TearDown() override {
     server_->stop();
     fs::remove_all(base_);
@@ -60,8 +99,8 @@ class AppServerTest : public ::testing::Test {
   httplib::Headers page_headers() const {
     return {{"Cookie", cookie_}, {"Origin", server_->access().origin()}};
   }
-  httplib::Result invoke(const std::string& encoded_name, const std::string& body) const {
-    return client().Post(("/ipc/" + encoded_name).c_str(), page_headers(), body, "application/json");
+  testing::PageStreamClient page_client(std::string page) const {
+    return testing::PageStreamClient(server_->port(), cookie_, server_->access().origin(), std::move(page));
   }
   std::string asset_url(const fs::path& file) const {
     // As the page's assetUrl() writes it: every byte but unreserved ones escaped.
@@ -139,81 +178,144 @@ TEST_F(AppServerTest, EntryUrlTradesTheKeyForASessionCookie) {
   EXPECT_EQ(client().Get("/no-such-file.js", {{"Cookie", cookie_}})->status, 404);
 }
 
-TEST_F(AppServerTest, InvocationsAnswerWithTheResultOrTheErrorText) {
+TEST_F(AppServerTest, CallsAreTakenAtOnceAndAnsweredOnThePageStream) {
+  auto page = page_client("p1");
+  page.open();
   struct Case {
     std::string name;  // as it appears in the URL
     std::string body;
-    int status;
-    nlohmann::json answer;
+    bool resolved;
+    nlohmann::json value;
   };
   const std::vector<Case> cases = {
-      {"echo", R"({"videoPath":"/a b.mp4","n":[1,2]})", 200, {{"videoPath", "/a b.mp4"}, {"n", {1, 2}}}},
-      {"echo", "", 200, nlohmann::json::object()},
-      {"later", R"({"value":42})", 200, 42},
-      {"fail", R"({"message":"Path is outside allowed directories"})", 400,
-       "Path is outside allowed directories"},
-      {"nope", "{}", 400, "Command nope not found"},
-      {"Echo", "{}", 400, "Command Echo not found"},
-      {"echo%20", "{}", 400, "Command echo  not found"},
-      {"drop", "{}", 400, "Command drop ended without an answer"},
-      {"echo", "{not json", 400, "invalid args for command `echo`: the body is not JSON"},
+      {"echo", R"({"videoPath":"/a b.mp4","n":[1,2]})", true, {{"videoPath", "/a b.mp4"}, {"n", {1, 2}}}},
+      {"echo", "", true, nlohmann::json::object()},
+      {"later", R"({"value":42})", true, 42},
+      {"fail", R"({"message":"Path is outside allowed directories"})", false, "Path is outside allowed directories"},
+      {"nope", "{}", false, "Command nope not found"},
+      {"Echo", "{}", false, "Command Echo not found"},
+      {"echo%20", "{}", false, "Command echo  not found"},
+      {"drop", "{}", false, "Command drop ended without an answer"},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name + " " + c.body);
-    auto response = invoke(c.name, c.body);
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, c.status);
-    EXPECT_EQ(nlohmann::json::parse(response->body), c.answer);
+    const std::string call = "c" + std::to_string(i);
+    const auto [status, body] = page.send("/ipc/" + c.name, call, c.body);
+    EXPECT_EQ(status, AppServer::kAcceptedStatus) << body;
+    const auto answer = page.answer(call);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ((*answer)["resolved"], c.resolved);
+    EXPECT_EQ(nlohmann::json::parse((*answer)["value"].dump()), c.value);
   }
+  // A record keeps its key order on the way to the page.
+  page.send("/ipc/echo", "ordered", R"({"z":1,"a":2,"m":3})");
+  EXPECT_EQ(page.answer("ordered").value()["value"].dump(), R"({"z":1,"a":2,"m":3})");
 }
 
-TEST_F(AppServerTest, ManyInvocationsWaitAtOnce) {
-  // Long commands (a card copy, uploads, QR scans) each hold a request open;
-  // none of them may keep the others from being served. `gather` answers
-  // only when all have arrived, so too few server threads hang this test.
-  static constexpr int kWaiting = 12;
-  std::vector<std::future<nlohmann::json>> answers;
-  for (int i = 0; i < kWaiting; ++i) {
-    answers.push_back(std::async(std::launch::async, [this] {
-      auto response = invoke("gather", nlohmann::json{{"count", kWaiting}}.dump());
-      return response ? nlohmann::json::parse(response->body)
-                      : nlohmann::json("no answer: " + httplib::to_string(response.error()));
-    }));
+TEST_F(AppServerTest, CallsRefusedBeforeTheyRunAnswerTheRequestItself) {
+  auto page = page_client("p1");
+  const auto [bad_json, bad_json_body] = page.send("/ipc/echo", "c1", "{not json");
+  EXPECT_EQ(bad_json, AppServer::kRejectedStatus);
+  EXPECT_EQ(nlohmann::json::parse(bad_json_body), "invalid args for command `echo`: the body is not JSON");
+  for (const char* call : {"", "a b", "x\"y"}) {
+    const auto [status, body] = page.send("/ipc/echo", call, "{}");
+    EXPECT_EQ(status, AppServer::kRejectedStatus) << call;
+    EXPECT_EQ(nlohmann::json::parse(body), "The call of echo carries no valid page and call id") << call;
   }
-  for (auto& answer : answers) EXPECT_EQ(answer.get(), kWaiting);
-  EXPECT_EQ(nlohmann::json::parse(invoke("later", R"({"value":"x"})")->body), "x");
+  auto no_ids = client().Post("/ipc/echo", page_headers(), "{}", "application/json");
+  ASSERT_TRUE(no_ids);
+  EXPECT_EQ(no_ids->status, AppServer::kRejectedStatus);
+}
+
+TEST_F(AppServerTest, ManyLongCallsInFlightLeaveTheRequestsFreeAndAnswerOutOfOrder) {
+  // Sixteen long commands (copies, scans, uploads) are in flight, each taken
+  // at once; a short call still answers meanwhile; the long ones end in the
+  // reverse order of their start and each answer reaches its own call.
+  auto page = page_client("p1");
+  page.open();
+  static constexpr int kLong = 16;
+  for (int i = 0; i < kLong; ++i) {
+    const auto [status, body] =
+        page.send("/ipc/hold", "long" + std::to_string(i), nlohmann::json{{"key", "k" + std::to_string(i)}}.dump());
+    ASSERT_EQ(status, AppServer::kAcceptedStatus) << body;
+  }
+  page.send("/ipc/echo", "poll", R"({"n":1})");
+  EXPECT_EQ(page.answer("poll").value()["value"], nlohmann::ordered_json({{"n", 1}}));
+  EXPECT_FALSE(page.answer("long0", std::chrono::milliseconds(0)));
+
+  for (int i = kLong - 1; i >= 0; --i) {
+    page.send("/ipc/release", "release" + std::to_string(i),
+              nlohmann::json{{"key", "k" + std::to_string(i)}, {"value", i * 10}}.dump());
+  }
+  for (int i = 0; i < kLong; ++i) {
+    const auto answer = page.answer("long" + std::to_string(i));
+    ASSERT_TRUE(answer) << i;
+    EXPECT_EQ((*answer)["value"], i * 10);
+  }
+  const auto events = page.events();
+  const auto position = [&](const std::string& call) {
+    return std::find_if(events.begin(), events.end(),
+                        [&](const auto& e) { return e.event == "ipc-answer" && e.payload["call"] == call; }) -
+           events.begin();
+  };
+  EXPECT_LT(position("long15"), position("long0"));
+}
+
+TEST_F(AppServerTest, AStreamThatDroppedResumesWithEveryAnswerAndEventItMissed) {
+  auto page = page_client("p1");
+  page.open();
+  page.send("/ipc/hold", "a", R"({"key":"a"})");
+  page.send("/ipc/emit", "e1", R"({"event":"media-copy-progress","payload":{"copyJobId":"j1","progress":0.25}})");
+  ASSERT_TRUE(page.answer("e1"));
+  ASSERT_TRUE(page.event("media-copy-progress"));
+  const auto last = page.last_id();
+  page.drop();
+
+  // While the page is away: its long call ends, a copy goes on, and another
+  // page's call is answered.
+  auto other = page_client("p2");
+  other.send("/ipc/release", "r", R"({"key":"a","value":"done"})");
+  other.send("/ipc/emit", "e2",
+             R"({"event":"media-copy-file-complete","payload":{"copyJobId":"j1","index":1}})");
+  other.send("/ipc/echo", "theirs", "{}");
+  other.open();
+  ASSERT_TRUE(other.answer("theirs"));
+
+  page.open(last);
+  EXPECT_EQ(page.answer("a").value()["value"], "done");
+  const auto complete = page.event("media-copy-file-complete");
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(complete->payload["index"], 1);
+  // Nothing twice, nothing of the other page's.
+  EXPECT_FALSE(page.event("media-copy-progress", 1, std::chrono::milliseconds(200)));
+  EXPECT_FALSE(page.answer("theirs", std::chrono::milliseconds(200)));
+  EXPECT_FALSE(page.answer("r", std::chrono::milliseconds(0)));
+}
+
+TEST_F(AppServerTest, ARefusedRequestCarriesNoSessionFurther) {
+  // Cookie-less requests never reach a handler, whatever they carry.
+  auto response = client().Post("/ipc/hold", {{"Origin", server_->access().origin()},
+                                               {"X-Sorvane-Page", "p"}, {"X-Sorvane-Call", "1"}},
+                                "{}", "application/json");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 403);
 }
 
 TEST_F(AppServerTest, EventsReachAnOpenStream) {
-  std::promise<std::string> received;
-  std::atomic<bool> emitted{false};
-  std::string buffer;
-  std::thread reader([&] {
-    httplib::Client c = client();
-    c.Get("/events", {{"Cookie", cookie_}}, [&](const char* data, std::size_t length) {
-      buffer.append(data, length);
-      if (!emitted.exchange(true)) {
-        // The stream is open (its first comment arrived): emit now.
-        std::thread([this] {
-          invoke("emit", R"({"event":"media-copy-progress","payload":{"copyJobId":"j1","progress":0.5}})");
-          events_.publish("bad name\ndata: x", nlohmann::json(1));
-        }).detach();
-      }
-      const auto end = buffer.find("\n\n", buffer.find("event:") == std::string::npos
-                                               ? buffer.size()
-                                               : buffer.find("event:"));
-      if (end != std::string::npos) {
-        received.set_value(buffer.substr(buffer.find("event:"), end - buffer.find("event:") + 2));
-        return false;
-      }
-      return true;
-    });
-  });
-  auto frame = received.get_future();
-  ASSERT_EQ(frame.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(frame.get(),
-            "event: media-copy-progress\ndata: {\"copyJobId\":\"j1\",\"progress\":0.5}\n\n");
-  reader.join();
+  auto page = page_client("p1");
+  page.open();
+  page.send("/ipc/emit", "e", R"({"event":"media-copy-progress","payload":{"copyJobId":"j1","progress":0.5}})");
+  events_.publish("bad name\ndata: x", nlohmann::json(1));
+  const auto received = page.event("media-copy-progress");
+  ASSERT_TRUE(received);
+  EXPECT_TRUE(received->id.has_value());
+  EXPECT_EQ(received->payload, nlohmann::ordered_json({{"copyJobId", "j1"}, {"progress", 0.5}}));
+  ASSERT_TRUE(page.answer("e"));
+  for (const auto& event : page.events()) EXPECT_NE(event.event, "bad name\ndata: x");
+  auto no_page = client().Get("/events", {{"Cookie", cookie_}});
+  ASSERT_TRUE(no_page);
+  EXPECT_EQ(no_page->status, 400);
 }
 
 TEST_F(AppServerTest, StoppingEndsOpenStreamsAndConnectionsWithoutWaitingOnThem) {
@@ -226,7 +328,7 @@ TEST_F(AppServerTest, StoppingEndsOpenStreamsAndConnectionsWithoutWaitingOnThem)
   std::thread stream([&] {
     httplib::Client c = client();
     bool first = true;
-    stream_end = c.Get("/events", {{"Cookie", cookie_}}, [&](const char*, std::size_t) {
+    stream_end = c.Get("/events?page=p1", {{"Cookie", cookie_}}, [&](const char*, std::size_t) {
       if (std::exchange(first, false)) stream_open.set_value();
       return true;
     });
@@ -294,18 +396,116 @@ TEST_F(AppServerTest, AssetsOutsideTheScopeAreRefusedUntilGranted) {
   EXPECT_EQ(client().Get(asset_url(base_ / "root" / ".." / "outside" / "home-clip.mov").c_str(),
                          cookie)->status, 403);
 
-  auto grant = invoke("grant", nlohmann::json{{"path", home_clip.string()}}.dump());
-  ASSERT_TRUE(grant);
-  EXPECT_EQ(grant->status, 200);
+  auto page = page_client("p1");
+  page.open();
+  page.send("/ipc/grant", "g1", nlohmann::json{{"path", home_clip.string()}}.dump());
+  EXPECT_EQ(page.answer("g1").value()["resolved"], true);
   auto granted = client().Get(asset_url(home_clip).c_str(), cookie);
   ASSERT_TRUE(granted);
   EXPECT_EQ(granted->status, 200);
   EXPECT_EQ(granted->get_header_value("Content-Type"), "video/quicktime");
   EXPECT_EQ(granted->body, content_);
 
-  auto missing = invoke("grant", nlohmann::json{{"path", (base_ / "nothing.mp4").string()}}.dump());
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, 400);
+  page.send("/ipc/grant", "g2", nlohmann::json{{"path", (base_ / "nothing.mp4").string()}}.dump());
+  EXPECT_EQ(page.answer("g2").value()["resolved"], false);
+}
+
+
+TEST_F(AppServerTest, IdleAndSlowConnectionsLeaveThePageServed) {
+  // Eighty connections that never finish a request head (a header line at a
+  // time, or nothing at all) hold no request thread: the page is answered
+  // while every one of them is still open.
+  std::vector<int> slow;
+  for (int i = 0; i < 80; ++i) {
+    const int sock = connect_to(server_->port());
+    ASSERT_GE(sock, 0);
+    if (i % 2 == 0) send_text(sock, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    slow.push_back(sock);
+  }
+  auto page = client().Get("/", {{"Cookie", cookie_}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  for (int sock : slow) {
+    EXPECT_TRUE(still_open(sock));
+    ::close(sock);
+  }
+}
+
+TEST_F(AppServerTest, RefusalsComeBeforeAnythingElseIsRead) {
+  const std::string own_host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+  const std::string cookie = "Cookie: " + cookie_ + "\r\n";
+  const std::string clip = asset_url(base_ / "root" / "clip.mp4");
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string status_line;
+  };
+  const std::vector<Case> cases = {
+      {"an unreadable range without a session", "GET " + clip + " HTTP/1.1\r\n" + own_host + "Range: bytes=x-y\r\n\r\n",
+       "HTTP/1.1 403"},
+      {"an unreadable range with a session gets the whole file",
+       "GET " + clip + " HTTP/1.1\r\n" + own_host + cookie + "Range: bytes=x-y\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200"},
+      {"a second Host header after ours",
+       "GET / HTTP/1.1\r\n" + own_host + "Host: evil.example\r\n" + cookie + "\r\n", "HTTP/1.1 403"},
+      {"a second Host header before ours",
+       "GET / HTTP/1.1\r\nHost: evil.example\r\n" + own_host + cookie + "\r\n", "HTTP/1.1 403"},
+      {"a page of another site", "GET " + clip + " HTTP/1.1\r\n" + own_host + cookie + "Sec-Fetch-Site: cross-site\r\n\r\n",
+       "HTTP/1.1 403"},
+      {"a page on another port of this computer",
+       "GET " + clip + " HTTP/1.1\r\n" + own_host + cookie + "Sec-Fetch-Site: same-site\r\n\r\n", "HTTP/1.1 403"},
+      {"our own page", "GET " + clip + " HTTP/1.1\r\n" + own_host + cookie +
+                           "Sec-Fetch-Site: same-origin\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+      {"the user opening the address",
+       "GET / HTTP/1.1\r\n" + own_host + cookie + "Sec-Fetch-Site: none\r\nConnection: close\r\n\r\n", "HTTP/1.1 200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int sock = connect_to(server_->port());
+    ASSERT_GE(sock, 0);
+    send_text(sock, c.request);
+    const std::string answer = read_until_closed(sock);
+    ::close(sock);
+    EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("Cross-Origin-Resource-Policy: same-origin"), std::string::npos);
+  }
+}
+
+// The same server with short waits, to see them end.
+class AppServerTimingTest : public AppServerTest {
+ protected:
+  HttpTiming timing() const override {
+    return {std::chrono::milliseconds(400), std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+            std::chrono::milliseconds(300)};
+  }
+};
+
+TEST_F(AppServerTimingTest, ConnectionsWithoutAWholeRequestInTimeAreClosed) {
+  const int idle = connect_to(server_->port());
+  const int trickling = connect_to(server_->port());
+  ASSERT_GE(idle, 0);
+  ASSERT_GE(trickling, 0);
+  send_text(trickling, "GET / HTTP/1.1\r\n");
+  std::string answered;
+  for (int i = 0; i < 20 && still_open(trickling); ++i) {
+    send_text(trickling, "X-Slow: " + std::to_string(i) + "\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(read_until_closed(trickling), "") << "closed without an answer";
+  EXPECT_EQ(read_until_closed(idle), "");
+  ::close(idle);
+  ::close(trickling);
+
+  // A kept-alive connection is served again, then closed once idle.
+  const int kept = connect_to(server_->port());
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nCookie: " + cookie_ + "\r\n\r\n";
+  send_text(kept, request);
+  send_text(kept, request);
+  const std::string both = read_until_closed(kept);
+  ::close(kept);
+  EXPECT_EQ(both.find("HTTP/1.1 200"), 0u);
+  EXPECT_NE(both.find("HTTP/1.1 200", 1), std::string::npos);
 }
 
 }  // namespace

@@ -128,6 +128,19 @@ TEST_F(WindowTest, PageInvokesCommands) {
             R"("Parent directory does not exist")");
 }
 
+TEST_F(WindowTest, LongCommandsInFlightLeaveThePollsAnswering) {
+  // The web view has only a few connections per origin; on a road where each
+  // call held one, ten long commands left the polls hanging.
+  const std::string got = run_in_page(R"(
+    const held = Array.from({length: 10}, (_, i) => m.invoke('hold', {key: `w${i}`}));
+    const polls = [];
+    for (let i = 0; i < 20; i++) polls.push((await m.invoke('echo', {i})).i);
+    for (let i = 9; i >= 0; i--) await m.invoke('release', {key: `w${i}`, value: i});
+    return {polls: polls.length, held: await Promise.all(held)};)");
+  EXPECT_EQ(nlohmann::json::parse(got),
+            (nlohmann::json{{"polls", 20}, {"held", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+}
+
 TEST_F(WindowTest, PageReachesThePlatformServicesOfItsWindow) {
   EXPECT_EQ(run_in_page("const { platform } = m; return await platform.app.getVersion();"), R"("1.6.0")");
   EXPECT_EQ(run_in_page("return await m.platform.window.isFullscreen();"), "false");

@@ -5,10 +5,14 @@
 #include "host/desktop_app_handle.h"
 #include "host/platform_services.h"
 #include "../support/temp_folder.h"
+#include "page_stream_client.h"
 #include "test_dispatcher.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <future>
+#include <memory>
 
 namespace sorvane::host {
 namespace {
@@ -36,7 +40,12 @@ class PlatformServicesTest : public ::testing::Test {
             [this]() -> std::optional<std::filesystem::path> { return folder_.path() / "video.sorvane.desktop"; },
             "1.6.0"}) {}
 
-  shell::Answer call(const std::string& name, Json args = Json::object()) { return services_.invoke(name, args); }
+  shell::Answer call(const std::string& name, Json args = Json::object()) {
+    auto answered = std::make_shared<std::promise<shell::Answer>>();
+    auto answer = answered->get_future();
+    services_.submit(name, std::move(args), [answered](shell::Answer a) { answered->set_value(std::move(a)); });
+    return answer.get();
+  }
 
   sorvane::testing::TempFolder folder_;
   HeadlessWindowServices window_;
@@ -181,17 +190,20 @@ TEST_F(PlatformServicesTest, ThePageReachesThemOverHttpBehindTheAccessGuard) {
   DesktopAppHandle handle(events, scope, loop);
   CommandBridge bridge(testing::test_dispatcher(handle), [](std::function<void()> job) { job(); });
   AppServer server(scope, events, bridge, "default-src 'self'",
-                   [this](const std::string& name, const Json& args) { return services_.invoke(name, args); });
+                   PlatformHook{[this](const std::string& name) { return services_.refusal(name); },
+                                [this](const std::string& name, Json args, shell::AnswerChannel answer) {
+                                  services_.submit(name, std::move(args), std::move(answer));
+                                }});
   server.start(0);
   const std::string set_cookie = server.access().session_cookie();
   const std::string cookie = set_cookie.substr(0, set_cookie.find(';'));
   const httplib::Headers page = {{"Cookie", cookie}, {"Origin", server.access().origin()}};
   httplib::Client client("127.0.0.1", server.port());
 
-  auto version = client.Post("/platform/app.version", page, "", "application/json");
-  ASSERT_TRUE(version);
-  EXPECT_EQ(version->status, 200);
-  EXPECT_EQ(version->body, "\"1.6.0\"");
+  testing::PageStreamClient stream(server.port(), cookie, server.access().origin(), "p1");
+  stream.open();
+  EXPECT_EQ(stream.send("/platform/app.version", "v", "").first, AppServer::kAcceptedStatus);
+  EXPECT_EQ(stream.answer("v").value().dump(), R"({"call":"v","resolved":true,"value":"1.6.0"})");
 
   auto refused = client.Post("/platform/fs.read_file", page, R"({"path":"/etc/passwd"})", "application/json");
   ASSERT_TRUE(refused);

@@ -1,6 +1,8 @@
 #include "test_dispatcher.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,11 +17,18 @@ struct Gathering {
   std::vector<shell::AnswerChannel> waiting;
 };
 
+// Answers held until released by key: long commands whose end the test picks.
+struct Holding {
+  std::mutex mutex;
+  std::multimap<std::string, shell::AnswerChannel> held;
+};
+
 }  // namespace
 
 DispatchHook test_dispatcher(shell::AppHandle& app) {
   auto gathering = std::make_shared<Gathering>();
-  return [&app, gathering](std::string_view name, nlohmann::ordered_json args,
+  auto holding = std::make_shared<Holding>();
+  return [&app, gathering, holding](std::string_view name, nlohmann::ordered_json args,
                            shell::AnswerChannel answer) {
     if (name == "echo") {
       answer({true, std::move(args)});
@@ -49,6 +58,20 @@ DispatchHook test_dispatcher(shell::AppHandle& app) {
         if (gathering->waiting.size() >= count) ready.swap(gathering->waiting);
       }
       for (auto& channel : ready) channel({true, ready.size()});
+    } else if (name == "hold") {
+      std::lock_guard lock(holding->mutex);
+      holding->held.emplace(args.value("key", std::string()), std::move(answer));
+    } else if (name == "release") {
+      std::vector<shell::AnswerChannel> released;
+      {
+        std::lock_guard lock(holding->mutex);
+        const auto [first, last] = holding->held.equal_range(args.value("key", std::string()));
+        for (auto it = first; it != last; ++it) released.push_back(std::move(it->second));
+        holding->held.erase(first, last);
+      }
+      const auto value = args.value("value", nlohmann::ordered_json());
+      for (auto& channel : released) channel({true, value});
+      answer({true, released.size()});
     } else if (name == "drop") {
       // The channel goes out of scope unanswered.
     } else {

@@ -6,6 +6,9 @@
 //   grant {path}          grants the file to the asset scope
 //   later {value}         resolves with `value` from another thread
 //   gather {count}        answers only once `count` of them wait at once
+//   hold {key}            answers when `release` names its key
+//   release {key, value}  answers the held calls of `key` with `value`,
+//                         and itself with how many it released
 //   drop                  takes the request and never answers
 #include "host/command_bridge.h"
 #include "shell/app_handle.h"

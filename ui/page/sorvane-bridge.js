@@ -2,51 +2,122 @@
 // local media and the platform services of its window, all on the page's
 // own origin.
 
+// Calls never hold a request open: the request only hands the call over
+// (and is acknowledged at once); the answer comes on the page's one event
+// stream. A browser has only a handful of connections per origin, and the
+// polls must not wait behind minutes-long copies, scans and uploads.
+
+// This page load's id: the core sends our answers to our stream alone, and a
+// reloaded page is a new page.
+const PAGE = randomId();
+const ANSWER_EVENT = "ipc-answer";
+const GAP_EVENT = "stream-gap";
+const RECONNECT_MS = 1000;
+
+let nextCall = 1;
+const calls = new Map(); // call id -> { name, resolve, reject }
+
+function randomId() {
+  const bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
 /**
  * Runs a backend command. Resolves with its result; rejects with its error
  * text (a plain string), the way every caller shows and compares it.
  */
 export function invoke(name, args = {}) {
-  return post(`/ipc/${encodeURIComponent(name)}`, name, args);
+  return call(`/ipc/${encodeURIComponent(name)}`, name, args);
 }
 
-async function post(path, name, args) {
-  let response;
-  try {
-    response = await fetch(path, {
+function call(path, name, args) {
+  const id = String(nextCall++);
+  return new Promise((resolve, reject) => {
+    calls.set(id, { name, resolve, reject });
+    eventStream();
+    const refuse = (text) => {
+      if (calls.delete(id)) reject(text);
+    };
+    fetch(path, {
       method: "POST",
-      headers: { "Content-Type": "application/json" },
+      headers: { "Content-Type": "application/json", "X-Sorvane-Page": PAGE, "X-Sorvane-Call": id },
       body: JSON.stringify(args ?? {}),
       credentials: "same-origin",
       cache: "no-store",
-    });
-  } catch (error) {
-    throw `The application did not answer ${name}: ${error?.message ?? error}`;
+    }).then(
+      async (response) => {
+        if (response.status === 202) return;
+        if (response.status === 400) refuse(await response.json());
+        else refuse(`The application refused ${name} (HTTP ${response.status})`);
+      },
+      (error) => refuse(`The application did not answer ${name}: ${error?.message ?? error}`),
+    );
+  });
+}
+
+function answer({ call: id, resolved, value }) {
+  const pending = calls.get(id);
+  if (!pending) return; // a call of ours the page stopped waiting for
+  calls.delete(id);
+  if (resolved) pending.resolve(value);
+  else pending.reject(value);
+}
+
+// The stream resumed after the core dropped events we missed: calls whose
+// answers were among them (or all calls, when the core is another run) will
+// never be answered.
+function gap({ lost, restarted }) {
+  if (restarted) lastEventId = null;
+  for (const [id, pending] of calls) {
+    if (!restarted && !lost.includes(id)) continue;
+    calls.delete(id);
+    pending.reject(`The answer to ${pending.name} was lost while the page was not connected; try again`);
   }
-  if (response.status === 200) return response.json();
-  if (response.status === 400) throw await response.json();
-  throw `The application refused ${name} (HTTP ${response.status})`;
 }
 
 let source = null;
 let opened = null;
+let lastEventId = null;
 const handlers = new Map(); // event name -> Set of handlers
 
 function eventStream() {
-  if (!source) {
-    source = new EventSource("/events");
-    opened = new Promise((resolve) => source.addEventListener("open", () => resolve(), { once: true }));
-  }
+  if (!source) connect();
   return opened;
 }
 
-function deliver(message) {
-  const payload = JSON.parse(message.data);
-  for (const handler of handlers.get(message.type) ?? []) {
+function connect() {
+  const query = new URLSearchParams({ page: PAGE });
+  if (lastEventId !== null) query.set("last", lastEventId);
+  source = new EventSource(`/events?${query}`);
+  const current = source;
+  opened = new Promise((resolve) => current.addEventListener("open", () => resolve(), { once: true }));
+  current.addEventListener("message", receive);
+  current.addEventListener("error", () => {
+    // The browser reconnects by itself (with the last id) unless the answer
+    // was not a stream; then we open a new one that resumes where we were.
+    if (current.readyState !== EventSource.CLOSED || source !== current) return;
+    setTimeout(() => {
+      if (source === current) connect();
+    }, RECONNECT_MS);
+  });
+}
+
+function receive(message) {
+  if (message.lastEventId) {
+    const id = Number(message.lastEventId);
+    // A replay never repeats what we saw, but a resumed stream may overlap.
+    if (lastEventId !== null && id <= Number(lastEventId)) return;
+    lastEventId = message.lastEventId;
+  }
+  const { event, payload } = JSON.parse(message.data);
+  if (event === ANSWER_EVENT) return answer(payload);
+  if (event === GAP_EVENT) return gap(payload);
+  for (const handler of handlers.get(event) ?? []) {
     try {
-      handler({ event: message.type, payload });
+      handler({ event, payload });
     } catch (error) {
-      console.error(`[bridge] handler of ${message.type} failed`, error);
+      console.error(`[bridge] handler of ${event} failed`, error);
     }
   }
 }
@@ -57,10 +128,7 @@ function deliver(message) {
  */
 export async function listen(event, handler) {
   const opening = eventStream();
-  if (!handlers.has(event)) {
-    handlers.set(event, new Set());
-    source.addEventListener(event, deliver);
-  }
+  if (!handlers.has(event)) handlers.set(event, new Set());
   handlers.get(event).add(handler);
   await opening;
   return () => unlisten(event, handler);
@@ -71,10 +139,7 @@ export function unlisten(event, handler) {
   const set = handlers.get(event);
   if (!set) return;
   set.delete(handler);
-  if (set.size === 0) {
-    handlers.delete(event);
-    source?.removeEventListener(event, deliver);
-  }
+  if (set.size === 0) handlers.delete(event);
 }
 
 /** The URL under which the page loads the local file at `path`. */
@@ -84,7 +149,7 @@ export function assetUrl(path) {
 
 // A platform operation of the window; rejects with its error text.
 function operation(name, args = {}) {
-  return post(`/platform/${encodeURIComponent(name)}`, name, args);
+  return call(`/platform/${encodeURIComponent(name)}`, name, args);
 }
 
 const UPDATE_PROGRESS = "updater-download-progress";
