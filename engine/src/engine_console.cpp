@@ -47,6 +47,8 @@ void report_failure(std::string_view prefix, std::string_view cause) {
   last_failure.assign(cause);
 }
 
+void note_failure(std::string_view cause) { last_failure.assign(cause); }
+
 void forget_failure() { last_failure.clear(); }
 
 std::string take_failure() { return std::exchange(last_failure, std::string()); }

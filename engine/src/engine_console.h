@@ -19,6 +19,10 @@ void route_libav_log();
 // core takes with native_take_failure_text to tell the operator why.
 void report_failure(std::string_view prefix, std::string_view cause);
 
+// Keeps `cause` as the calling thread's reason without printing a line, for
+// the refusals whose lines are fixed as none.
+void note_failure(std::string_view cause);
+
 // Forgets the calling thread's reason; every entry point starts with this.
 void forget_failure();
 

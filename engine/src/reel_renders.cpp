@@ -84,8 +84,9 @@ int32_t render_vertical_reel(const char* input_path, double start, double durati
   const PlaceOutcome placed = place_clip(input_path, start, duration, std::nullopt, *session, clips);
   switch (placed.result) {
     case Placing::placed: break;
-    case Placing::no_picture: report_failure(kReelFailurePrefix, placed.message); return kReelNoPicture;
-    case Placing::bad_range: report_failure(kReelFailurePrefix, placed.message); return kReelInsertError;
+    // The single reel prints nothing for these; the caller still learns why.
+    case Placing::no_picture: note_failure(placed.message); return kReelNoPicture;
+    case Placing::bad_range: note_failure(placed.message); return kReelInsertError;
   }
   const MediaTime length = clips.front().length;
   ReelTimeline timeline(std::move(clips), lay_music(music_path, music_offset, length, *session),
@@ -135,7 +136,7 @@ int32_t render_vertical_sequence(const char* const* clip_paths, const double* cl
     const PlaceOutcome placed =
         place_clip(clip_paths[i], clip_starts[i], clip_durations[i], crop_centres[i], *session, clips);
     if (placed.result == Placing::no_picture) {
-      report_failure("[VerticalSequence] Failed to insert clip " + std::to_string(i) + ": ", placed.message);
+      note_failure(placed.message);
       return kSequenceNoPicture;
     }
     if (placed.result == Placing::bad_range) return refuse_clip(i, placed.message);
