@@ -23,15 +23,13 @@ run: build
 bench: build
 	@if [ -x bench/run ]; then bench/run $(BUILD_DIR); else echo "make bench: no benchmarks yet (bench/run)"; fi
 
-# Coverage-guided fuzzing of the camera-byte parsers (clang, libFuzzer, ASan,
-# UBSan) in its own build folder; FUZZ_SECONDS per fuzzer.
+# Coverage-guided fuzzing of the readers of outside bytes (clang, libFuzzer,
+# ASan, UBSan) in its own build folder; FUZZ_SECONDS per fuzzer. `make test`
+# builds the same fuzzers and runs each a few seconds.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSORVANE_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link" >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target box_reader_fuzzer gpmf_parser_fuzzer sorvane-make-fixture
-	@tests/fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS)
+	@tests/fuzz/build-and-run . $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -34,7 +34,10 @@ struct FileDescriptor {
 
 void respond_with_local_file(const std::filesystem::path& file, const httplib::Request& request,
                              httplib::Response& response) {
-  auto descriptor = std::make_shared<FileDescriptor>(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without waiting: a named pipe would hold the request thread until some
+  // writer came; only a regular file is served.
+  auto descriptor =
+      std::make_shared<FileDescriptor>(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info {};
   if (descriptor->fd < 0 || ::fstat(descriptor->fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     response.status = 404;

@@ -26,6 +26,8 @@ void ensure_sodium() {
 
 // Strict standard Base64 (canonical padding, nothing ignored).
 std::vector<std::uint8_t> decode_base64(std::string_view text, std::string_view what) {
+  // Nothing decodes to nothing; libsodium must not be handed null buffers.
+  if (text.empty()) return {};
   std::vector<std::uint8_t> bytes(text.size());
   std::size_t length = 0;
   const char* end = nullptr;

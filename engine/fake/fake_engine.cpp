@@ -233,6 +233,8 @@ char* native_extract_gpmf_accel(const char* path) {
       fake::detail::answer_call({Entry::extract_gpmf_accel, {text(path)}}).text);
 }
 
+char* native_take_failure_text(void) { return fake::detail::take_failure_text(); }
+
 void native_free_string(char* text) { fake::detail::take_back(text); }
 
 }  // extern "C"

@@ -77,9 +77,10 @@ struct Call {
 
 // What one call answers. Which fields count depends on the entry point:
 // `code` for renders, thumbnails, filmstrips and QR detection; `real` for the
-// duration; `text` for the JSON-returning entry points (nullopt answers null)
-// and, for QR detection, the payload copied into the caller's buffer when it
-// fits; `flag` for native_cancel_export. `progress` is reported to the
+// duration; `text` for the JSON-returning entry points (nullopt answers null),
+// for QR detection the payload copied into the caller's buffer when it fits,
+// and for a render answering a failure code the reason
+// native_take_failure_text gives next on that thread; `flag` for native_cancel_export. `progress` is reported to the
 // render's callback before it returns; `effect` runs inside the call (to
 // write the files a thumbnail or filmstrip reports, for example).
 struct Answer {

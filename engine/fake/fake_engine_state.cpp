@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 namespace sorvane::engine::fake {
 namespace {
@@ -240,7 +241,14 @@ Answer answer_call(Call call) {
   return answer;
 }
 
+namespace {
+thread_local std::optional<std::string> failure_text;
+}  // namespace
+
+char* take_failure_text() { return hand_out(std::exchange(failure_text, std::nullopt)); }
+
 int32_t run_render(Call call, native_progress_callback progress) {
+  failure_text.reset();
   const Entry entry = call.entry;
   const Call copy = call;
   State& s = state();
@@ -268,6 +276,7 @@ int32_t run_render(Call call, native_progress_callback progress) {
   }
   if (self.cancelled) return cancellation_code(entry);
   if (answer.code == 0 && progress != nullptr) progress(1.0f);
+  if (answer.code != 0) failure_text = answer.text;
   return answer.code;
 }
 

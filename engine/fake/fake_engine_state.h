@@ -13,6 +13,10 @@ Answer answer_call(Call call);
 // Returns the code the entry point answers.
 int32_t run_render(Call call, native_progress_callback progress);
 
+// native_take_failure_text's: the text of the calling thread's last render
+// that answered a failure, handed out once.
+char* take_failure_text();
+
 // native_cancel_export's behaviour.
 bool cancel_running_render();
 

@@ -27,6 +27,10 @@ extern "C" {
 
 typedef void (*native_progress_callback)(float fraction);
 
+/* No media lasts this long (about 31 years): a time or length in seconds
+ * beyond it, either way, lies past the end of any clip and is refused. */
+#define NATIVE_LONGEST_MEDIA_SECONDS 1e9
+
 /* 0 written, -1 composition, -2 export session, -3 export failed,
  * -4 cancelled, -5 other end state. */
 int32_t native_export_video(const char* input_path, const char* output_path,
@@ -166,6 +170,11 @@ char* native_analyze_video_frames(const char* path, double interval_seconds,
 /* Accelerometer averages over 0.1 s windows as JSON, or null. Not called by
  * the core. */
 char* native_extract_gpmf_accel(const char* path);
+
+/* Why the calling thread's last entry point failed, in the engine's words
+ * (for example that the output is one of the inputs), or null when it gave
+ * no reason; the reason is emptied. Release with native_free_string. */
+char* native_take_failure_text(void);
 
 /* Releases a text returned by the engine; null is ignored. */
 void native_free_string(char* text);

@@ -1,6 +1,7 @@
 // The C boundary's one rule: no exception crosses it. Each entry point runs
-// its body through guarded(), which turns an escaped exception into a line
-// and the entry point's failure answer. libav's log goes to the engine's
+// its body through guarded(), which starts it with no failure reason and
+// turns an escaped exception into a reported failure and the entry point's
+// failure answer. libav's log goes to the engine's
 // line writer from the first call of any entry point on.
 #pragma once
 
@@ -14,16 +15,17 @@ namespace sorvane::engine {
 template <class Answer, class Body>
 Answer guarded(const char* entry_point, Answer on_failure, Body&& body) noexcept {
   try {
+    forget_failure();
     route_libav_log();
     return body();
   } catch (const std::exception& error) {
     try {
-      print_line(std::string(entry_point) + ": internal error: " + error.what());
+      report_failure(std::string(entry_point) + ": ", std::string("internal error: ") + error.what());
     } catch (...) {
     }
   } catch (...) {
     try {
-      print_line(std::string(entry_point) + ": internal error");
+      report_failure(std::string(entry_point) + ": ", "internal error");
     } catch (...) {
     }
   }

@@ -23,8 +23,8 @@ constexpr RenderCodes kCinematicCodes{-4, -5, -6, "Branded render failed: "};
 constexpr int32_t kInsertError = -2;
 constexpr int32_t kMusicError = -3;
 
-int32_t refuse(int32_t code, const std::string& line) {
-  print_line(line);
+int32_t refuse(int32_t code, const std::string& prefix, const std::string& cause) {
+  report_failure(prefix, cause);
   return code;
 }
 
@@ -142,11 +142,11 @@ std::vector<BusPiece> clip_sound_pieces(const CinematicTimeline& timeline, const
 int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
   route_libav_log();
   if (args.clip_count < 0)
-    return refuse(kInsertError, "Failed to insert clip 0: the clip count " + std::to_string(args.clip_count) +
-                                    " is negative");
+    return refuse(kInsertError, "Failed to insert clip 0: ",
+                  "the clip count " + std::to_string(args.clip_count) + " is negative");
   if (args.clip_count > 0 &&
       (args.clip_paths == nullptr || args.clip_starts == nullptr || args.clip_durations == nullptr))
-    return refuse(kInsertError, "Failed to insert clip 0: the clip list is missing");
+    return refuse(kInsertError, "Failed to insert clip 0: ", "the clip list is missing");
 
   std::vector<const char*> sources;
   if (args.clip_count > 0) sources.assign(args.clip_paths, args.clip_paths + args.clip_count);
@@ -155,23 +155,23 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
     for (int32_t i = 0; i < args.song_count; ++i) sources.push_back(args.song_paths[i]);
   if (Status claimed = claim_output(args.output_path, sources.data(), static_cast<int32_t>(sources.size()));
       !claimed.is_ok())
-    return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix + claimed.message());
+    return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix, claimed.message());
   // Nothing to place is refused rather than written as an empty file.
-  if (args.clip_count == 0) return refuse(kInsertError, "Failed to insert clip 0: the edit has no clips");
+  if (args.clip_count == 0) return refuse(kInsertError, "Failed to insert clip 0: ", "the edit has no clips");
 
   auto session = std::make_shared<ExportSession>(args.progress);
   int failed_clip = 0;
   auto facts = read_clip_facts(args, *session, failed_clip);
   if (!facts.is_ok())
-    return refuse(kInsertError, "Failed to insert clip " + std::to_string(failed_clip) + ": " +
-                                    facts.status().message());
+    return refuse(kInsertError, "Failed to insert clip " + std::to_string(failed_clip) + ": ",
+                  facts.status().message());
   CinematicTimeline timeline = lay_out_edit(edit_request(args, std::move(facts.value())));
   for (const std::string& line : timeline.messages) print_line(line);
   if (timeline.total <= MediaTime{0})
-    return refuse(kCinematicCodes.failed, std::string(kCinematicCodes.failure_prefix) + "the edit has no length");
+    return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix, "the edit has no length");
 
   auto music = lay_music(args, timeline, *session);
-  if (!music.is_ok()) return refuse(kMusicError, music.status().message());
+  if (!music.is_ok()) return refuse(kMusicError, "", music.status().message());
   BedRequest bed_request{args.music_fade_out_at, args.duck_start, args.duck_end, args.ending_style,
                          args.duck_intro, music.value().song_switches};
   SoundAutomation automation = automate_sound(edit_times(timeline), bed_request);
@@ -183,7 +183,7 @@ int32_t render_cinematic(const CinematicArgs& args, const Branding& branding) {
   if (wants_branding(texts)) {
     auto built = BrandingOverlay::build(texts, to_seconds(timeline.total), timeline.outro_count);
     if (!built.is_ok())
-      return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix + built.status().message());
+      return refuse(kCinematicCodes.failed, kCinematicCodes.failure_prefix, built.status().message());
     overlay = std::move(built.value());
   }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -34,6 +35,23 @@ void print_line(std::string_view text) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+namespace {
+thread_local std::string last_failure;
+}  // namespace
+
+void report_failure(std::string_view prefix, std::string_view cause) {
+  std::string line(prefix);
+  line += cause;
+  print_line(line);
+  last_failure.assign(cause);
+}
+
+void note_failure(std::string_view cause) { last_failure.assign(cause); }
+
+void forget_failure() { last_failure.clear(); }
+
+std::string take_failure() { return std::exchange(last_failure, std::string()); }
 
 void route_libav_log() {
   static std::once_flag once;

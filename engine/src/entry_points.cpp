@@ -94,6 +94,16 @@ char* native_analyze_audio_band_energy(const char* path, double start_seconds,
   });
 }
 
+char* native_take_failure_text(void) {
+  // Not guarded: guarded() would forget the reason this is asked for.
+  try {
+    const std::string reason = take_failure();
+    return reason.empty() ? nullptr : caller_text(reason);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 void native_free_string(char* text) { std::free(text); }
 
 }  // extern "C"

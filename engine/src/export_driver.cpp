@@ -179,8 +179,7 @@ int32_t render_code(const ExportOutcome& outcome, const RenderCodes& codes) {
     case ExportEnd::failed:
       break;
   }
-  print_line(std::string(codes.failure_prefix) +
-             (outcome.error.empty() ? std::string("Unknown") : outcome.error));
+  report_failure(codes.failure_prefix, outcome.error.empty() ? std::string("Unknown") : outcome.error);
   return codes.failed;
 }
 

@@ -28,7 +28,7 @@ std::string frame_name(int index) {
 }
 
 int32_t thumbnail_failed(const Status& status) {
-  print_line("Thumbnail generation error: " + status.message());
+  report_failure("Thumbnail generation error: ", status.message());
   return -1;
 }
 
@@ -40,6 +40,8 @@ int32_t generate_thumbnail(const char* video_path, const char* output_path, doub
     return thumbnail_failed(Status::failure("no video or output path"));
   if (!std::isfinite(time_seconds))
     return thumbnail_failed(Status::failure("the time is not a number"));
+  if (!is_media_seconds(time_seconds))
+    return thumbnail_failed(Status::failure(std::string("the time lies past the end of ") + video_path));
   auto grabber = FrameGrabber::open(video_path);
   if (!grabber.is_ok()) return thumbnail_failed(grabber.status());
   auto frame = grabber.value()->nearest(media_time_from_seconds(time_seconds), kThumbnailTolerance);

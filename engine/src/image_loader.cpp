@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "input_file.h"
 #include "source_clip.h"
 #include "stream_decoder.h"
 
@@ -151,6 +152,7 @@ ImageKind sniff(const std::string& path) {
 }  // namespace
 
 Result<LumaImage> load_image_luma(const std::string& path) {
+  if (Status file = check_input_file(path); !file.is_ok()) return file;
   switch (sniff(path)) {
     case ImageKind::jpeg: return load_jpeg(path);
     case ImageKind::heif: return load_heif(path);

@@ -1,5 +1,6 @@
 #include "media_time.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -19,8 +20,16 @@ int64_t ceil_div(int64_t numerator, int64_t denominator) {
 
 }  // namespace
 
+bool is_media_seconds(double seconds) {
+  return std::isfinite(seconds) && std::fabs(seconds) <= kLongestMediaSeconds;
+}
+
 MediaTime media_time_from_seconds(double seconds) {
-  return {static_cast<int64_t>(std::llround(seconds * static_cast<double>(kTimescale)))};
+  if (std::isnan(seconds)) return {0};
+  // Held before the multiplication: a far larger product would not fit the
+  // ticks, and llround of it is undefined.
+  const double held = std::clamp(seconds, -kLongestMediaSeconds, kLongestMediaSeconds);
+  return {static_cast<int64_t>(std::llround(held * static_cast<double>(kTimescale)))};
 }
 
 double to_seconds(MediaTime time) {

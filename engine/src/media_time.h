@@ -4,7 +4,10 @@
 // edges land on exact sample and frame positions.
 #pragma once
 
+#include <compare>
 #include <cstdint>
+
+#include "sorvane_engine.h"
 
 extern "C" {
 #include <libavutil/rational.h>
@@ -22,7 +25,16 @@ struct MediaTime {
   MediaTime operator-(MediaTime other) const { return {ticks - other.ticks}; }
 };
 
-// Nearest tick of a finite number of seconds.
+// Times beyond the longest media are refused where they come in; the
+// conversion holds them at this bound, so tick arithmetic (times frame rates
+// and sample rates) can never overflow.
+inline constexpr double kLongestMediaSeconds = NATIVE_LONGEST_MEDIA_SECONDS;
+
+// Whether seconds are finite and within kLongestMediaSeconds either way.
+bool is_media_seconds(double seconds);
+
+// Nearest tick of a number of seconds, held within kLongestMediaSeconds
+// either way; NaN is 0.
 MediaTime media_time_from_seconds(double seconds);
 double to_seconds(MediaTime time);
 

@@ -27,7 +27,7 @@ Status insert_clip(SequenceTimeline& timeline, const char* path, double start, d
 }
 
 int32_t refuse_output(const Status& refusal, const RenderCodes& codes) {
-  print_line(codes.failure_prefix + refusal.message());
+  report_failure(codes.failure_prefix, refusal.message());
   return codes.failed;
 }
 
@@ -43,7 +43,7 @@ int32_t export_video(const char* input_path, const char* output_path, double sta
   SequenceTimeline timeline;
   if (Status inserted = insert_clip(timeline, input_path, start_seconds, duration_seconds, *session);
       !inserted.is_ok()) {
-    print_line("Composition error: " + inserted.message());
+    report_failure("Composition error: ", inserted.message());
     return kExportVideoCompositionError;
   }
   const ExportOutcome outcome = run_export(timeline, output_path, use_hevc, session);
@@ -60,11 +60,11 @@ int32_t render_sequence(const char* const* clip_paths, const double* clip_starts
       "replay, no fades, no multi-song, no swell ending). If this render was supposed to be "
       "cinematic, the no-music fallback was taken — Phase C directives are dropped on this path.");
   if (clip_count < 0) {
-    print_line("Failed to insert clip 0: the clip count " + std::to_string(clip_count) + " is negative");
+    report_failure("Failed to insert clip 0: ", "the clip count " + std::to_string(clip_count) + " is negative");
     return kSequenceInsertError;
   }
   if (clip_count > 0 && (clip_paths == nullptr || clip_starts == nullptr || clip_durations == nullptr)) {
-    print_line("Failed to insert clip 0: the clip list is missing");
+    report_failure("Failed to insert clip 0: ", "the clip list is missing");
     return kSequenceInsertError;
   }
   if (Status claimed = claim_output(output_path, clip_paths, clip_count); !claimed.is_ok())
@@ -75,7 +75,7 @@ int32_t render_sequence(const char* const* clip_paths, const double* clip_starts
   for (int32_t i = 0; i < clip_count; ++i) {
     if (Status inserted = insert_clip(timeline, clip_paths[i], clip_starts[i], clip_durations[i], *session);
         !inserted.is_ok()) {
-      print_line("Failed to insert clip " + std::to_string(i) + ": " + inserted.message());
+      report_failure("Failed to insert clip " + std::to_string(i) + ": ", inserted.message());
       return kSequenceInsertError;
     }
   }

@@ -76,15 +76,17 @@ int32_t render_vertical_reel(const char* input_path, double start, double durati
   route_libav_log();
   const char* sources[] = {input_path, music_path};
   if (Status claimed = claim_output(output_path, sources, 2); !claimed.is_ok()) {
-    print_line(kReelFailurePrefix + claimed.message());
+    report_failure(kReelFailurePrefix, claimed.message());
     return kReelUnfinished;
   }
   auto session = std::make_shared<ExportSession>(progress);
   std::vector<ReelClip> clips;
-  switch (place_clip(input_path, start, duration, std::nullopt, *session, clips).result) {
+  const PlaceOutcome placed = place_clip(input_path, start, duration, std::nullopt, *session, clips);
+  switch (placed.result) {
     case Placing::placed: break;
-    case Placing::no_picture: return kReelNoPicture;
-    case Placing::bad_range: return kReelInsertError;
+    // The single reel prints nothing for these; the caller still learns why.
+    case Placing::no_picture: note_failure(placed.message); return kReelNoPicture;
+    case Placing::bad_range: note_failure(placed.message); return kReelInsertError;
   }
   const MediaTime length = clips.front().length;
   ReelTimeline timeline(std::move(clips), lay_music(music_path, music_offset, length, *session),
@@ -97,7 +99,10 @@ int32_t render_vertical_reel(const char* input_path, double start, double durati
     case ExportEnd::cancelled: break;
   }
   // A cancelled export carries no error: its line ends after the prefix.
-  print_line(kReelFailurePrefix + outcome.error);
+  if (outcome.error.empty())
+    print_line(kReelFailurePrefix);
+  else
+    report_failure(kReelFailurePrefix, outcome.error);
   return kReelUnfinished;
 }
 
@@ -107,7 +112,7 @@ int32_t render_vertical_sequence(const char* const* clip_paths, const double* cl
                                  native_progress_callback progress) {
   route_libav_log();
   const auto refuse_clip = [](int32_t clip, const std::string& cause) {
-    print_line("[VerticalSequence] Failed to insert clip " + std::to_string(clip) + ": " + cause);
+    report_failure("[VerticalSequence] Failed to insert clip " + std::to_string(clip) + ": ", cause);
     return kSequenceInsertError;
   };
   if (clip_count < 0) return refuse_clip(0, "the clip count " + std::to_string(clip_count) + " is negative");
@@ -120,7 +125,7 @@ int32_t render_vertical_sequence(const char* const* clip_paths, const double* cl
   sources.push_back(music_path);
   if (Status claimed = claim_output(output_path, sources.data(), static_cast<int32_t>(sources.size()));
       !claimed.is_ok()) {
-    print_line(kSequenceCodes.failure_prefix + claimed.message());
+    report_failure(kSequenceCodes.failure_prefix, claimed.message());
     return kSequenceCodes.failed;
   }
 
@@ -130,7 +135,10 @@ int32_t render_vertical_sequence(const char* const* clip_paths, const double* cl
   for (int32_t i = 0; i < clip_count; ++i) {
     const PlaceOutcome placed =
         place_clip(clip_paths[i], clip_starts[i], clip_durations[i], crop_centres[i], *session, clips);
-    if (placed.result == Placing::no_picture) return kSequenceNoPicture;
+    if (placed.result == Placing::no_picture) {
+      note_failure(placed.message);
+      return kSequenceNoPicture;
+    }
     if (placed.result == Placing::bad_range) return refuse_clip(i, placed.message);
     length = length + clips.back().length;
   }

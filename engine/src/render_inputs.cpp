@@ -35,6 +35,13 @@ Status check_range_numbers(const std::string& path, double start, double duratio
   if (start < 0 || duration < 0)
     return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) + ") of " +
                            path + " is negative");
+  // Beyond any media length: no clip reaches such a start or holds such a
+  // length, and their ticks would not fit.
+  if (start > kLongestMediaSeconds)
+    return Status::failure("the range starting at " + number_text(start) + " s lies past the end of " + path);
+  if (duration > kLongestMediaSeconds)
+    return Status::failure("the range (" + number_text(start) + ", " + number_text(duration) + ") of " +
+                           path + " is longer than any media");
   return Status::ok();
 }
 

@@ -160,6 +160,13 @@ Status SegmentPlayer::keep_streams_level() {
 }
 
 Status SegmentPlayer::finish() {
+  if (want_video_ && !video_done_) {
+    // The pictures stopped before the range's end: a short stop is a last
+    // frame, a long one a source that ran out.
+    const double wanted = to_seconds(segment_.source_start + segment_.duration);
+    const double ends = held_ ? segment_.clip->picture_end_seconds(held_.get()) : to_seconds(segment_.source_start);
+    if (Status left = segment_.clip->check_not_run_out(ends, wanted); !left.is_ok()) return left;
+  }
   if (want_audio_ && !audio_done_) {
     auto drained = audio_conformer_.drain();
     if (!drained.is_ok()) return drained.status();

@@ -1,8 +1,9 @@
 // Plays one range of one source onto the output timeline, frame-accurately:
 // output frame n shows the last source frame due at its instant (the range
 // start plus n's offset), and the sound is cut to the sample. Where the
-// source has no picture or no sound, or ends early, the stretch is filled
-// (the last picture held, else black; silence).
+// source has no picture or no sound, or ends a little early, the stretch is
+// filled (the last picture held, else black; silence); a source whose
+// pictures stop well before the range's end has run out and fails the play.
 #pragma once
 
 #include <optional>

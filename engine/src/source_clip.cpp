@@ -1,6 +1,9 @@
 #include "source_clip.h"
 
+#include <cstdio>
 #include <vector>
+
+#include "input_file.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -30,6 +33,7 @@ AVStream* first_stream(AVFormatContext* format, AVMediaType type) {
 Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path,
                                                    const AVIOInterruptCB& interrupt,
                                                    int64_t max_pixels) {
+  if (Status file = check_input_file(path); !file.is_ok()) return file;
   std::unique_ptr<SourceClip> clip(new SourceClip());
   clip->path_ = path;
   AVFormatContext* format = avformat_alloc_context();
@@ -68,6 +72,22 @@ Result<std::unique_ptr<SourceClip>> SourceClip::open(const std::string& path,
 double SourceClip::duration_seconds() const {
   if (format_->duration <= 0) return -1.0;
   return timestamp_to_seconds(format_->duration, AV_TIME_BASE_Q);
+}
+
+double SourceClip::picture_end_seconds(const AVFrame* frame) const {
+  const AVStream* stream = video_;
+  const double at = timestamp_to_seconds(relative(stream, frame->best_effort_timestamp), stream->time_base);
+  if (frame->pkt_duration > 0) return at + timestamp_to_seconds(frame->pkt_duration, stream->time_base);
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  return rate.num > 0 && rate.den > 0 ? at + av_q2d(av_inv_q(rate)) : at;
+}
+
+Status SourceClip::check_not_run_out(double ends_seconds, double wanted_seconds) const {
+  if (!(wanted_seconds - ends_seconds > kRunOutSlackSeconds)) return Status::ok();
+  char times[96];
+  std::snprintf(times, sizeof times, " ends at %.2f s, before the %.2f s the render asks of it", ends_seconds,
+                wanted_seconds);
+  return Status::failure("the clip " + path_ + times);
 }
 
 int64_t SourceClip::relative(const AVStream* stream, int64_t timestamp) const {

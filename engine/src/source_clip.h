@@ -12,6 +12,10 @@
 
 namespace sorvane::engine {
 
+// How far short of an asked time a source's pictures may stop: a last frame
+// or a sound track a little longer than the picture is normal.
+inline constexpr double kRunOutSlackSeconds = 0.5;
+
 class SourceClip {
  public:
   // `interrupt` (an export's cancel) stops a blocked read; analyses that
@@ -33,6 +37,16 @@ class SourceClip {
   int64_t relative(const AVStream* stream, int64_t timestamp) const;
   // Positions the reader at or before `source_time` on every stream.
   Status seek_before(MediaTime source_time);
+
+  // When the picture `frame` of the video stream stops showing, in seconds
+  // of source time: its time plus its duration (or one frame of the
+  // stream's rate when it carries none).
+  double picture_end_seconds(const AVFrame* frame) const;
+
+  // Fails when the source's pictures, which end at `ends_seconds`, stop
+  // more than kRunOutSlackSeconds short of the source time `wanted_seconds` a
+  // render asks of it: a recording cut off before its header's length.
+  Status check_not_run_out(double ends_seconds, double wanted_seconds) const;
 
  private:
   SourceClip() = default;

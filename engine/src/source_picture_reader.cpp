@@ -94,6 +94,13 @@ Result<const AVFrame*> SourcePictureReader::picture_at(SourceInstant instant) {
     current_ = std::move(ahead_.front());
     ahead_.pop_front();
   }
+  // Past the last picture: fine near the end, a cut-off recording when the
+  // instant lies well beyond it.
+  if (current_ && ended_ && ahead_.empty()) {
+    const double wanted = static_cast<double>(instant.value) * av_q2d(instant.time_base);
+    if (Status left = clip_->check_not_run_out(clip_->picture_end_seconds(current_.get()), wanted); !left.is_ok())
+      return left;
+  }
   return static_cast<const AVFrame*>(current_.get());
 }
 

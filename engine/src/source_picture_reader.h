@@ -21,7 +21,8 @@ class SourcePictureReader {
 
   // The picture shown at `instant`: the last one due at or before it, or
   // the first one for an instant before any. Null when the source has
-  // none. Valid until the next call.
+  // none. Fails when the pictures end well before the instant (the source
+  // ran out). Valid until the next call.
   Result<const AVFrame*> picture_at(SourceInstant instant);
 
  private:

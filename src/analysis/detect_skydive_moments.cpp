@@ -48,9 +48,11 @@ common::Expected<DetectionResult, std::string> detect_skydive_moments_using(
 
   auto telemetry = blocking_step<std::optional<GpmfTelemetry>>(
       run_step, "GPMF task join error", [&]() -> std::optional<GpmfTelemetry> {
-        const auto bytes = extract_gpmf_binary(video_path);
-        if (!bytes || bytes->empty()) return std::nullopt;
-        GpmfTelemetry parsed = parse_gpmf_telemetry(*bytes, duration);
+        const auto track = extract_gpmf_track(video_path);
+        if (!track || track->bytes.empty()) return std::nullopt;
+        // The track's own sample times place each block; a recording cut
+        // short is not stretched over the clip's length.
+        GpmfTelemetry parsed = parse_gpmf_telemetry(track->bytes, duration, track->blocks);
         if (parsed.accel.size() < kMinAccelSamples) {
           log->warn("GPMF data found but only {} accel samples (need >100)", parsed.accel.size());
           return std::nullopt;

@@ -28,33 +28,36 @@ std::string path_text(const std::string& path) { return common::utf8_lossy(path)
 // What reading one track gave: its bytes, nothing to go on with, or an I/O
 // error that ends the extraction.
 struct TrackRead {
-  std::optional<std::vector<std::uint8_t>> bytes;
+  std::optional<GpmfTrackBytes> track;
   bool io_failed = false;
 };
 
-// Reads every in-file sample in order, merging neighbours into one read.
+// Reads every in-file sample in order, merging neighbours into one read;
+// each in-file sample's place is noted with its time when the track has times.
 TrackRead read_track_bytes(const ReadOnlyFile& file, std::uint64_t file_length,
                            const GpmfTrackInfo& track, std::uint64_t total) {
-  std::vector<std::uint8_t> bytes(total);
+  GpmfTrackBytes read;
+  read.bytes.resize(total);
   std::size_t filled = 0;
   const auto& samples = track.samples;
+  const bool timed = track.times.size() == samples.size();
   for (std::size_t i = 0; i < samples.size();) {
     if (!inside_file(samples[i], file_length)) {
       ++i;
       continue;
     }
     const std::uint64_t offset = samples[i].offset;
-    std::uint64_t length = samples[i].size;
-    std::size_t j = i + 1;
-    while (j < samples.size() && inside_file(samples[j], file_length) &&
-           samples[j].offset == offset + length) {
+    std::uint64_t length = 0;
+    std::size_t j = i;
+    do {
+      if (timed) read.blocks.push_back({filled + length, track.times[j]});
       length += samples[j++].size;
-    }
-    if (!read_exact_into(file, offset, bytes.data() + filled, length).empty()) return {{}, true};
+    } while (j < samples.size() && inside_file(samples[j], file_length) && samples[j].offset == offset + length);
+    if (!read_exact_into(file, offset, read.bytes.data() + filled, length).empty()) return {{}, true};
     filled += length;
     i = j;
   }
-  return {std::move(bytes), false};
+  return {std::move(read), false};
 }
 
 // The bytes of the track's in-file samples; counting stops once it passes `ceiling`.
@@ -103,10 +106,24 @@ std::optional<GpmfTrackInfo> parse_trak_for_gpmf(std::span<const std::uint8_t> t
   if (!stsc) return std::nullopt;
   auto rows = parse_stsc(*stsc);
   if (!rows) return std::nullopt;
-  return GpmfTrackInfo{build_sample_offsets(*sizes, *offsets, *rows), track_id};
+  GpmfTrackInfo info{build_sample_offsets(*sizes, *offsets, *rows), track_id, {}};
+  // The times are a bonus: without them the blocks are spread evenly.
+  auto mdhd = find_inner_box(*mdia, fourcc("mdhd"));
+  auto stts = find_inner_box(*stbl, fourcc("stts"));
+  auto timescale = mdhd ? mdhd_timescale(*mdhd) : std::nullopt;
+  if (stts && timescale) {
+    if (auto times = sample_times(*stts, *timescale, info.samples.size())) info.times = std::move(*times);
+  }
+  return info;
 }
 
 std::optional<std::vector<std::uint8_t>> extract_gpmf_binary(const std::string& path) {
+  auto track = extract_gpmf_track(path);
+  if (!track) return std::nullopt;
+  return std::move(track->bytes);
+}
+
+std::optional<GpmfTrackBytes> extract_gpmf_track(const std::string& path) {
   auto log = sorvane::log::logger(sorvane::log::kAnalysis);
   auto file = ReadOnlyFile::open(path);
   if (!file.ok()) return std::nullopt;
@@ -153,11 +170,11 @@ std::optional<std::vector<std::uint8_t>> extract_gpmf_binary(const std::string& 
     }
     TrackRead read = read_track_bytes(*file.value, file_length, track, total);
     if (read.io_failed) return std::nullopt;
-    const auto& bytes = *read.bytes;
+    const auto& bytes = read.track->bytes;
     if (starts_with_fourcc(bytes, kDevc)) {
       log->info("Found GPMF data in track #{} — {} bytes (starts with DEVC)", track.track_id,
                 bytes.size());
-      return std::move(*read.bytes);
+      return std::move(*read.track);
     }
     const std::span<const std::uint8_t> head(bytes.data(), std::min<std::size_t>(bytes.size(), 4));
     log->info("Track #{} has {} bytes but no DEVC header (first 4 bytes: {}), skipping",

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/sample_tables.h"
+#include "analysis/sample_times.h"
 
 namespace sorvane::analysis {
 
@@ -19,6 +20,15 @@ inline constexpr std::uint64_t kMaxGpmfBytes = 256ULL * 1024 * 1024;
 struct GpmfTrackInfo {
   std::vector<SampleRef> samples;  // in sample-table order
   std::uint32_t track_id = 0;      // from `tkhd`; only for log lines
+  // One per sample, from the track's own tables; empty when they give none.
+  std::vector<SampleTime> times;
+};
+
+// The telemetry of a clip: the bytes of its samples back to back, and each
+// sample's place and time (empty when the track's tables give no times).
+struct GpmfTrackBytes {
+  std::vector<std::uint8_t> bytes;
+  std::vector<TimedBlock> blocks;
 };
 
 // The `gpmd`/`meta` track of one `trak` payload with its samples, or nothing
@@ -31,5 +41,8 @@ std::optional<GpmfTrackInfo> parse_trak_for_gpmf(std::span<const std::uint8_t> t
 // begins with `DEVC`, or nothing. Reads the file, writes nothing; the reason
 // for nothing is only in the log.
 std::optional<std::vector<std::uint8_t>> extract_gpmf_binary(const std::string& path);
+
+// As extract_gpmf_binary, with the samples' places and times.
+std::optional<GpmfTrackBytes> extract_gpmf_track(const std::string& path);
 
 }  // namespace sorvane::analysis

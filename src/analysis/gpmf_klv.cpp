@@ -20,7 +20,7 @@ std::optional<KlvItem> KlvCursor::next() {
     return std::nullopt;
   }
   const std::size_t declared = std::size_t{item.struct_size} * item.repeat;
-  const std::size_t start = pos_ + 8;
+  const std::size_t start = pos_ + kKlvHeaderBytes;
   const std::size_t available = bytes_.size() - start;
   item.payload = bytes_.subspan(start, declared < available ? declared : available);
   const std::size_t padded = (declared + 3) & ~std::size_t{3};

@@ -14,6 +14,9 @@ namespace sorvane::analysis {
 // a device (`DEVC`) and a stream (`STRM`). Nothing deeper is opened.
 inline constexpr int kMaxNestDepth = 3;
 
+// Key, type, struct size and repeat: the header before every payload.
+inline constexpr std::size_t kKlvHeaderBytes = 8;
+
 // One item: its header fields and its payload, cut at the container's end.
 struct KlvItem {
   FourCc key{};

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string_view>
@@ -147,9 +148,46 @@ void parse_stream(const KlvCursor& device, const KlvItem& strm, double slice_sta
   append_samples(sensor, scale, slice_start, slice, samples_for(telemetry, sensor.key));
 }
 
+// The stretch of time one device block's samples are spread over.
+struct BlockSpan {
+  double start = 0.0;
+  double length = 0.0;
+};
+
+// The span of every device block: from the sample times when given, else
+// equal slices of the clip's duration.
+std::vector<BlockSpan> device_spans(std::span<const std::uint8_t> bytes, const std::vector<KlvItem>& devices,
+                                    double duration_seconds, std::span<const TimedBlock> blocks) {
+  std::vector<BlockSpan> spans(devices.size());
+  if (blocks.empty()) {
+    const double slice = duration_seconds / static_cast<double>(devices.size());
+    for (std::size_t d = 0; d < devices.size(); ++d) spans[d] = {static_cast<double>(d) * slice, slice};
+    return spans;
+  }
+  // Each device block belongs to the sample its header starts in; blocks
+  // sharing one sample share its time evenly.
+  std::vector<std::size_t> owner(devices.size());
+  for (std::size_t d = 0; d < devices.size(); ++d) {
+    const std::size_t at = static_cast<std::size_t>(devices[d].payload.data() - bytes.data()) - kKlvHeaderBytes;
+    auto after = std::upper_bound(blocks.begin(), blocks.end(), at,
+                                  [](std::size_t offset, const TimedBlock& b) { return offset < b.byte_offset; });
+    owner[d] = after == blocks.begin() ? 0 : static_cast<std::size_t>(after - blocks.begin()) - 1;
+  }
+  for (std::size_t d = 0; d < devices.size();) {
+    std::size_t end = d;
+    while (end < devices.size() && owner[end] == owner[d]) ++end;
+    const SampleTime& time = blocks[owner[d]].time;
+    const double slice = time.duration / static_cast<double>(end - d);
+    for (std::size_t k = d; k < end; ++k) spans[k] = {time.start + static_cast<double>(k - d) * slice, slice};
+    d = end;
+  }
+  return spans;
+}
+
 }  // namespace
 
-GpmfTelemetry parse_gpmf_telemetry(std::span<const std::uint8_t> bytes, double duration_seconds) {
+GpmfTelemetry parse_gpmf_telemetry(std::span<const std::uint8_t> bytes, double duration_seconds,
+                                   std::span<const TimedBlock> blocks) {
   GpmfTelemetry telemetry;
   KlvCursor top(bytes);
   std::vector<KlvItem> devices;
@@ -158,14 +196,14 @@ GpmfTelemetry parse_gpmf_telemetry(std::span<const std::uint8_t> bytes, double d
   }
   if (devices.empty()) return telemetry;
 
-  const double slice = duration_seconds / static_cast<double>(devices.size());
+  const std::vector<BlockSpan> spans = device_spans(bytes, devices, duration_seconds, blocks);
   for (std::size_t d = 0; d < devices.size(); ++d) {
     auto device = top.enter(devices[d]);
     if (!device) continue;
     const KlvCursor device_level = *device;
     while (auto item = device->next()) {
       if (item->key == kStrm && !item->payload.empty()) {
-        parse_stream(device_level, *item, static_cast<double>(d) * slice, slice, telemetry);
+        parse_stream(device_level, *item, spans[d].start, spans[d].length, telemetry);
       }
     }
   }

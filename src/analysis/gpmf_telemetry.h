@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "analysis/sample_times.h"
+
 namespace sorvane::analysis {
 
 // One sensor sample: one value per component in stored order, and its time
@@ -31,9 +33,13 @@ struct GpmfTelemetry {
 };
 
 // Walks GPMF bytes (`DEVC` blocks of `STRM` streams), scales the sensor
-// values and spreads sample times evenly: each device block owns an equal
-// slice of `duration_seconds`. Never fails; unusable input gives empty lists.
-GpmfTelemetry parse_gpmf_telemetry(std::span<const std::uint8_t> bytes, double duration_seconds);
+// values and times them. Each device block owns the time of the track
+// sample it lies in (`blocks`, sorted by offset; blocks sharing a sample
+// share its time evenly); without sample times, each owns an equal slice of
+// `duration_seconds`. A block's samples are spread evenly over its time.
+// Never fails; unusable input gives empty lists.
+GpmfTelemetry parse_gpmf_telemetry(std::span<const std::uint8_t> bytes, double duration_seconds,
+                                   std::span<const TimedBlock> blocks = {});
 
 // The accelerometer divisor for an `ACCL` stream with SCAL value `scal` and
 // its payload: SCAL when plausible, else detected from the first sample's

@@ -1,5 +1,7 @@
 #include "analysis/read_only_file.h"
 
+#include "common/regular_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +18,9 @@ std::string errno_text(int code) { return std::strerror(code); }
 }  // namespace
 
 IoResult<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IoResult<ReadOnlyFile>::failure(errno_text(errno));
-  return IoResult<ReadOnlyFile>::success(ReadOnlyFile(fd));
+  auto fd = common::open_regular_file(path);
+  if (!fd) return IoResult<ReadOnlyFile>::failure(std::move(fd).error());
+  return IoResult<ReadOnlyFile>::success(ReadOnlyFile(*fd));
 }
 
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

@@ -22,7 +22,8 @@ struct IoResult {
 
 class ReadOnlyFile {
  public:
-  // Opens `path` read-only; the error is "{strerror}" of open(2).
+  // Opens the regular file `path` read-only, never waiting on a pipe or
+  // device; the error is "{strerror}" of open(2) or "not a regular file".
   static IoResult<ReadOnlyFile> open(const std::string& path);
 
   ReadOnlyFile(ReadOnlyFile&& other) noexcept;

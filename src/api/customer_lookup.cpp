@@ -77,6 +77,10 @@ CommandResult<state::Customer> fetch_customer_by_qr(const ApiConnection& api, co
   const std::string body = reply_body_for<CustomerResponse>(*reply);
   log->info("🔍 QR lookup response: status={}, body_bytes={}", status_text(reply->status), body.size());
 
+  if (auto bodiless = bodiless_refusal_text(*reply, body)) {
+    log->error("❌ QR lookup FAILED: {}", *bodiless);
+    return common::unexpected(std::move(*bodiless));
+  }
   auto envelope = read_api_response<CustomerResponse>(body);
   if (!envelope) {
     log->error("❌ QR lookup PARSE ERROR: {}", envelope.error().text());

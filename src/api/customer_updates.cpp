@@ -36,6 +36,7 @@ std::string request_body(const nlohmann::json& fields) {
 // envelope's `success`.
 CommandResult<state::Customer> customer_or_refusal(CustomerReply answer, std::string_view action,
                                                    UseErrors use_errors, std::string_view fallback) {
+  if (auto bodiless = bodiless_refusal_text(answer.reply, answer.body)) return common::unexpected(std::move(*bodiless));
   if (!answer.envelope) return common::unexpected(parse_error_text(answer.envelope.error()));
   auto& envelope = *answer.envelope;
   if (!envelope.success) return common::unexpected(refusal_text(envelope, use_errors, fallback));

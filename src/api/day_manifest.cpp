@@ -29,6 +29,7 @@ CommandResult<std::vector<state::Customer>> fetch_customers_today(const ApiConne
     if (!reply) return common::unexpected(network_error_text(reply.error()));
     if (reply->body_failure) return common::unexpected(parse_error_text(*reply->body_failure));
     const std::string body = reply_body_for<CustomersResponse>(*reply);
+    if (auto bodiless = bodiless_refusal_text(*reply, body)) return common::unexpected(std::move(*bodiless));
     auto envelope = read_api_response<CustomersResponse>(body);
     if (!envelope) return common::unexpected(parse_error_text(envelope.error()));
     // Only the envelope decides; the status code is not looked at.

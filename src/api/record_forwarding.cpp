@@ -36,6 +36,7 @@ common::Expected<common::JsonNode, std::string> accepted_payload(const ServiceRe
   auto sent = request.send();
   if (!sent) return common::unexpected(network_error_text(sent.error()));
   if (sent->body_failure) return common::unexpected(parse_error_text(*sent->body_failure));
+  if (auto bodiless = bodiless_refusal_text(*sent, sent->body)) return common::unexpected(std::move(*bodiless));
   auto envelope = read_envelope(sent->body);
   if (!envelope) return common::unexpected(parse_error_text(envelope.error()));
   if (!envelope->success) {

@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <memory>
 #include <string_view>
+
+#include "common/path_text.h"
+#include "sorvane_engine.h"
 
 namespace sorvane::native {
 namespace {
@@ -73,6 +77,13 @@ std::string engine_error_text(EngineOperation operation, int32_t code) {
     if (!fixed.empty()) return std::string(fixed);
   }
   return fmt::format(fmt::runtime(codes.other), code);
+}
+
+std::string engine_failure_text(EngineOperation operation, int32_t code) {
+  std::string text = engine_error_text(operation, code);
+  const std::unique_ptr<char, void (*)(char*)> reason(native_take_failure_text(), native_free_string);
+  if (reason && *reason.get() != '\0') text += ": " + common::utf8_lossy(reason.get());
+  return text;
 }
 
 }  // namespace sorvane::native

@@ -22,4 +22,9 @@ enum class EngineOperation {
 // without a fixed text get the operation's text that carries the code.
 std::string engine_error_text(EngineOperation operation, int32_t code);
 
+// As engine_error_text, followed by ": " and the reason the engine gave for
+// the failure of the calling thread's last engine call, when it gave one.
+// Call right after the failed call, on its thread; takes the reason.
+std::string engine_failure_text(EngineOperation operation, int32_t code);
+
 }  // namespace sorvane::native

@@ -12,7 +12,7 @@ namespace {
 
 Status outcome(EngineOperation operation, int32_t code) {
   if (code == 0) return done();
-  return fail(engine_error_text(operation, code));
+  return fail(engine_failure_text(operation, code));
 }
 
 template <typename T>

@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "common/regular_file.h"
 #include "video/base64.h"
 #include "video/image_signature.h"
 #include "video/path_policy.h"
@@ -26,14 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-FileCommandResult<std::vector<std::uint8_t>> read_whole_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return common::unexpected(os_error_text(errno));
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return common::unexpected(os_error_text(EIO));
-  return bytes;
-}
 
 bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
@@ -91,7 +82,7 @@ FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::stri
 FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::string& path) {
   auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
-  auto bytes = read_whole_file(*resolved);
+  auto bytes = common::read_regular_file(resolved->string());
   if (!bytes) return common::unexpected("Failed to read image: " + bytes.error());
   if (!has_image_signature(*bytes)) return common::unexpected(std::string("Failed to read image: not a JPEG or PNG image"));
   return base64_encode(*bytes);

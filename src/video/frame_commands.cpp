@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/real_format.h"
+#include "native/engine_time.h"
 #include "native/filmstrip_frames.h"
 #include "native/media_queries.h"
 #include "platform/folders.h"
@@ -30,8 +31,9 @@ constexpr std::uint32_t kMaxFilmstripFrames = 240;
 
 common::Unexpected<std::string> failure(std::string text) { return common::unexpected(std::move(text)); }
 
-// Frame times are seconds from the clip's start; 0 is the first frame.
-bool is_valid_time(double seconds) { return std::isfinite(seconds) && !(seconds < 0.0); }
+// Frame times are seconds from the clip's start; 0 is the first frame, and
+// no clip reaches past the engine's longest media.
+bool is_valid_time(double seconds) { return native::is_engine_seconds(seconds) && !(seconds < 0.0); }
 
 // Confines the video and then the output to the same roots. The video's
 // resolved form is only a check: the engine reads the path as sent.

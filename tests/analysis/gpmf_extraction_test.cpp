@@ -46,6 +46,31 @@ std::optional<ByteVec> extract(const ByteVec& file_bytes) {
   return extract_gpmf_binary(file.path());
 }
 
+TEST(GpmfExtraction, EachSampleKeepsItsPlaceAndItsTimeFromTheTrack) {
+  const auto samples = gpmf_samples(4);
+  std::vector<TimedBlock> expected;
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    expected.push_back({offset, {0.5 * static_cast<double>(i), 0.5}});
+    offset += samples[i].size();
+  }
+  for (std::uint32_t per_chunk : {1u, 3u}) {
+    SCOPED_TRACE(per_chunk);
+    // The movie runs 10 s; the telemetry only 2 s, as a cut recording leaves it.
+    TempFile file(fixtures::mp4_bytes(
+        telemetry_movie({telemetry_track(samples, {.samples_per_chunk = per_chunk, .sample_ms = 500})}, 10)));
+    auto track = extract_gpmf_track(file.path());
+    ASSERT_TRUE(track.has_value());
+    EXPECT_EQ(track->bytes, joined(samples));
+    EXPECT_EQ(track->blocks, expected);
+  }
+  // A table that gives no time leaves the blocks untimed.
+  TempFile untimed(fixtures::mp4_bytes(telemetry_movie({telemetry_track(samples, {.sample_ms = 0})}, 10)));
+  auto track = extract_gpmf_track(untimed.path());
+  ASSERT_TRUE(track.has_value());
+  EXPECT_TRUE(track->blocks.empty());
+}
+
 TEST(GpmfExtraction, ReadsTheTrackInEveryContainerLayout) {
   const auto samples = gpmf_samples(7);
   struct Case {

@@ -45,6 +45,24 @@ TEST(GpmfParser, EachDeviceBlockOwnsAnEqualTimeSlice) {
   EXPECT_EQ(times(zero.accel), (std::vector<double>{0, 0, 0, 0}));
 }
 
+TEST(GpmfParser, SampleTimesFromTheTrackPlaceEachDeviceBlock) {
+  const ByteVec accl = klv_s16("ACCL", {{0, 0, 418}, {0, 0, 418}});
+  const ByteVec one = device({stream({klv_scal_s16(418), accl})});
+  // Three blocks in two track samples: the second sample holds two blocks,
+  // which share its time. The clip's duration no longer matters.
+  const ByteVec bytes = concat({one, one, one});
+  const std::vector<TimedBlock> blocks{{0, {0.0, 1.0}}, {one.size(), {30.0, 2.0}}};
+  auto t = parse_gpmf_telemetry(bytes, 100.0, blocks);
+  EXPECT_EQ(times(t.accel), (std::vector<double>{0.0, 0.5, 30.0, 30.5, 31.0, 31.5}));
+
+  // A sample per block, the last recording cut short of the clip's end.
+  const std::vector<TimedBlock> per_block{{0, {0, 1}}, {one.size(), {1, 1}}, {2 * one.size(), {2, 1}}};
+  EXPECT_EQ(times(parse_gpmf_telemetry(bytes, 5.0, per_block).accel),
+            (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5}));
+  // Without times, the equal slices of the duration as before.
+  EXPECT_EQ(times(parse_gpmf_telemetry(bytes, 6.0).accel), (std::vector<double>{0, 1, 2, 3, 4, 5}));
+}
+
 TEST(GpmfParser, AccelerometerScaleByScalOrDetection) {
   struct Case {
     const char* name;

@@ -3,6 +3,7 @@
 // profile, in a movie whose header gives the profile's whole seconds. Each
 // profile names the moments detection should find in it.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,12 +22,17 @@ inline constexpr MotionPoint kAircraft{9.81, 0.35, 0.1, 0.0};
 // A steady canopy ride.
 inline constexpr MotionPoint kCanopy{9.81, 0.25, 0.3, 0.0};
 
+// `recorded_seconds` keeps only the telemetry of the profile's first
+// seconds, as a recording cut short leaves it (the header keeps its length).
 inline std::unique_ptr<TempFile> telemetry_clip(const MotionProfile& profile,
                                                 const fixtures::TelemetryOptions& options = {},
-                                                double movie_seconds = -1) {
-  const auto payloads = fixtures::gpmf_payloads(profile, options);
+                                                double movie_seconds = -1,
+                                                const fixtures::TelemetryTrackOptions& track = {},
+                                                std::size_t recorded_seconds = SIZE_MAX) {
+  auto payloads = fixtures::gpmf_payloads(profile, options);
+  if (payloads.size() > recorded_seconds) payloads.resize(recorded_seconds);
   const double seconds = movie_seconds >= 0 ? movie_seconds : std::ceil(profile.duration());
-  auto bytes = fixtures::mp4_bytes(fixtures::telemetry_movie({fixtures::telemetry_track(payloads)}, seconds));
+  auto bytes = fixtures::mp4_bytes(fixtures::telemetry_movie({fixtures::telemetry_track(payloads, track)}, seconds));
   return std::make_unique<TempFile>(bytes);
 }
 

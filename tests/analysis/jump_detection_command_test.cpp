@@ -25,6 +25,10 @@ constexpr const char* kNoTelemetry =
     "No GPMF accelerometer data found in video. This camera may not record motion metadata, or "
     "metadata recording may be disabled in camera settings.";
 
+// A telemetry track whose time table gives its samples no time (every
+// sample 0 long): the clip's duration times the blocks instead.
+const fixtures::TelemetryTrackOptions kUntimedTrack{.sample_ms = 0};
+
 class DetectionCommand : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
@@ -234,13 +238,14 @@ TEST_F(DetectionCommand, DurationComesFromTheEngineThenTheMovieHeader) {
     SCOPED_TRACE(c.logged);
     fake::reset();
     fake::script(fake::Entry::get_video_duration, fake::Answer::with_real(c.engine));
-    const auto clip = telemetry_clip(still, {}, c.movie);
+    const auto clip = telemetry_clip(still, {}, c.movie, kUntimedTrack);
     LogCapture log;
     const auto r = detect(clip->path());
     const std::string name = clip->path().substr(clip->path().rfind('/') + 1);
     EXPECT_TRUE(log.contains("info GPMF telemetry extracted for " + name +
                              " — 600 accel, 600 gyro, 90 gravity samples over " + c.logged + "s"));
-    // The samples are spread over the duration: the last one lies a sample before its end.
+    // A track that gives no sample times has its samples spread over the
+    // duration: the last one lies a sample before its end.
     const double duration = std::stod(c.logged);
     EXPECT_NEAR(r.diagnostics.video_duration, duration - duration / 600, 1e-9);
   }
@@ -249,13 +254,28 @@ TEST_F(DetectionCommand, DurationComesFromTheEngineThenTheMovieHeader) {
 TEST_F(DetectionCommand, WithoutAnyDurationEverySampleLiesAtZero) {
   MotionProfile still;
   still.hold(3, testing::kAircraft);
-  const auto clip = telemetry_clip(still, {}, 0);
+  const auto clip = telemetry_clip(still, {}, 0, kUntimedTrack);
   const auto r = detect(clip->path());
   EXPECT_EQ(r.detection_method, "accelerometer");
   EXPECT_EQ(r.diagnostics.failure_reason, "No 1-second windows computed from sensor samples");
   EXPECT_EQ(r.diagnostics.search_start_time, 0.5);
   EXPECT_EQ(r.diagnostics.accel_range,
             std::vector<double>({std::numeric_limits<double>::max(), 0.0}));
+}
+
+TEST_F(DetectionCommand, TelemetryCutShortKeepsItsMomentsAtTheirTimes) {
+  // The recording's telemetry stops at 65 s of the 109 s the header gives
+  // (60 %): exit and freefall stay where the track's own times put them,
+  // not stretched over the whole length.
+  const auto clip = telemetry_clip(testing::standard_jump(), {}, 109, {}, 65);
+  const auto r = detect(clip->path());
+  EXPECT_EQ(r.detection_method, "accelerometer");
+  EXPECT_EQ(r.frames_analyzed, 65u * 200u);
+  ASSERT_TRUE(r.exit_time);
+  EXPECT_EQ(*r.exit_time, 20.0);
+  EXPECT_NEAR(r.diagnostics.video_duration, 65.0 - 1.0 / 200, 1e-9);
+  // The opening at 75 s was never recorded.
+  EXPECT_FALSE(r.deploy_time && *r.deploy_time > 65.0);
 }
 
 TEST_F(DetectionCommand, AMissingFileIsNoTelemetry) {

@@ -97,6 +97,25 @@ TEST(RealCameraSamples, KarmaClipExtractsWhatFfmpegReadsAndParses) {
   EXPECT_EQ(t.accel.front().time, 0.0);
   EXPECT_GE(t.accel.back().time, 12 * slice);
   EXPECT_LT(t.accel.back().time, duration);
+
+  // The camera's own time table: one sample per block, back to back from 0,
+  // ending with the recording.
+  auto track = extract_gpmf_track(clip.string());
+  ASSERT_TRUE(track.has_value());
+  EXPECT_EQ(track->bytes, *bytes);
+  ASSERT_EQ(track->blocks.size(), 13u);
+  EXPECT_EQ(track->blocks.front().byte_offset, 0u);
+  EXPECT_EQ(track->blocks.front().time.start, 0.0);
+  for (std::size_t i = 1; i < track->blocks.size(); ++i) {
+    const auto& before = track->blocks[i - 1];
+    EXPECT_GT(track->blocks[i].byte_offset, before.byte_offset);
+    EXPECT_NEAR(track->blocks[i].time.start, before.time.start + before.time.duration, 1e-9);
+  }
+  const double end = track->blocks.back().time.start + track->blocks.back().time.duration;
+  EXPECT_NEAR(end, duration, 1.1);
+  auto timed = parse_gpmf_telemetry(track->bytes, duration, track->blocks);
+  EXPECT_EQ(timed.accel.size(), t.accel.size());
+  EXPECT_LT(timed.accel.back().time, end);
 }
 
 TEST(GeneratedClips, DecodableJumpClipCarriesTheScriptedTelemetry) {

@@ -3,6 +3,8 @@
 
 #include "analysis/child_boxes.h"
 #include "analysis/sample_tables.h"
+#include "analysis/sample_times.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/mp4_boxes.h"
 
 namespace sorvane::analysis {
@@ -94,6 +96,58 @@ TEST(SampleOffsets, LookupTakesTheLastQualifyingRowInTableOrder) {
   SamplesPerChunk late(std::vector<StscPair>{{4, 3}});
   EXPECT_EQ(late.at(2), 1u);
   EXPECT_EQ(late.at(4), 3u);
+}
+
+// An `stts` payload (version and flags, then rows of count and delta); the
+// row count is `declared` when given.
+ByteVec stts_payload(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> rows,
+                     std::optional<std::uint32_t> declared = std::nullopt) {
+  fixtures::ByteWriter w;
+  w.u32(0).u32(declared.value_or(static_cast<std::uint32_t>(rows.size())));
+  for (auto [count, delta] : rows) w.u32(count).u32(delta);
+  return w.take();
+}
+
+TEST(SampleTimes, RowsOfTheTimeTableTimeEachSample) {
+  struct Case {
+    const char* name;
+    ByteVec stts;
+    std::uint32_t timescale;
+    std::size_t samples;
+    std::optional<std::vector<SampleTime>> times;
+  };
+  const Case cases[] = {
+      {"one second each", stts_payload({{3, 1000}}), 1000, 3, std::vector<SampleTime>{{0, 1}, {1, 1}, {2, 1}}},
+      {"rows of different lengths", stts_payload({{1, 90}, {2, 45}}), 90, 3,
+       std::vector<SampleTime>{{0, 1}, {1, 0.5}, {1.5, 0.5}}},
+      {"more rows than samples", stts_payload({{2, 10}, {5, 10}}), 10, 3,
+       std::vector<SampleTime>{{0, 1}, {1, 1}, {2, 1}}},
+      {"a zero delta shares its start", stts_payload({{1, 0}, {1, 10}}), 10, 2,
+       std::vector<SampleTime>{{0, 0}, {0, 1}}},
+      {"fewer samples than the track", stts_payload({{2, 10}}), 10, 3, std::nullopt},
+      {"no time at all", stts_payload({{3, 0}}), 10, 3, std::nullopt},
+      {"timescale 0", stts_payload({{3, 10}}), 0, 3, std::nullopt},
+      {"rows promised beyond the box", stts_payload({{1, 10}}, 1'000'000), 10, 3, std::nullopt},
+      {"short payload", ByteVec{0, 0, 0}, 10, 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sample_times(c.stts, c.timescale, c.samples), c.times);
+  }
+}
+
+TEST(SampleTimes, MediaHeaderTimescaleOfBothVersions) {
+  fixtures::ByteWriter v0, v1, v2;
+  v0.u32(0).u32(1).u32(2).u32(90000).u32(5);
+  v1.u32(0x01000000).u64(1).u64(2).u32(48000).u64(5);
+  v2.u32(0x02000000).u64(1).u64(2).u32(48000).u64(5);
+  EXPECT_EQ(mdhd_timescale(v0.data()), 90000u);
+  EXPECT_EQ(mdhd_timescale(v1.data()), 48000u);
+  EXPECT_EQ(mdhd_timescale(v2.data()), std::nullopt);
+  EXPECT_EQ(mdhd_timescale(std::span(v1.data()).first(20)), std::nullopt);
+  fixtures::ByteWriter zero;
+  zero.u32(0).u32(1).u32(2).u32(0).u32(5);
+  EXPECT_EQ(mdhd_timescale(zero.data()), std::nullopt);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST_F(DayManifest, AFailedPageFailsTheWholeDay) {
     bool prefix = false;
   } cases[] = {
       {"not JSON", {{"body", "<html>"}}, "Failed to parse response: ", true},
+      {"414 without a body", {{"status", 414}, {"body", ""}}, "Server answered 414 URI Too Long with an empty body"},
       {"malformed UTF-8", {{"body", "{\"success\":true,\"customers\":[{\"id\":\"1\",\"name\":\"\xFF\"}]}"}},
        "Failed to parse response: ", true},
       {"body cut off", {{"drop", "during_body"}, {"body", std::string(4000, ' ')}},

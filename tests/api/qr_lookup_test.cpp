@@ -134,6 +134,7 @@ TEST_F(QrLookup, RefusalTexts) {
        "Customer not found"},
       {"404 html", {{"status", 404}, {"body", "<html>Not Found</html>"}, {"content_type", "text/html"}},
        "Failed to parse response: ", true},
+      {"414 without a body", {{"status", 414}, {"body", ""}}, "Server answered 414 URI Too Long with an empty body"},
       {"errors joined", {{"json", {{"success", false}, {"errors", {"one", "two"}}}}}, "one, two"},
       {"empty errors", {{"json", {{"success", false}, {"errors", Json::array()}}}}, ""},
       {"nothing", {{"json", {{"success", false}}}}, "Unknown error"},

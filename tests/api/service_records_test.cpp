@@ -112,6 +112,9 @@ TEST_F(ServiceRecords, RefusalsAndUnreadableReplies) {
         {502, "<html><body>Bad gateway</body></html>", "Failed to parse response: ", true},
         {200, "[1,2]", "Failed to parse response: ", true},
         {200, "", "Failed to parse response: ", true},
+        // A refusal without a body says its status, not a parse error.
+        {414, "", "Server answered 414 URI Too Long with an empty body", false},
+        {503, " \r\n", "Server answered 503 Service Unavailable with an empty body", false},
     };
     for (const auto& c : cases) {
       script(command.method, command.path, Json::array({{{"status", c.status}, {"body", c.body}}}));

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "../analysis/shared_fixtures.h"
 #include "fixtures/telemetry_synth.h"
@@ -104,6 +106,46 @@ TEST(CorruptionSmoke, GpmfParserSurvivesCorruptedPayloads) {
       const ByteVec bad = corrupt(seed, random);
       fuzz_gpmf_parser(bad.data(), bad.size());
     }
+  }
+}
+
+ByteVec bytes_of(std::string_view text) { return ByteVec(text.begin(), text.end()); }
+
+// The readers of service replies, pictures and update signatures, each from
+// a few valid inputs corrupted many times over.
+TEST(CorruptionSmoke, TextReadersSurviveCorruptedInputs) {
+  const std::string signature_line = "RUQBAgMEBQYHCDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDA=";
+  struct Target {
+    const char* name;
+    void (*run)(const std::uint8_t*, std::size_t);
+    std::vector<ByteVec> seeds;
+  };
+  const Target targets[] = {
+      {"json reader",
+       fuzz_json_reader,
+       {bytes_of(R"({"success":true,"customer":{"id":"7","tags":[1,2.5e3,-0,null,false]}})"),
+        bytes_of(R"({"a":1,"a":[{"b":"\u00e9\ud83d\ude00"}]})"), bytes_of(std::string(200, '[') + std::string(200, ']'))}},
+      {"image signature",
+       fuzz_image_signature,
+       {bytes_of(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), bytes_of(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
+        bytes_of("/9j/4AAQSkZJRg==")}},
+      {"update signature",
+       fuzz_update_signature,
+       {bytes_of("untrusted comment: signature from minisign secret key\n" + signature_line +
+                 "\ntrusted comment: timestamp:1700000000\n"
+                 "MDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMDAwMA==\n")}},
+  };
+  std::mt19937 random(20261218);
+  for (const Target& target : targets) {
+    SCOPED_TRACE(target.name);
+    for (const ByteVec& seed : target.seeds) {
+      target.run(seed.data(), seed.size());
+      for (int i = 0; i < 500; ++i) {
+        const ByteVec bad = corrupt(seed, random);
+        target.run(bad.data(), bad.size());
+      }
+    }
+    target.run(nullptr, 0);
   }
 }
 

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <exception>
+#include <span>
+#include <string_view>
 #include <string>
 
 #include "analysis/child_boxes.h"
@@ -15,8 +18,13 @@
 #include "analysis/sample_tables.h"
 #include "analysis/telemetry_sidecar.h"
 #include "analysis/top_level_boxes.h"
+#include "common/json_text_parser.h"
+#include "common/json_writer.h"
 #include "common/log.h"
 #include "gpmf_accel.h"
+#include "host/minisign_verifier.h"
+#include "video/base64.h"
+#include "video/image_signature.h"
 
 namespace sorvane::fuzz {
 
@@ -99,6 +107,55 @@ void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size) {
   std::vector<sorvane::engine::AccelSample> accel;
   sorvane::engine::parse_gpmf_for_accel(a::Bytes(data, size), duration, 1.001, accel);
   if (!accel.empty()) (void)sorvane::engine::accel_windows_json(accel);
+}
+
+void fuzz_json_reader(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = common::parse_json_text(text);
+  if (!parsed) {
+    (void)parsed.error().text();
+    return;
+  }
+  (void)common::describe_json_node(*parsed);
+  // What was read must write back as JSON the reader takes again.
+  const std::string written = common::write_json(common::to_ordered_json(*parsed));
+  if (!common::parse_json_text(written)) __builtin_trap();
+}
+
+void fuzz_image_signature(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const bool image = video::has_image_signature(bytes);
+  // A signature is a prefix: longer content never changes the answer.
+  if (size > 8 && video::has_image_signature(bytes.first(8)) != image) __builtin_trap();
+  auto decoded = video::base64_decode(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (decoded) {
+    (void)video::has_image_signature(*decoded);
+    if (video::base64_encode(*decoded).size() > size + 3) __builtin_trap();
+  }
+}
+
+void fuzz_update_signature(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  static const host::MinisignPublicKey key = [] {
+    host::MinisignPublicKey fixed;
+    for (std::size_t i = 0; i < fixed.key.size(); ++i) fixed.key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    fixed.key_id = {1, 2, 3, 4, 5, 6, 7, 8};
+    return fixed;
+  }();
+  static const std::uint8_t update[] = {'u', 'p', 'd', 'a', 't', 'e'};
+  MemoryFile file(update, sizeof update);
+  try {
+    (void)host::verify_minisign(file.path(), text, key);
+  } catch (const std::exception&) {
+  }
+  try {
+    (void)host::parse_configured_public_key(text);
+  } catch (const std::exception&) {
+  }
+  try {
+    (void)host::parse_public_key_line(text);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace sorvane::fuzz

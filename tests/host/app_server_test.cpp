@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -383,6 +384,18 @@ TEST_F(AppServerTest, AssetsAnswerRangesWithinTheScope) {
   ASSERT_TRUE(beyond);
   EXPECT_EQ(beyond->status, 416);
   EXPECT_EQ(beyond->get_header_value("Content-Range"), "bytes */1000");
+}
+
+TEST_F(AppServerTest, AssetsThatAreNotFilesAnswerAtOnce) {
+  // A named pipe would hold the request thread until some writer came.
+  const fs::path pipe = base_ / "root" / "pipe.mp4";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(base_ / "root" / "folder.mp4");
+  for (const fs::path& entry : {pipe, base_ / "root" / "folder.mp4"}) {
+    auto answer = client().Get(asset_url(entry).c_str(), {{"Cookie", cookie_}});
+    ASSERT_TRUE(answer) << entry;
+    EXPECT_EQ(answer->status, 404) << entry;
+  }
 }
 
 TEST_F(AppServerTest, AssetsOutsideTheScopeAreRefusedUntilGranted) {

@@ -202,6 +202,13 @@ TEST_F(RenderJobTest, AnOldWorkerNeverClearsTheCancelOfANewerJob) {
   state.finish_cancelled("new");  // the slot is free for the next case
 }
 
+// The engine's export failure code with the reason it gives.
+fake::Answer refused_with(std::string reason) {
+  fake::Answer answer = fake::Answer::with_code(-3);
+  answer.text = std::move(reason);
+  return answer;
+}
+
 TEST_F(RenderJobTest, OutcomesFromTheEngine) {
   struct Case {
     const char* name;
@@ -213,6 +220,8 @@ TEST_F(RenderJobTest, OutcomesFromTheEngine) {
       {"empty output", writes_output(Entry::export_video, ""), RenderStatus::Failed, "Output file not created"},
       {"no output", fake::Answer::with_code(0), RenderStatus::Failed, "Output file not created"},
       {"failed", fake::Answer::with_code(-3), RenderStatus::Failed, "Export failed"},
+      {"failed with the engine's reason", refused_with("the output /r/out.mp4 is one of the clips"),
+       RenderStatus::Failed, "Export failed: the output /r/out.mp4 is one of the clips"},
       {"cancelled code", fake::Answer::with_code(-4), RenderStatus::Cancelled, "Render cancelled"},
   };
   for (const Case& c : cases) {
@@ -325,6 +334,12 @@ TEST_F(RenderJobTest, ReelRefusals) {
     EXPECT_EQ(answer.error(), c.text);
   }
   EXPECT_EQ(render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel).error(), "Vertical reel output file not created");
+  // A range the engine refuses is no success, and the answer says why.
+  fake::Answer past_end = fake::Answer::with_code(-3);
+  past_end.text = "the range starting at 1e+17 s lies past the end of " + clip;
+  fake::script(Entry::render_vertical_reel, past_end);
+  EXPECT_EQ(render_vertical_reel(clip, 1e17, 1, std::nullopt, 0.0, reel).error(),
+            "Vertical reel export failed with code: -3: the range starting at 1e+17 s lies past the end of " + clip);
   fake::script(Entry::render_vertical_reel, writes_output(Entry::render_vertical_reel));
   VerticalAnswer written = render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel);
   ASSERT_TRUE(written) << written.error();

@@ -1,5 +1,6 @@
 // The file commands as the command table runs them, inside a sandbox.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,8 @@ TEST_F(FileCommands, ReadAnswersBase64OfImagesOnly) {
   write("home/tiny.jpg", "\xFF\xD8\xFF");
   write("home/notes.txt", "secret");
   write("outside/frame.png", kPng);
+  // A pipe would hold the command for ever at its first read.
+  ASSERT_EQ(::mkfifo(at("home/pipe.png").c_str(), 0600), 0);
 
   EXPECT_EQ(run("read_image_base64", {{"path", at("home/frame.png")}}).value, base64_of(kPng));
   EXPECT_EQ(run("read_image_base64", {{"path", at("home/tiny.jpg")}}).value, "/9j/");
@@ -80,6 +83,8 @@ TEST_F(FileCommands, ReadAnswersBase64OfImagesOnly) {
       {at("home/notes.txt"), "Failed to read image: not a JPEG or PNG image"},
       {at("outside/frame.png"), "Path is outside allowed directories"},
       {at("home/absent/frame.png"), "Parent directory does not exist"},
+      {at("home/pipe.png"), "Failed to read image: not a regular file"},
+      {at("home/posters"), "Failed to read image: not a regular file"},
   };
   for (const auto& [path, text] : refusals) {
     const shell::Answer answer = run("read_image_base64", {{"path", path}});

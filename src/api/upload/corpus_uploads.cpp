@@ -6,12 +6,11 @@
 #include "api/url_encoding.h"
 #include "common/json_writer.h"
 #include "common/log.h"
+#include "common/regular_file.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace sorvane::api::upload {
@@ -66,13 +65,12 @@ std::optional<std::string> upload_corpus_telemetry(const UploadSettings& setting
   }
   std::string bytes;
   {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream read;
-    if (in) read << in.rdbuf();
-    if (!in || in.bad() || read.fail() || fs::is_directory(status)) {
+    // Never waits on a pipe or device that stands in the folder.
+    auto read = common::read_regular_file(file.string());
+    if (!read) {
       return fmt::format("Failed to read telemetry file: {}", fs::is_directory(status) ? "Is a directory" : "unreadable");
     }
-    bytes = read.str();
+    bytes.assign(read->begin(), read->end());
   }
   std::optional<shell::HttpClient> client;
   try {

@@ -1,21 +1,23 @@
 #include "api/upload/image_uploads.h"
 
 #include "api/api_connection.h"
+#include "api/failure_texts.h"
 #include "api/upload/storage_transfer.h"
 #include "api/url_encoding.h"
 #include "common/ascii_case.h"
 #include "common/json_writer.h"
 #include "common/log.h"
+#include "common/regular_file.h"
 #include "common/utf8_text.h"
+#include "video/image_signature.h"
 #include "video/path_policy.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <span>
 
 namespace sorvane::api::upload {
 namespace {
@@ -30,10 +32,11 @@ struct ImageKind {
   std::string_view noun;              // "Photo" / "Thumbnail"
   std::string_view lower_noun;        // "photo" / "thumbnail"
   std::string_view address_endpoint;  // "photo_upload_url" / "thumbnail_upload_url"
+  bool jpeg_or_png_only;              // posters are shown by browsers: no other content goes up
 };
 
-constexpr ImageKind kPhoto{"Photo", "photo", "photo_upload_url"};
-constexpr ImageKind kThumbnail{"Thumbnail", "thumbnail", "thumbnail_upload_url"};
+constexpr ImageKind kPhoto{"Photo", "photo", "photo_upload_url", false};
+constexpr ImageKind kThumbnail{"Thumbnail", "thumbnail", "thumbnail_upload_url", true};
 
 struct ImageRequest {
   const ImageKind& kind;
@@ -42,14 +45,12 @@ struct ImageRequest {
   std::string content_type;
 };
 
-// Reads the whole file; the error is the cause.
+// Reads the whole file without ever waiting on a pipe or device; the error
+// is the cause.
 common::Expected<std::string, std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return common::unexpected(std::string(std::strerror(errno)));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad() || bytes.fail()) return common::unexpected(std::string("Is a directory or unreadable"));
-  return bytes.str();
+  auto bytes = common::read_regular_file(path.string());
+  if (!bytes) return common::unexpected(std::move(bytes).error());
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // The image's public address, or the failed step's text.
@@ -63,6 +64,14 @@ common::Expected<std::string, std::string> upload_image(const UploadSettings& se
   if (!resolved) return common::unexpected(std::move(resolved).error());
   auto segment = id_segment(customer_id, "customer id");
   if (!segment) return common::unexpected(std::move(segment).error());
+  // Read and checked before the service is asked for an address: a file
+  // that cannot go up costs no grant.
+  auto bytes = read_whole_file(*resolved);
+  if (!bytes) return common::unexpected(fmt::format("Failed to read {}: {}", kind.lower_noun, bytes.error()));
+  if (kind.jpeg_or_png_only && !video::has_image_signature(std::span(
+                                   reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))) {
+    return common::unexpected(fmt::format("Failed to read {}: not a JPEG or PNG image", kind.lower_noun));
+  }
 
   std::shared_ptr<shell::HttpClient> client;
   try {
@@ -79,6 +88,9 @@ common::Expected<std::string, std::string> upload_image(const UploadSettings& se
     return common::unexpected(fmt::format("Failed to get {} upload URL: {}", kind.lower_noun, reply.error().description));
   }
   const std::string body = reply_body_for<PhotoUploadUrlResponse>(*reply);
+  if (auto bodiless = bodiless_refusal_text(*reply, body)) {
+    return common::unexpected(fmt::format("Failed to get {} upload URL: {}", kind.lower_noun, *bodiless));
+  }
   auto envelope = read_api_response<PhotoUploadUrlResponse>(body);
   if (!envelope) {
     return common::unexpected(
@@ -88,9 +100,6 @@ common::Expected<std::string, std::string> upload_image(const UploadSettings& se
     return common::unexpected(envelope->error.value_or(fmt::format("Failed to get {} upload URL", kind.lower_noun)));
   }
   const PhotoUploadUrlResponse& grant = *envelope->data;
-
-  auto bytes = read_whole_file(*resolved);
-  if (!bytes) return common::unexpected(fmt::format("Failed to read {}: {}", kind.lower_noun, bytes.error()));
   const StoragePut put{grant.upload_url, {"Content-Type: " + image.content_type}, settings.extra_ca_file};
   std::string last_error;
   for (int attempt = 1; attempt <= kTransferAttempts; ++attempt) {

@@ -50,6 +50,9 @@ UploadOutcome<MultipartUploadState> new_multipart_state(const MultipartCall& cal
       continue;
     }
     const std::string body = reply_body_for<MultipartInitResponse>(*reply);
+    if (auto bodiless = bodiless_refusal_text(*reply, body)) {
+      return common::unexpected("Failed to initiate multipart upload: " + *bodiless);
+    }
     auto envelope = read_api_response<MultipartInitResponse>(body);
     if (!envelope) return common::unexpected(unreadable("initiate", envelope.error(), body));
     if (reply->is_success() && envelope->success) {
@@ -89,6 +92,9 @@ common::Expected<std::map<std::string, std::string>, MultipartStepError> presign
       continue;
     }
     const std::string body = reply_body_for<MultipartPresignResponse>(*reply);
+    if (auto bodiless = bodiless_refusal_text(*reply, body)) {
+      return common::unexpected(MultipartStepError{is_final(reply->status), "Failed to get presigned URLs: " + *bodiless});
+    }
     auto envelope = read_api_response<MultipartPresignResponse>(body);
     if (!envelope) return common::unexpected(MultipartStepError{false, unreadable("presign", envelope.error(), body)});
     if (reply->is_success() && envelope->success) {
@@ -126,6 +132,9 @@ common::Expected<std::string, MultipartStepError> complete_multipart(const Multi
   }
   const std::string body = reply_body_for<MultipartCompleteResponse>(*reply);
   logger->info("📤 multipart/complete response: status={} body_bytes={}", status_text(reply->status), body.size());
+  if (auto bodiless = bodiless_refusal_text(*reply, body)) {
+    return common::unexpected(MultipartStepError{is_final(reply->status), "Failed to complete multipart upload: " + *bodiless});
+  }
   auto envelope = read_api_response<MultipartCompleteResponse>(body);
   if (!envelope) return common::unexpected(MultipartStepError{false, unreadable("complete", envelope.error(), body)});
   if (reply->is_success() && envelope->success) {

@@ -3,6 +3,7 @@
 #include "api/address_policy.h"
 #include "api/transfer_failure.h"
 #include "common/ascii_case.h"
+#include "common/regular_file.h"
 #include "common/white_space.h"
 
 #include <curl/curl.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+#include <unistd.h>
 
 namespace sorvane::api::upload {
 namespace {
@@ -116,7 +119,11 @@ common::Expected<StorageReply, std::string> send_put(const shell::HttpClient& cl
 }  // namespace
 
 UploadFile open_for_upload(const std::filesystem::path& path) {
-  UploadFile file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  // Opened without waiting, and only a regular file: a pipe would hold the
+  // upload for ever.
+  auto fd = common::open_regular_file(path.string());
+  UploadFile file(fd ? ::fdopen(*fd, "rb") : nullptr, &std::fclose);
+  if (fd && !file) ::close(*fd);
   // The library reads ahead in larger blocks; the body is still handed over
   // in chunks of at most kUploadChunkBytes.
   if (file) std::setvbuf(file.get(), nullptr, _IOFBF, kUploadBufferBytes);

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace sorvane::api::upload::testing {
@@ -113,6 +115,11 @@ TEST_F(ImageUploadTest, AddressRepliesDecideWhetherTheTransferRuns) {
   ASSERT_FALSE(empty);
   EXPECT_THAT(empty.error(), HasSubstr("Failed to parse photo upload URL response: "));
 
+  script("POST", address, Json::array({{{"status", 414}, {"body", ""}}}));
+  auto bodiless = upload_photo(settings(), customer, photo.string(), token);
+  ASSERT_FALSE(bodiless);
+  EXPECT_EQ(bodiless.error(), "Failed to get photo upload URL: Server answered 414 URI Too Long with an empty body");
+
   script("POST", address, Json::array({{{"status", 200}, {"json", {{"success", true}, {"upload_url", "x"}, {"public_url", "y"}}}}}));
   auto no_key = upload_photo(settings(), customer, photo.string(), token);
   ASSERT_FALSE(no_key);
@@ -139,6 +146,44 @@ TEST_F(ImageUploadTest, PostersGoUpByVariant) {
   EXPECT_EQ(unknown.error(), "Unknown thumbnail variant: banner");
   auto missing = upload_thumbnail(settings(), customer, (media_dir / "no.jpg").string(), "poster", token);
   EXPECT_EQ(missing.error(), "Thumbnail not found: " + (media_dir / "no.jpg").string());
+}
+
+TEST_F(ImageUploadTest, PostersGoUpOnlyAsJpegOrPngByContent) {
+  const std::string customer = customer_named("Emma Lindqvist");
+  const fs::path script_file = media_dir / "poster.jpg";
+  std::ofstream(script_file, std::ios::binary) << "#!/bin/sh\nrm -rf ~\n";
+  const fs::path png_named_txt = media_dir / "poster.txt";
+  std::ofstream(png_named_txt, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "pixels";
+  const fs::path pipe = media_dir / "poster-pipe.jpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path folder_named_jpg = media_dir / "folder.jpg";
+  fs::create_directories(folder_named_jpg);
+
+  struct Case {
+    fs::path path;
+    std::string refusal;  // empty: uploaded
+  };
+  const Case cases[] = {
+      {script_file, "Failed to read thumbnail: not a JPEG or PNG image"},
+      {png_named_txt, ""},
+      {pipe, "Failed to read thumbnail: not a regular file"},
+      {folder_named_jpg, "Failed to read thumbnail: not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    const std::size_t asked = received("POST", "/api/customers/" + customer + "/thumbnail_upload_url").size();
+    auto uploaded = upload_thumbnail(settings(), customer, c.path.string(), "poster", token);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(uploaded) << uploaded.error();
+      EXPECT_EQ(stored_at(uploaded->video_url), read_file(c.path));
+      continue;
+    }
+    ASSERT_FALSE(uploaded);
+    EXPECT_EQ(uploaded.error(), c.refusal);
+    // Refused before any address was asked for.
+    EXPECT_EQ(received("POST", "/api/customers/" + customer + "/thumbnail_upload_url").size(), asked);
+  }
+  EXPECT_EQ(received("PUT", "/storage/").size(), 1u);
 }
 
 }  // namespace

@@ -48,6 +48,12 @@ fs::path UploadTest::make_file(const std::string& name, std::size_t size, int se
   fs::create_directories(path.parent_path());
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4093 + seed) % 256);
+  // Files named as JPEG or PNG pictures begin as those do: posters must.
+  const std::string extension = path.extension().string();
+  const std::string_view head = extension == ".png"                         ? std::string_view("\x89PNG\r\n\x1a\n", 8)
+                                : extension == ".jpg" || extension == ".jpeg" ? std::string_view("\xFF\xD8\xFF", 3)
+                                                                             : std::string_view();
+  bytes.replace(0, std::min(head.size(), size), head.substr(0, std::min(head.size(), size)));
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return path;
 }
