@@ -90,7 +90,7 @@ Scan peer(const std::string& clip, const fs::path& folder) {
              " -frames:v 1 -pix_fmt gray " + quote(frame)))
       return {};
     // zbarimg exits 4 when the picture holds no code.
-    if (run("zbarimg -q --raw -Sdisable -Sqrcode.enable " + quote(frame) + " > " + quote(text))) {
+    if (run("zbarimg -q --raw -Sdisable -Sqrcode.enable " + quote(frame) + " > " + quote(text) + " 2>/dev/null")) {
       std::ifstream in(text);
       std::string payload((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       while (!payload.empty() && payload.back() == '\n') payload.pop_back();
@@ -133,9 +133,12 @@ int main(int argc, char** argv) {
     }
     const bool same = mine.code == theirs.code && (!mine.code || mine.at == theirs.at);
     const bool expected = clip.with_code == mine.code.has_value();
+    char found[48];
+    if (mine.code) std::snprintf(found, sizeof found, " at %.1f s", mine.at);
+    else std::snprintf(found, sizeof found, ", no code");
     std::printf("%s: ours=%.2fs peer=%.2fs ratio=%.2f (%s%s)\n", clip.name, mine.seconds, theirs.seconds,
-                theirs.seconds / mine.seconds, same ? "same result" : "DIFFERENT results",
-                mine.code ? (" at " + std::to_string(mine.at) + " s").c_str() : ", no code");
+                theirs.seconds / mine.seconds, same ? "same result" : "DIFFERENT results", found);
+    std::fflush(stdout);
     all &= same && expected;
   }
   return all ? 0 : 1;
