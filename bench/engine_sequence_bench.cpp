@@ -1,12 +1,14 @@
 // The plain three-clip 1080p30 sequence through the engine and through the
-// ffmpeg command line with the same encoder settings (libx264 CRF 18 preset
-// medium, BT.709 limited, AAC 256 kb/s 48 kHz stereo, index at the front).
+// ffmpeg command line with the same encoder settings, as Preview (libx264
+// CRF 18) and as Final (libx265 CRF 22, tagged hvc1), both preset medium,
+// BT.709 limited, AAC 256 kb/s 48 kHz stereo, index at the front.
 // Prints frames per second of each and ours/peer (above 1: we are faster).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "sorvane_engine.h"
@@ -63,35 +65,74 @@ int main(int argc, char** argv) {
   const double frames = kClips * kRangeLength * kFrameRate;
   const std::string ours_out = (folder / "ours.mp4").string();
   const std::string peer_out = (folder / "peer.mp4").string();
-
-  std::string peer_command = "ffmpeg -nostdin -v error -y";
-  for (const auto& clip : clips)
-    peer_command += " -ss " + std::to_string(kRangeStart) + " -t " + std::to_string(kRangeLength) +
-                    " -i '" + clip + "'";
-  peer_command +=
-      " -filter_complex '[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]'"
-      " -map '[v]' -map '[a]' -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p"
-      " -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
-      " -c:a aac -b:a 256k -ar 48000 -ac 2 -movflags +faststart '" + peer_out + "'";
   const char* paths[kClips] = {clips[0].c_str(), clips[1].c_str(), clips[2].c_str()};
   const double starts[kClips] = {kRangeStart, kRangeStart, kRangeStart};
   const double lengths[kClips] = {kRangeLength, kRangeLength, kRangeLength};
 
-  double peer = 0, ours = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const double peer_round = seconds_of([&] { return run(peer_command); });
-    const double ours_round = seconds_of([&] {
-      return native_render_sequence(paths, starts, lengths, kClips, ours_out.c_str(), false, nullptr) == 0;
-    });
-    if (ours_round <= 0 || peer_round <= 0) {
-      std::fprintf(stderr, "engine_sequence_1080p30: a render failed\n");
-      return 1;
+  std::string inputs;
+  for (const auto& clip : clips)
+    inputs += " -ss " + std::to_string(kRangeStart) + " -t " + std::to_string(kRangeLength) + " -i '" + clip + "'";
+  const std::string sound =
+      " -color_range tv -colorspace bt709 -color_primaries bt709 -color_trc bt709"
+      " -c:a aac -b:a 256k -ar 48000 -ac 2 -movflags +faststart '" + peer_out + "'";
+
+  // Preview renders H.264, Final HEVC, each with the engine's encoder settings.
+  const double centres[kClips] = {0.5, 0.5, 0.5};
+  std::string reel_graph;
+  for (int i = 0; i < kClips; ++i)
+    reel_graph += "[" + std::to_string(i) + ":v]crop=608:1080:656:0:exact=1,scale=1080:1920:"
+                  "out_color_matrix=bt709:out_range=tv,format=yuv420p,setsar=1[v" + std::to_string(i) + "];";
+  for (int i = 0; i < kClips; ++i) reel_graph += "[v" + std::to_string(i) + "][" + std::to_string(i) + ":a]";
+  reel_graph += "concat=n=3:v=1:a=1[v][a]";
+
+  struct Render {
+    const char* name;
+    std::function<int32_t()> ours;
+    std::string peer_command;
+  };
+  auto sequence = [&](bool use_hevc) {
+    return [&, use_hevc] {
+      return native_render_sequence(paths, starts, lengths, kClips, ours_out.c_str(), use_hevc, nullptr);
+    };
+  };
+  const Render renders[] = {
+      {"render_sequence_preview_1080p30", sequence(false),
+       "ffmpeg -nostdin -v error -y" + inputs +
+           " -filter_complex '[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]'"
+           " -map '[v]' -map '[a]' -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p" + sound},
+      {"render_sequence_final_1080p30", sequence(true),
+       "ffmpeg -nostdin -v error -y" + inputs +
+           " -filter_complex '[0:v][0:a][1:v][1:a][2:v][2:a]concat=n=3:v=1:a=1[v][a]'"
+           " -map '[v]' -map '[a]' -c:v libx265 -preset medium -crf 22 -x265-params log-level=error"
+           " -tag:v hvc1 -pix_fmt yuv420p" + sound},
+      // The 9:16 reel of the same ranges, centred: H.264 as Preview.
+      {"render_reel_1080x1920", [&] {
+         return native_render_vertical_sequence(paths, starts, lengths, centres, kClips, nullptr, 0.0,
+                                                ours_out.c_str(), nullptr);
+       },
+       "ffmpeg -nostdin -v error -y" + inputs + " -filter_complex '" + reel_graph +
+           "' -map '[v]' -map '[a]' -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -r 30" + sound},
+  };
+  bool all = true;
+  for (const Render& render : renders) {
+    double peer = 0, ours = 0;
+    bool failed = false;
+    for (int round = 0; round < kRounds && !failed; ++round) {
+      const double peer_round = seconds_of([&] { return run(render.peer_command); });
+      const double ours_round = seconds_of([&] { return render.ours() == 0; });
+      failed = ours_round <= 0 || peer_round <= 0;
+      peer = round == 0 ? peer_round : std::min(peer, peer_round);
+      ours = round == 0 ? ours_round : std::min(ours, ours_round);
     }
-    peer = round == 0 ? peer_round : std::min(peer, peer_round);
-    ours = round == 0 ? ours_round : std::min(ours, ours_round);
+    if (failed) {
+      std::fprintf(stderr, "%s: a render failed\n", render.name);
+      all = false;
+      continue;
+    }
+    const double ours_fps = frames / ours, peer_fps = frames / peer;
+    std::printf("%s: ours=%.1ffps peer=%.1ffps ratio=%.2f\n", render.name, ours_fps, peer_fps,
+                ours_fps / peer_fps);
+    std::fflush(stdout);
   }
-  const double ours_fps = frames / ours, peer_fps = frames / peer;
-  std::printf("engine_sequence_1080p30: ours=%.1ffps peer=%.1ffps ratio=%.2f\n", ours_fps, peer_fps,
-              ours_fps / peer_fps);
-  return 0;
+  return all ? 0 : 1;
 }

@@ -3,13 +3,10 @@
 #include "app_folders.h"
 #include "app_host.h"
 #include "common/log.h"
-#include "gtk_window_services.h"
-#include "main_window.h"
 #include "platform/folders.h"
 #include "remembered_port.h"
 #include "serve_arguments.h"
-
-#include <gtk/gtk.h>
+#include "window_module.h"
 
 #include <cstdio>
 
@@ -51,7 +48,14 @@ AppServer& start_window_server(AppHost& host, const std::optional<std::filesyste
 shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher) {
   return [make_dispatcher = std::move(make_dispatcher)](
              const shell::AppConfig& config, const std::function<shell::ManagedStates()>& setup) {
-    if (!gtk_init_check(nullptr, nullptr)) {
+    const WindowModule* module = nullptr;
+    try {
+      module = &window_module();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return shell::kUnrecoverableExit;
+    }
+    if (!module->start_toolkit()) {
       std::fprintf(stderr, "Cannot open the window: no display (use `sorvane serve`)\n");
       return shell::kUnrecoverableExit;
     }
@@ -60,12 +64,12 @@ shell::EventLoop window_event_loop(MakeDispatcher make_dispatcher) {
 
     AppHost host(static_asset_roots(), updater_settings_of_this_build());
     AppServer& server = start_window_server(host, webview);
-    MainWindow window(webview, server.access().origin(), host.main_loop(), config.window);
-    GtkWindowServices window_services(window.window());
-    host.set_window_services(window_services);
+    const std::unique_ptr<DesktopWindow> window =
+        module->open(webview, server.access().origin(), host.main_loop(), config.window);
+    host.set_window_services(window->services());
     if (!attach_dispatcher(host, setup, make_dispatcher)) return shell::kUnrecoverableExit;
-    window.load(server.access().entry_url());
-    window.show();
+    window->load(server.access().entry_url());
+    window->show();
     const int code = host.main_loop().run();
     host.stop_server();
     return host.restart_requested() ? host.restart(own_arguments()) : code;

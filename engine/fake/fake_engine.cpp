@@ -1,5 +1,6 @@
 // The fake engine's entry points: each copies its arguments into a Call
 // while they are still valid and answers what the test scripted.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/fake/fake_engine_state.h"
@@ -200,6 +201,18 @@ int32_t native_detect_qr_in_video(const char* video_path, char* out_buffer,
         time_seconds}});
   copy_payload(answer, out_buffer, buffer_size);
   return answer.code;
+}
+
+// The scan is the per-frame entry point time by time, so tests script it
+// frame by frame.
+int32_t native_scan_video_for_qr(const char* video_path, const double* times,
+                                 int32_t time_count, char* out_buffer, int32_t buffer_size,
+                                 int32_t* codes) {
+  for (int32_t i = 0; i < time_count; ++i) {
+    codes[i] = native_detect_qr_in_video(video_path, out_buffer, buffer_size, times[i]);
+    if (codes[i] > 0) return i + 1;
+  }
+  return std::max<int32_t>(time_count, 0);
 }
 
 char* native_analyze_audio_energy(const char* path, double start_seconds,

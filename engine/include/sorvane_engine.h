@@ -153,6 +153,15 @@ int32_t native_detect_qr(const char* image_path, char* out_buffer, int32_t buffe
 int32_t native_detect_qr_in_video(const char* video_path, char* out_buffer,
                                   int32_t buffer_size, double time_seconds);
 
+/* native_detect_qr_in_video for each of the times in turn, the file read
+ * once: codes[i] gets that answer for times[i], up to and including the
+ * first time whose code is > 0 (its payload in out_buffer). Returns how
+ * many codes were written: time_count when no time has a code; -1 when
+ * the scan itself failed and none was written. */
+int32_t native_scan_video_for_qr(const char* video_path, const double* times,
+                                 int32_t time_count, char* out_buffer, int32_t buffer_size,
+                                 int32_t* codes);
+
 /* JSON array [{timestamp, rms_energy}] per 0.1 s window, "[]" or null.
  * Release with native_free_string. */
 char* native_analyze_audio_energy(const char* path, double start_seconds,

@@ -79,6 +79,13 @@ int32_t native_detect_qr_in_video(const char* video_path, char* out_buffer, int3
   });
 }
 
+int32_t native_scan_video_for_qr(const char* video_path, const double* times, int32_t time_count,
+                                 char* out_buffer, int32_t buffer_size, int32_t* codes) {
+  return guarded(__func__, int32_t{-1}, [&] {
+    return scan_video_for_qr(video_path, times, time_count, out_buffer, buffer_size, codes);
+  });
+}
+
 char* native_analyze_audio_energy(const char* path, double start_seconds, double length_seconds) {
   return guarded(__func__, static_cast<char*>(nullptr), [&] {
     return caller_text(analyze_audio_energy(path, start_seconds, length_seconds, std::nullopt));

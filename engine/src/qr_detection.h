@@ -17,4 +17,14 @@ int32_t detect_qr_in_image(const char* image_path, char* buffer, int32_t capacit
 int32_t detect_qr_in_video_frame(const char* video_path, char* buffer, int32_t capacity,
                                  double time_seconds);
 
+// detect_qr_in_video_frame for each of `times` in turn, with the file opened
+// and decoded once, forward, and the pictures read on other threads while
+// the next ones decode. Reading stops at the first time whose code was
+// copied (>0): codes[i] gets the per-frame answer for each time up to that
+// one, and the answer is how many were written (time_count when none hit;
+// 0 without times).
+// The buffer holds that time's payload; lines are printed in time order.
+int32_t scan_video_for_qr(const char* video_path, const double* times, int32_t time_count,
+                          char* buffer, int32_t capacity, int32_t* codes);
+
 }  // namespace sorvane::engine

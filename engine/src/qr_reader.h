@@ -13,4 +13,10 @@ namespace sorvane::engine {
 // found. Throws only when the reader itself fails.
 std::optional<std::string> read_qr_payload(const LumaImage& image);
 
+// As read_qr_payload, for large video pictures: reads every second (or
+// fourth) pixel first and looks at the whole picture only when that found
+// something code-like it could not read. A picture whose shorter side is
+// below twice 720 pixels is read whole at once.
+std::optional<std::string> read_qr_payload_reduced_first(const LumaImage& image);
+
 }  // namespace sorvane::engine

@@ -1,5 +1,6 @@
 #include "native/media_queries.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -126,6 +127,28 @@ Result<std::optional<std::string>> detect_qr_in_video(const std::string& video_p
   const int32_t code =
       native_detect_qr_in_video(text->c_str(), buffer.data(), kQrBufferSize, time_secs);
   return qr_outcome(code, buffer, EngineOperation::detect_qr_in_video);
+}
+
+std::vector<Result<std::optional<std::string>>> scan_video_for_qr(
+    const std::string& video_path, const std::vector<double>& times) {
+  std::vector<Result<std::optional<std::string>>> answers;
+  auto text = engine_path_text(video_path);
+  if (!text) {
+    for (size_t i = 0; i < times.size(); ++i) answers.push_back(fail(text.error()));
+    return answers;
+  }
+  QrBuffer buffer{};
+  std::vector<int32_t> codes(times.size(), -1);
+  const int32_t scanned =
+      native_scan_video_for_qr(text->c_str(), times.data(), static_cast<int32_t>(times.size()),
+                               buffer.data(), kQrBufferSize, codes.data());
+  // A failed scan wrote no code: each time stays -1, a failed frame.
+  const size_t written = scanned < 0 ? times.size()
+                                     : std::min(static_cast<size_t>(scanned), times.size());
+  for (size_t i = 0; i < written; ++i) {
+    answers.push_back(qr_outcome(codes[i], buffer, EngineOperation::detect_qr_in_video));
+  }
+  return answers;
 }
 
 Result<std::string> analyze_audio_energy(const std::string& path, double start_secs,

@@ -36,6 +36,12 @@ Result<std::optional<std::string>> detect_qr_in_image(const std::string& image_p
 Result<std::optional<std::string>> detect_qr_in_video(const std::string& video_path,
                                                       double time_secs);
 
+// detect_qr_in_video at each of `times` in turn, the file read once: the
+// answers up to and including the first payload (all of them when none
+// has one).
+std::vector<Result<std::optional<std::string>>> scan_video_for_qr(
+    const std::string& video_path, const std::vector<double>& times);
+
 // The engine's JSON array of {timestamp, rms_energy} per 0.1 s window,
 // unchanged ("[]" when the file has no sound).
 Result<std::string> analyze_audio_energy(const std::string& path, double start_secs,

@@ -24,13 +24,16 @@ common::Expected<QrScanResult, std::string> scan_video_for_qr(const std::string&
   const std::vector<double> times = scan_timestamps_for_duration(scan_duration);
   logger->info("🔍 Scanning video for QR using Vision.framework: {}", video_path);
 
+  // One pass over the clip answers for each time up to the first code.
+  auto answers = native::scan_video_for_qr(video_path, times);
   std::uint32_t tried = 0;
   std::uint32_t failed = 0;
   std::string last_failure;
-  for (double t : times) {
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const double t = times[i];
     ++tried;
     const std::string at = common::format_fixed(t, 1);
-    auto detected = native::detect_qr_in_video(video_path, t);
+    auto& detected = answers[i];
     if (!detected) {
       logger->warn("QR scan error at {}s: {}", at, detected.error());
       ++failed;

@@ -2,9 +2,12 @@
 // in video frames: payloads, the buffer rule, the codes and their lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "media_fixture.h"
 #include "sorvane_engine.h"
@@ -175,6 +178,116 @@ TEST(QrInVideo, FramesThatCannotBeTakenAnswerMinusOne) {
     EXPECT_NE(("\n" + failed.printed).find("\nQR detection in video error: "), std::string::npos)
         << failed.printed;
   }
+}
+
+// A clip larger than 1440 lines (read at half size first) with a code of
+// `module` pixels a module shown from 1.5 s on; pictures with long sides
+// are the ones a scan reads reduced.
+std::string large_qr_video(const std::string& name, const std::string& payload, int module) {
+  const std::string png = generated(name + "_code.png", "qrencode -l L -s " + std::to_string(module) +
+                                                           " -m 4 -o \"$OUT\" " + quoted(payload));
+  return generated(name + ".mp4",
+                   "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=2560x1440:rate=10:duration=3 "
+                   "-i " + quoted(png) + " -filter_complex \"[0][1]overlay=1500:600:enable='gte(t,1.5)'\" "
+                   "-c:v libx264 -preset ultrafast -g 10 -pix_fmt yuv420p \"$OUT\"");
+}
+
+struct ScanAnswer {
+  int scanned;
+  std::vector<int> codes;
+  std::string text;
+  std::string printed;
+};
+
+ScanAnswer scan(const std::string& path, const std::vector<double>& times, int capacity = kBridgeBuffer) {
+  std::string buffer(static_cast<size_t>(std::max(capacity, 1)), '\x7f');
+  std::vector<int32_t> codes(times.size(), 99);
+  ::testing::internal::CaptureStdout();
+  const int scanned = native_scan_video_for_qr(path.c_str(), times.data(), static_cast<int32_t>(times.size()),
+                                               buffer.data(), capacity, codes.data());
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  const bool copied = scanned > 0 && codes[static_cast<size_t>(scanned) - 1] > 0;
+  return {scanned, std::vector<int>(codes.begin(), codes.end()), copied ? std::string(buffer.c_str()) : "",
+          printed};
+}
+
+// The answers the one-frame entry point gives time by time, up to and
+// including its first copied code: what a scan must answer.
+ScanAnswer frame_by_frame(const std::string& path, const std::vector<double>& times, int capacity = kBridgeBuffer) {
+  ScanAnswer answer{0, std::vector<int>(times.size(), 99), "", ""};
+  for (double time : times) {
+    const Detection detection = detect_frame(path, time, capacity);
+    answer.codes[static_cast<size_t>(answer.scanned++)] = detection.code;
+    answer.printed += detection.printed;
+    if (detection.code > 0) {
+      answer.text = detection.text;
+      break;
+    }
+  }
+  return answer;
+}
+
+TEST(QrScan, AnswersAsTheFrameEntryPointTimeByTimeUpToTheFirstCode) {
+  const std::vector<double> times = {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 10.0};
+  const std::string payload = "SORVANE:cus_4b1d2c9e-7f00";
+  struct Case {
+    std::string name, path;
+    int capacity;
+  };
+  const Case cases[] = {
+      {"small picture, code from 1 s", qr_video(payload), kBridgeBuffer},
+      {"large picture, large code", large_qr_video("scan_large_code", payload, 16), kBridgeBuffer},
+      {"large picture, small code", large_qr_video("scan_small_code", payload, 3), kBridgeBuffer},
+      {"no code, times past the end", clip({.seconds = 2.0, .width = 1920, .height = 1440}), kBridgeBuffer},
+      {"code too long for the buffer", qr_video(payload), 8},
+      {"not a video", scratch_folder("qr_scan_not_video") + "/missing.mp4", kBridgeBuffer},
+  };
+  for (const Case& c : cases) {
+    const ScanAnswer expected = frame_by_frame(c.path, times, c.capacity);
+    const ScanAnswer scanned = scan(c.path, times, c.capacity);
+    EXPECT_EQ(scanned.scanned, expected.scanned) << c.name;
+    EXPECT_EQ(scanned.codes, expected.codes) << c.name;
+    EXPECT_EQ(scanned.text, expected.text) << c.name;
+    // The same failure lines, in time order (libav's own lines aside).
+    auto engine_lines = [](const std::string& printed) {
+      std::string lines;
+      size_t start = 0;
+      while (start < printed.size()) {
+        const size_t end = printed.find('\n', start);
+        const std::string line = printed.substr(start, end - start);
+        if (line.rfind("QR detection in video error: ", 0) == 0) lines += line + "\n";
+        start = end == std::string::npos ? printed.size() : end + 1;
+      }
+      return lines;
+    };
+    EXPECT_EQ(engine_lines(scanned.printed), engine_lines(expected.printed)) << c.name;
+  }
+}
+
+TEST(QrScan, FindsTheCodeAtTheFirstTimeItShowsAndStopsThere) {
+  const std::string payload = "SORVANE:first-seen";
+  const std::string video = large_qr_video("scan_stop", payload, 12);
+  const ScanAnswer found = scan(video, {0.5, 1.0, 1.6, 2.0, 2.5, 0.5});
+  EXPECT_EQ(found.scanned, 3);
+  EXPECT_EQ((std::vector<int>{found.codes[0], found.codes[1], found.codes[2]}),
+            (std::vector<int>{0, 0, static_cast<int>(payload.size())}));
+  EXPECT_EQ(found.codes[3], 99) << "times after the first code are not answered";
+  EXPECT_EQ(found.text, payload);
+}
+
+TEST(QrScan, OddArgumentsAnswerWithoutReading) {
+  const std::string video = large_qr_video("scan_odd", "SORVANE:odd", 12);
+  std::vector<int32_t> codes(2, 99);
+  char buffer[64] = {};
+  const double times[] = {std::nan(""), 2.0};
+  EXPECT_EQ(native_scan_video_for_qr(video.c_str(), times, 0, buffer, 64, codes.data()), 0);
+  EXPECT_EQ(native_scan_video_for_qr(video.c_str(), nullptr, 2, buffer, 64, codes.data()), 0);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(native_scan_video_for_qr(video.c_str(), times, 2, buffer, 64, codes.data()), 2);
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(codes, (std::vector<int32_t>{-1, 11}));
+  EXPECT_STREQ(buffer, "SORVANE:odd");
+  EXPECT_TRUE(last_line_is(printed, "QR detection in video error: the time is not a number")) << printed;
 }
 
 }  // namespace

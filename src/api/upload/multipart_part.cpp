@@ -18,10 +18,6 @@ namespace {
 
 constexpr int kPartAttempts = 5;
 
-std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
 }  // namespace
 
 common::Expected<std::string, MultipartStepError> upload_part(const MultipartCall& call, std::uint64_t part_number,
@@ -30,8 +26,16 @@ common::Expected<std::string, MultipartStepError> upload_part(const MultipartCal
   const std::uint64_t offset = (part_number - 1) * kPartSize;
   const std::uint64_t length = std::min(kPartSize, upload.file.size - offset);
   const StoragePut put{url, {}, upload.settings.extra_ca_file};
+  // Other parts may be in flight at the same time: each attempt counts
+  // and takes back only its own bytes.
+  std::uint64_t sent = 0;
   const std::function<void(std::size_t)> on_chunk = [&](std::size_t bytes) {
+    sent += bytes;
     upload.progress.add_bytes_uploaded(bytes);
+  };
+  const auto take_back = [&] {
+    upload.progress.remove_bytes_uploaded(sent);
+    sent = 0;
   };
   std::string last_error;
   for (int attempt = 1; attempt <= kPartAttempts; ++attempt) {
@@ -40,7 +44,6 @@ common::Expected<std::string, MultipartStepError> upload_part(const MultipartCal
                                    kPartAttempts);
       upload.settings.wait(std::chrono::seconds(1LL << (attempt - 1)));
     }
-    const std::uint64_t base = upload.progress.info().bytes_uploaded;
     UploadFile file = open_for_upload(upload.file.path);
     if (!file) {
       last_error = fmt::format("Failed to open file: {}", std::strerror(errno));
@@ -53,23 +56,23 @@ common::Expected<std::string, MultipartStepError> upload_part(const MultipartCal
     auto reply = put_file_range(call.client, put, file.get(), length, on_chunk);
     if (!reply) {
       last_error = fmt::format("Part {} network error: {}", part_number, reply.error());
-      upload.progress.set_bytes_uploaded(base);
+      take_back();
       continue;
     }
     if (!reply->is_success()) {
       last_error = fmt::format("Part {} failed ({})", part_number, status_text(reply->status));
-      upload.progress.set_bytes_uploaded(base);
+      take_back();
       continue;
     }
     const auto etag = usable_etag(reply->etag);
     if (!etag) {
       // The part is not recorded, so its bytes do not count.
-      upload.progress.set_bytes_uploaded(base);
+      take_back();
       return common::unexpected(MultipartStepError{false, "No ETag in upload response"});
     }
     log::logger(log::kApi)->info("Part {}/{} uploaded for {} (etag: {})", part_number, latest_parts_total(),
                                  upload.file.name, *etag);
-    upload.progress.set_bytes_uploaded(saturating_sum(base, length));
+    if (sent < length) upload.progress.add_bytes_uploaded(length - sent);
     return *etag;
   }
   return common::unexpected(MultipartStepError{

@@ -8,13 +8,24 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace sorvane::api::upload {
 namespace {
 
 constexpr std::size_t kPresignBatch = 10;
+// Parts sent at once once kProvingParts parts of the call went through one
+// at a time (a storage that refuses then sees one part and its retries, as
+// a sequential upload would show it): enough to keep the link busy between
+// one part's last byte and the next one's first.
+constexpr std::size_t kPartsInFlight = 4;
+constexpr std::size_t kProvingParts = 3;
 
 // What one call works with besides its steps' connection.
 struct MultipartRun {
@@ -86,31 +97,106 @@ UploadOutcome<UploadResult> failed_step(const MultipartRun& run, MultipartStepEr
   return common::unexpected(std::move(failure.message));
 }
 
+// Why a run of parts stopped early, the first reason only.
+struct PartsStop {
+  enum class Kind { none, part_failed, taken_over, not_saved, no_address } kind = Kind::none;
+  MultipartStepError failure;  // part_failed
+  std::string message;         // not_saved, no_address
+};
+
+// One finished part, handed from its sending thread to the run's thread.
+struct PartOutcome {
+  std::uint64_t number;
+  common::Expected<std::string, MultipartStepError> etag;
+};
+
+// Sends the batch's parts to their addresses: one at a time until
+// kProvingParts parts of this call have gone through, then up to
+// kPartsInFlight at once.
+// Each finished part is recorded, checked against the slot and saved here,
+// on the run's thread, in the order the parts finish. After the first
+// failure no part is started and the ones in flight are waited for.
+PartsStop send_batch(MultipartRun& run, const std::vector<std::uint64_t>& batch,
+                     const std::map<std::string, std::string>& addresses, std::size_t& parts_sent) {
+  const VideoUpload& upload = run.call.upload;
+  PartsStop stop;
+  std::mutex mutex;
+  std::condition_variable finished_one;
+  std::deque<PartOutcome> finished;
+  std::vector<std::jthread> senders;
+  std::size_t next = 0, running = 0;
+  bool saving = true;  // false once the slot is lost or a save failed
+  for (;;) {
+    while (stop.kind == PartsStop::Kind::none && next < batch.size() &&
+           running < (parts_sent >= kProvingParts ? kPartsInFlight : 1)) {
+      const std::uint64_t number = batch[next++];
+      const auto address = addresses.find(std::to_string(number));
+      if (address == addresses.end()) {
+        stop = {PartsStop::Kind::no_address, {}, fmt::format("No presigned URL for part {}", number)};
+        break;
+      }
+      ++running;
+      senders.emplace_back([&, number, url = address->second] {
+        PartOutcome outcome{number, upload_part(run.call, number, url)};
+        std::lock_guard lock(mutex);
+        finished.push_back(std::move(outcome));
+        finished_one.notify_one();
+      });
+    }
+    if (running == 0) break;
+    std::unique_lock lock(mutex);
+    finished_one.wait(lock, [&] { return !finished.empty(); });
+    PartOutcome outcome = std::move(finished.front());
+    finished.pop_front();
+    lock.unlock();
+    --running;
+    if (!outcome.etag) {
+      if (stop.kind == PartsStop::Kind::none) stop = {PartsStop::Kind::part_failed, std::move(outcome.etag).error(), {}};
+      continue;
+    }
+    ++parts_sent;
+    run.state.completed_parts.push_back({outcome.number, std::move(*outcome.etag)});
+    upload.progress.set_parts_completed(run.state.completed_parts.size());
+    if (!saving) continue;
+    if (!owns_upload_slot(run.state_path, run.owner_nonce)) {
+      saving = false;
+      if (stop.kind == PartsStop::Kind::none) stop.kind = PartsStop::Kind::taken_over;
+      continue;
+    }
+    if (auto failure = save_upload_state(run.state_path, run.state)) {
+      saving = false;
+      if (stop.kind == PartsStop::Kind::none) stop = {PartsStop::Kind::not_saved, {}, std::move(*failure)};
+    }
+  }
+  return stop;
+}
+
 UploadOutcome<UploadResult> send_parts_and_complete(MultipartRun& run) {
   const VideoUpload& upload = run.call.upload;
   const std::vector<std::uint64_t> remaining = remaining_part_numbers(run.parts, run.state.completed_parts);
   log::logger(log::kApi)->info("Multipart upload for customer={} file={}: {} total, {} remaining",
                                upload.customer_id, upload.file.name, run.parts, remaining.size());
+  std::size_t parts_sent = 0;
   for (std::size_t start = 0; start < remaining.size(); start += kPresignBatch) {
     const std::vector<std::uint64_t> batch(
         remaining.begin() + static_cast<std::ptrdiff_t>(start),
         remaining.begin() + static_cast<std::ptrdiff_t>(std::min(remaining.size(), start + kPresignBatch)));
     auto addresses = presign_parts(run.call, run.state, batch);
     if (!addresses) return failed_step(run, std::move(addresses).error());
-    for (const std::uint64_t number : batch) {
-      const auto address = addresses->find(std::to_string(number));
-      if (address == addresses->end()) return common::unexpected(fmt::format("No presigned URL for part {}", number));
-      auto etag = upload_part(run.call, number, address->second);
-      if (!etag) return failed_step(run, std::move(etag).error());
-      run.state.completed_parts.push_back({number, std::move(*etag)});
-      upload.progress.set_parts_completed(run.state.completed_parts.size());
-      if (!owns_upload_slot(run.state_path, run.owner_nonce)) {
+    PartsStop stop = send_batch(run, batch, *addresses, parts_sent);
+    switch (stop.kind) {
+      case PartsStop::Kind::none: break;
+      case PartsStop::Kind::part_failed: return failed_step(run, std::move(stop.failure));
+      case PartsStop::Kind::taken_over:
         return common::unexpected(fmt::format(
             "Upload slot for customer {} was taken over by a newer attempt — stopping this task", upload.customer_id));
-      }
-      if (auto failure = save_upload_state(run.state_path, run.state)) return common::unexpected(std::move(*failure));
+      case PartsStop::Kind::not_saved:
+      case PartsStop::Kind::no_address: return common::unexpected(std::move(stop.message));
     }
   }
+  // Parts finish in any order; the service takes them in part order.
+  std::sort(run.state.completed_parts.begin(), run.state.completed_parts.end(),
+            [](const CompletedPart& a, const CompletedPart& b) { return a.part_number < b.part_number; });
   auto public_url = complete_multipart(run.call, run.state);
   if (!public_url) return failed_step(run, std::move(public_url).error());
   if (owns_upload_slot(run.state_path, run.owner_nonce)) clear_upload_state(run.state_path);

@@ -2,6 +2,7 @@
 
 #include "common/white_space.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <limits>
@@ -90,6 +91,12 @@ void UploadProgressTracker::add_bytes_uploaded(std::uint64_t bytes) {
     const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - entry.bytes_uploaded;
     const std::uint64_t sum = bytes > room ? std::numeric_limits<std::uint64_t>::max() : entry.bytes_uploaded + bytes;
     entry.bytes_uploaded = lowered_to_total(sum, entry.bytes_total);
+  });
+}
+
+void UploadProgressTracker::remove_bytes_uploaded(std::uint64_t bytes) {
+  write_entry(progress_id_, [bytes](UploadProgressInfo& entry) {
+    entry.bytes_uploaded -= std::min(bytes, entry.bytes_uploaded);
   });
 }
 

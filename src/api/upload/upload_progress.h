@@ -48,6 +48,8 @@ class UploadProgressTracker {
   // Both lower the count to the total when a total is known.
   void set_bytes_uploaded(std::uint64_t bytes);
   void add_bytes_uploaded(std::uint64_t bytes);  // saturates at 2^64 − 1
+  // Takes back bytes counted by add_bytes_uploaded (a failed attempt's); stops at 0.
+  void remove_bytes_uploaded(std::uint64_t bytes);
   // 0 makes both part counts absent.
   void set_parts_total(std::uint64_t parts);
   void set_parts_completed(std::uint64_t parts);  // lowered to the part total

@@ -61,7 +61,15 @@ TEST_F(InterruptedUploadTest, AKilledUploadResumesFromItsStateFile) {
   const auto left = load_upload_state(files[0]);
   ASSERT_TRUE(left);
   const std::size_t recorded = left->completed_parts.size();
-  const std::size_t puts_before = received("PUT", "/storage/").size();
+  // Parts the child had in flight may still reach the service after its
+  // death: count once the service has seen the last of them.
+  std::size_t puts_before = received("PUT", "/storage/").size();
+  for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::size_t now = received("PUT", "/storage/").size();
+    quiet = now == puts_before ? quiet + 1 : 0;
+    puts_before = now;
+  }
   // The child died before its complete request: its stall is not needed.
   service.with_state([](devservice::ServiceState& state) { state.scripts.clear(); });
 

@@ -35,8 +35,10 @@ TEST_F(VideoUploadTest, SmallAndLargeFilesArriveByteForByte) {
     std::size_t storage_puts;
     std::optional<std::uint64_t> parts;
   };
+  // 13 parts: several in flight at once, finishing in any order, over two
+  // presign batches, the last part short.
   for (const Case& c : {Case{2 * kMiB, 1, std::nullopt}, Case{12 * kMiB, 3, 3}, Case{kPartSize - 1, 1, std::nullopt},
-                        Case{kPartSize, 1, 1}}) {
+                        Case{kPartSize, 1, 1}, Case{12 * kPartSize + 777, 13, 13}}) {
     SCOPED_TRACE(c.size);
     service.reset();
     token = service.sign_in_demo_operator();
