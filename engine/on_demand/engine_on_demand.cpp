@@ -23,7 +23,7 @@ namespace {
   X(native_generate_thumbnail) X(native_generate_filmstrip) X(native_detect_qr)                      \
   X(native_detect_qr_in_video) X(native_scan_video_for_qr) X(native_analyze_audio_energy)            \
   X(native_analyze_audio_band_energy) X(native_analyze_video_frames) X(native_extract_gpmf_accel)    \
-  X(native_free_string)
+  X(native_take_failure_text) X(native_free_string)
 
 struct Entries {
 #define SORVANE_ENTRY_FIELD(name) decltype(&::name) name = nullptr;
@@ -185,6 +185,8 @@ char* native_analyze_video_frames(const char* path, double interval_seconds, dou
 }
 
 char* native_extract_gpmf_accel(const char* path) { SORVANE_FORWARD(native_extract_gpmf_accel, nullptr, path); }
+
+char* native_take_failure_text(void) { SORVANE_FORWARD(native_take_failure_text, nullptr); }
 
 void native_free_string(char* text) {
   if (text == nullptr) return;  // a text can only have come from a loaded engine
