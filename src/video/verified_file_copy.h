@@ -40,6 +40,8 @@ struct FileCopyOutcome {
   std::filesystem::path copy;
   std::uint64_t bytes_written = 0;
   bool mtime_preserved = false;
+  std::int64_t source_mtime_ns = 0;  // the source's, as it was read
+  XXH128_hash_t hash{};              // of the source, and of the copy read back
 };
 
 // A copy's name in its folder, deleted when the owner goes unless kept: a
@@ -73,6 +75,7 @@ struct WrittenCopy {
   std::uint64_t source_size = 0;
   std::uint64_t bytes_written = 0;
   bool mtime_preserved = false;
+  std::int64_t source_mtime_ns = 0;
   XXH128_hash_t source_hash{};
   const CopyHooks* hooks = nullptr;
 };
