@@ -19,6 +19,11 @@ namespace sorvane::video {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
+// The source is asked for this far ahead of the copy, so the card is read
+// while the copy's chunks are written.
+constexpr std::uint64_t kSourceAheadBytes = 32 * kChunkBytes;
+// Writeback of the copy is started for this much at a time.
+constexpr std::uint64_t kWritebackBytes = 8 * kChunkBytes;
 
 using CopyResult = common::Expected<FileCopyOutcome, std::string>;
 
@@ -95,7 +100,16 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
 
   std::vector<std::byte> buffer(kChunkBytes);
   ContentHasher source_hash;
+  std::uint64_t written_back = 0;  // writeback started up to here
+  ::posix_fadvise(source.get(), 0, static_cast<off_t>(kSourceAheadBytes), POSIX_FADV_WILLNEED);
   for (;;) {
+    if (written.bytes_written % (kSourceAheadBytes / 2) == 0) {
+      ::posix_fadvise(source.get(), static_cast<off_t>(written.bytes_written + kSourceAheadBytes / 2),
+                      static_cast<off_t>(kSourceAheadBytes / 2), POSIX_FADV_WILLNEED);
+      // The card is read once: what lies behind gives its memory back, so a
+      // card larger than the memory does not push everything else out.
+      ::posix_fadvise(source.get(), 0, static_cast<off_t>(written.bytes_written), POSIX_FADV_DONTNEED);
+    }
     const ssize_t got = read_some(source.get(), buffer.data(), buffer.size());
     if (got < 0) return copy_failed(errno);
     if (got == 0) break;
@@ -103,15 +117,18 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
     if (const int error = write_all(copy, buffer.data(), static_cast<std::size_t>(got), request.hooks)) {
       return copy_failed(error);
     }
-    // Start writing the chunk out now: the data reaches the medium while the
-    // next chunks are read, and the sync at the end has little left to do.
-    ::sync_file_range(copy, static_cast<off_t>(written.bytes_written), got, SYNC_FILE_RANGE_WRITE);
     written.bytes_written += static_cast<std::uint64_t>(got);
+    // Start writing out what is written: the data reaches the medium while
+    // the next chunks are read, and the sync at the end has little left.
+    if (written.bytes_written - written_back >= kWritebackBytes) {
+      ::sync_file_range(copy, static_cast<off_t>(written_back),
+                        static_cast<off_t>(written.bytes_written - written_back), SYNC_FILE_RANGE_WRITE);
+      written_back = written.bytes_written;
+    }
     if (request.on_chunk) request.on_chunk(written.bytes_written);
   }
   // Set before the sync, so the time reaches the medium with the data.
   written.mtime_preserved = restore_mtime(source.get(), copy, written.path);
-  if (::fsync(copy) != 0) return copy_failed(errno);
   written.source_hash = source_hash.digest();
   return written;
 }
@@ -119,6 +136,11 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
 CopyResult verify_copy(WrittenCopy written) {
   const std::string copy_text = common::path_to_text(written.path);
   const int copy = written.fd.get();
+  // The sync happens here, on the reading thread, so the job goes on reading
+  // the next source while this one reaches the medium.
+  if (::fsync(copy) != 0) {
+    return common::unexpected("Failed to copy " + written.source_text + ": " + os_error_text(errno));
+  }
   struct stat copied {};
   if (::fstat(copy, &copied) != 0) {
     return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(errno));

@@ -65,7 +65,7 @@ class PendingCopy {
   std::string name_;
 };
 
-// A copy written and synced, not yet read back.
+// A copy written (its writeback started), not yet synced nor read back.
 struct WrittenCopy {
   PendingCopy pending;
   UniqueFd fd;
@@ -81,10 +81,10 @@ struct WrittenCopy {
 };
 
 // The first half of a copy: the source streamed into a new file under a free
-// name, hashed on the way, and synced. "Failed to copy {source}: {cause}".
+// name, hashed on the way. "Failed to copy {source}: {cause}".
 common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request);
 
-// The second half: "verified" means the copy's length, the bytes written and
+// The second half: the copy is synced, then "verified" means the copy's length, the bytes written and
 // the source's length agree, and the copy read back from the medium (dropped
 // from the page cache first) hashes as the bytes read from the source did;
 // its folder entry is synced before it counts. On failure the copy is deleted
