@@ -22,7 +22,7 @@ struct DestinationFolder {
 // as creating it would. Refusals: the path-policy texts ("Path is outside
 // allowed directories", "Invalid path: path contains a NUL byte"), "Failed to
 // resolve destination directory: {cause}" and "Failed to create destination
-// directory: {cause}" (also when a link turns up on the way down).
+// directory: {cause}" (also when a link turns up on the way down: "Not a directory").
 common::Expected<DestinationFolder, std::string> open_destination_folder(
     const std::string& destination, const std::vector<std::filesystem::path>& roots);
 

@@ -183,6 +183,20 @@ TEST_F(CardFormat, RefusesWhenTheCardsFilesOrTheCopiesContentDoNotMatch) {
        [&](const fs::path& card) {
          EXPECT_TRUE(copy({clip_of(card, 2), clip_of(card, 2), clip_of(card, 2)}, card.filename().string())
                          .has_value());
+         // The record holds the card file once, as it was read.
+         const auto record = verified_copy_fingerprint(card.string());
+         EXPECT_TRUE(record.has_value());
+         if (record) {
+           EXPECT_EQ(record->copies.size(), 1u);
+           const RecordedCopy& only = record->copies.front();
+           struct stat facts {};
+           EXPECT_EQ(::stat(clip_of(card, 2).c_str(), &facts), 0);
+           const std::string bytes = testing::read_file(clip_of(card, 2));
+           EXPECT_EQ(only.source, fs::path(clip_of(card, 2)));
+           EXPECT_EQ(only.size_bytes, 4000u);
+           EXPECT_EQ(only.source_mtime_ns, facts.st_mtim.tv_sec * 1'000'000'000LL + facts.st_mtim.tv_nsec);
+           EXPECT_TRUE(XXH128_isEqual(only.hash, XXH3_128bits(bytes.data(), bytes.size())));
+         }
          return "Refusing to format " + card.string() +
                 ": this volume no longer matches the media Sorvane verified-copied (recorded \"" +
                 card.filename().string() + "\" with 1 videos / 0 photos / 4000 bytes; now \"" +

@@ -348,6 +348,7 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
   const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 10, 1);
   fs::create_directories(sandbox.root() / "elsewhere");
   fs::create_directory_symlink(sandbox.root() / "elsewhere", sandbox.home() / "out-link");
+  fs::create_directory_symlink(sandbox.root() / "elsewhere/missing", sandbox.home() / "dangling");
   const std::string outside = "Path is outside allowed directories";
   struct Case {
     const char* what;
@@ -363,6 +364,9 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
       {"climbing out after a link", home + "/out-link/../../escaped", outside, {}},
       {"staying inside through new folders", home + "/fresh/../imports/day1", "",
        sandbox.home() / "imports/day1"},
+      // A link is never a folder to make or go through.
+      {"a dangling link on the way", home + "/dangling/sub",
+       "Failed to create destination directory: Not a directory", {}},
       {"an existing file on the way", clip.string() + "/sub",
        "Failed to create destination directory: Not a directory", {}},
   };
@@ -380,7 +384,7 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
   EXPECT_FALSE(fs::exists(sandbox.root() / "escaped"));
   EXPECT_FALSE(fs::exists(sandbox.path("escaped")));
   EXPECT_TRUE(fs::is_empty(sandbox.root() / "elsewhere"));
-  EXPECT_EQ(names_in(sandbox.home()), (std::vector<std::string>{"imports", "out-link"}));
+  EXPECT_EQ(names_in(sandbox.home()), (std::vector<std::string>{"dangling", "imports", "out-link"}));
 }
 
 // A real full file system where one can be mounted (root with the right to
