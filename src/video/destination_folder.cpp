@@ -65,8 +65,9 @@ common::Expected<DestinationFolder, std::string> open_destination_folder(const s
   struct stat facts {};
   while (existing > 0 && ::stat(join_first(absolute, pieces, existing).c_str(), &facts) != 0) --existing;
   std::error_code error;
-  fs::path target = fs::canonical(join_first(absolute, pieces, existing), error);
+  const fs::path resolved = fs::canonical(join_first(absolute, pieces, existing), error);
   if (error) return common::unexpected("Failed to resolve destination directory: " + error.message());
+  fs::path target = resolved;
   // The rest does not exist yet: read by name, as making it folder by folder
   // would go.
   for (std::size_t i = existing; i < pieces.size(); ++i) {
@@ -77,17 +78,24 @@ common::Expected<DestinationFolder, std::string> open_destination_folder(const s
     }
   }
 
-  const std::optional<fs::path> root = containing_root(target, roots);
-  if (!root) return common::unexpected(std::string("Path is outside allowed directories"));
-  UniqueFd folder(::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) return common::unexpected("Failed to resolve destination directory: " + os_error_text(errno));
-  // Down from the root by name: every folder on the way is either resolved
-  // above (and holds no link) or made here, so a link found now was put there
-  // since, and is refused.
-  const fs::path below = target.lexically_relative(*root);
-  for (const fs::path& piece : below) {
-    if (piece.empty() || piece == ".") continue;
-    const int next = open_or_make(folder.get(), piece.string());
+  if (!containing_root(target, roots)) return common::unexpected(std::string("Path is outside allowed directories"));
+  // Down by name from the deepest folder that was resolved above (which holds
+  // no link): every folder below it is made here or was there already, and a
+  // link met on the way was put there since, or named in the missing rest;
+  // either way it is refused rather than followed. The walk may make the
+  // missing folders of the root itself (a data folder on first use).
+  fs::path start;
+  auto target_piece = target.begin();
+  for (auto resolved_piece = resolved.begin(); resolved_piece != resolved.end() && target_piece != target.end() &&
+                                               *resolved_piece == *target_piece;
+       ++resolved_piece, ++target_piece) {
+    start /= *target_piece;
+  }
+  UniqueFd folder(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return common::unexpected("Failed to create destination directory: " + os_error_text(errno));
+  for (; target_piece != target.end(); ++target_piece) {
+    if (target_piece->empty() || *target_piece == ".") continue;
+    const int next = open_or_make(folder.get(), target_piece->string());
     if (next < 0) return common::unexpected("Failed to create destination directory: " + os_error_text(errno));
     folder = UniqueFd(next);
   }

@@ -19,7 +19,8 @@ struct DestinationFolder {
 
 // The part of `destination` that exists is resolved by the file system (links
 // followed); the missing rest is read by name, ".." stepping back a folder,
-// as creating it would. Refusals: the path-policy texts ("Path is outside
+// as creating it would. Folders are made from the deepest one resolved, so
+// a root still missing (the data folder on first use) is made too. Refusals: the path-policy texts ("Path is outside
 // allowed directories", "Invalid path: path contains a NUL byte"), "Failed to
 // resolve destination directory: {cause}" and "Failed to create destination
 // directory: {cause}" (also when a link turns up on the way down: "Not a directory").

@@ -364,6 +364,9 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
       {"climbing out after a link", home + "/out-link/../../escaped", outside, {}},
       {"staying inside through new folders", home + "/fresh/../imports/day1", "",
        sandbox.home() / "imports/day1"},
+      // The data folder itself is made on its first use.
+      {"into the data folder before it exists", sandbox.path("data").string() + "/video.sorvane.desktop/imports", "",
+       sandbox.path("data") / "video.sorvane.desktop/imports"},
       // A link is never a folder to make or go through.
       {"a dangling link on the way", home + "/dangling/sub",
        "Failed to create destination directory: Not a directory", {}},
