@@ -19,11 +19,12 @@ struct DestinationFolder {
 
 // The part of `destination` that exists is resolved by the file system (links
 // followed); the missing rest is read by name, ".." stepping back a folder,
-// as creating it would. Folders are made from the deepest one resolved, so
-// a root still missing (the data folder on first use) is made too. Refusals: the path-policy texts ("Path is outside
-// allowed directories", "Invalid path: path contains a NUL byte"), "Failed to
-// resolve destination directory: {cause}" and "Failed to create destination
-// directory: {cause}" (also when a link turns up on the way down: "Not a directory").
+// as creating it would. Folders are made from the deepest one resolved, so a
+// root still missing (the data folder on first use) is made too. Refusals:
+// the path-policy texts ("Path is outside allowed directories", "Invalid
+// path: path contains a NUL byte"), "Failed to resolve destination
+// directory: {cause}" and "Failed to create destination directory: {cause}"
+// (also "Not a directory" when a link or a file is met on the way down).
 common::Expected<DestinationFolder, std::string> open_destination_folder(
     const std::string& destination, const std::vector<std::filesystem::path>& roots);
 
