@@ -6,6 +6,7 @@
 #include <xxhash.h>
 
 #include <cerrno>
+#include <future>
 #include <system_error>
 #include <vector>
 
@@ -98,33 +99,52 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
                             source_facts.st_mtim.tv_nsec;
   const int copy = written.fd.get();
 
-  std::vector<std::byte> buffer(kChunkBytes);
+  // Two buffers: while one chunk is hashed (and the writeback of what came
+  // before it started) on a helper, the job writes it and reads the next
+  // chunk into the other. The card is still read, and the copy written, in
+  // one strict order: read a chunk, write it, read the next.
+  std::vector<std::byte> buffers[2] = {std::vector<std::byte>(kChunkBytes), std::vector<std::byte>(kChunkBytes)};
   ContentHasher source_hash;
+  std::future<void> hashing;  // of the chunk before
+  const auto hashed = [&] {
+    if (hashing.valid()) hashing.get();
+  };
   std::uint64_t written_back = 0;  // writeback started up to here
   ::posix_fadvise(source.get(), 0, static_cast<off_t>(kSourceAheadBytes), POSIX_FADV_WILLNEED);
-  for (;;) {
+  for (std::size_t chunk = 0;; ++chunk) {
     if (written.bytes_written % (kSourceAheadBytes / 2) == 0) {
       ::posix_fadvise(source.get(), static_cast<off_t>(written.bytes_written + kSourceAheadBytes / 2),
                       static_cast<off_t>(kSourceAheadBytes / 2), POSIX_FADV_WILLNEED);
       // The card is read once: what lies behind gives its memory back, so a
       // card larger than the memory does not push everything else out.
-      ::posix_fadvise(source.get(), 0, static_cast<off_t>(written.bytes_written), POSIX_FADV_DONTNEED);
+      if (written.bytes_written >= kSourceAheadBytes / 2) {
+        ::posix_fadvise(source.get(), static_cast<off_t>(written.bytes_written - kSourceAheadBytes / 2),
+                        static_cast<off_t>(kSourceAheadBytes / 2), POSIX_FADV_DONTNEED);
+      }
     }
-    const ssize_t got = read_some(source.get(), buffer.data(), buffer.size());
+    std::byte* data = buffers[chunk % 2].data();
+    const ssize_t got = read_some(source.get(), data, kChunkBytes);
+    if (got <= 0) hashed();
     if (got < 0) return copy_failed(errno);
     if (got == 0) break;
-    source_hash.add(buffer.data(), static_cast<std::size_t>(got));
-    if (const int error = write_all(copy, buffer.data(), static_cast<std::size_t>(got), request.hooks)) {
+    // Start writing out what is written: the data reaches the medium while
+    // the next chunks are read, and the sync at the end has little left.
+    off_t writeback_from = 0, writeback_bytes = 0;
+    if (written.bytes_written - written_back >= kWritebackBytes) {
+      writeback_from = static_cast<off_t>(written_back);
+      writeback_bytes = static_cast<off_t>(written.bytes_written - written_back);
+      written_back = written.bytes_written;
+    }
+    hashed();
+    hashing = std::async(std::launch::async, [&source_hash, data, got, copy, writeback_from, writeback_bytes] {
+      source_hash.add(data, static_cast<std::size_t>(got));
+      if (writeback_bytes > 0) ::sync_file_range(copy, writeback_from, writeback_bytes, SYNC_FILE_RANGE_WRITE);
+    });
+    if (const int error = write_all(copy, data, static_cast<std::size_t>(got), request.hooks)) {
+      hashed();
       return copy_failed(error);
     }
     written.bytes_written += static_cast<std::uint64_t>(got);
-    // Start writing out what is written: the data reaches the medium while
-    // the next chunks are read, and the sync at the end has little left.
-    if (written.bytes_written - written_back >= kWritebackBytes) {
-      ::sync_file_range(copy, static_cast<off_t>(written_back),
-                        static_cast<off_t>(written.bytes_written - written_back), SYNC_FILE_RANGE_WRITE);
-      written_back = written.bytes_written;
-    }
     if (request.on_chunk) request.on_chunk(written.bytes_written);
   }
   // Set before the sync, so the time reaches the medium with the data.
