@@ -3,11 +3,16 @@
 //   cp -r card dest && sync                            (a plain copy)
 //   cp -r card dest && sync && xxh128sum card/* dest/*  (copy, then checksum)
 // Before every run the card's pages are dropped from the page cache, so each
-// contender reads the card from the disk. Card size: $SORVANE_BENCH_CARD_MB
-// (default 3072). Prints `name: ours=... peer=... ratio=...` (MB/s; a ratio
+// contender reads the card from the disk: sync, then posix_fadvise
+// DONTNEED on every card file (no root needed), checked with mincore; when
+// the kernel keeps pages anyway the figures say so (see drop_from_cache).
+// Card size: $SORVANE_BENCH_CARD_MB
+// (default 3072); rounds: $SORVANE_BENCH_ROUNDS (default 3, best of each
+// contender kept). Prints `name: ours=... peer=... ratio=...` (MB/s; a ratio
 // above 1 means ours is faster).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +26,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/log.h"
@@ -79,9 +85,38 @@ std::vector<std::string> write_card(const fs::path& card, std::uint64_t total_mb
   return files;
 }
 
-// Writes everything out, then drops the files' pages so the next reader goes
-// to the disk.
-void drop_from_cache(const fs::path& tree) {
+// The share of the tree's pages the page cache holds (mincore over a map of
+// each file).
+double resident_share(const fs::path& tree) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::uint64_t pages = 0, resident = 0;
+  std::vector<unsigned char> flags;
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file() || entry.file_size() == 0) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const std::size_t size = entry.file_size();
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED) continue;
+    flags.assign((size + page - 1) / page, 0);
+    if (::mincore(map, size, flags.data()) == 0) {
+      pages += flags.size();
+      for (unsigned char flag : flags) resident += flag & 1;
+    }
+    ::munmap(map, size);
+  }
+  return pages == 0 ? 0.0 : static_cast<double>(resident) / static_cast<double>(pages);
+}
+
+// Makes the next reader of the card go to the disk, without root: every
+// dirty page is written out (sync), then each card file's pages are dropped
+// with posix_fadvise(POSIX_FADV_DONTNEED), which any user who can open a
+// file may ask. Pages the kernel keeps anyway (mapped or locked by another
+// process) are measured with mincore; when more than 1 % stays, the bench
+// says so on stderr and in its figures, and runs on: those runs then read
+// part of the card from memory.
+double drop_from_cache(const fs::path& tree) {
   ::sync();
   for (const auto& entry : fs::recursive_directory_iterator(tree)) {
     if (!entry.is_regular_file()) continue;
@@ -90,10 +125,18 @@ void drop_from_cache(const fs::path& tree) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
   }
+  const double left = resident_share(tree);
+  if (left > 0.01) {
+    std::fprintf(stderr, "verified_copy_bench: %.0f %% of the card stayed in the page cache\n", left * 100);
+  }
+  return left;
 }
 
+// The most of the card any timed run found in the page cache.
+double g_card_left_in_cache = 0;
+
 double seconds_of(const fs::path& card, const std::function<void()>& work) {
-  drop_from_cache(card);
+  g_card_left_in_cache = std::max(g_card_left_in_cache, drop_from_cache(card));
   const auto start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -113,6 +156,8 @@ int main() {
   sorvane::log::logger(sorvane::log::kVideo)->set_level(spdlog::level::off);
   const char* size_text = std::getenv("SORVANE_BENCH_CARD_MB");
   const std::uint64_t card_mb = size_text ? std::strtoull(size_text, nullptr, 10) : 3072;
+  const char* rounds_text = std::getenv("SORVANE_BENCH_ROUNDS");
+  const int rounds = std::max(1, rounds_text ? std::atoi(rounds_text) : 3);
   std::string pattern = (fs::temp_directory_path() / "sorvane-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("verified_copy_bench: mkdtemp");
@@ -131,9 +176,14 @@ int main() {
     for (const std::string& file : files) bytes += fs::file_size(file);
     const double megabytes = static_cast<double>(bytes) / 1e6;
 
+    // Each run starts on a quiet disk: the previous run's copy deleted and
+    // written out, and a few seconds for the work that deletion leaves the
+    // disk (discards, the host's own write cache) to settle, so no contender
+    // pays for the one before it.
     const auto fresh = [&](const char* name) {
       fs::remove_all(dir / name);
       ::sync();
+      std::this_thread::sleep_for(std::chrono::seconds(3));
       return dir / name;
     };
     const auto ours_run = [&] {
@@ -163,18 +213,33 @@ int main() {
       return seconds;
     };
     // One untimed pass first, so every timed run meets the disk (and any
-    // cache below this machine) in the same state; then the best of rounds
-    // that take turns, as the machine may be busy.
+    // cache below this machine) in the same state; then rounds in which the
+    // contenders take turns, each round starting with the next one (a run
+    // can leave the disk busier for whoever follows), keeping each one's
+    // best, as the machine may be busy.
     cp_run(false);
-    double ours = 1e300, plain = 1e300, checked = 1e300;
-    for (int round = 0; round < 2; ++round) {
-      ours = std::min(ours, ours_run());
-      plain = std::min(plain, cp_run(false));
-      checked = std::min(checked, cp_run(true));
+    const char* names[] = {"ours", "cp+sync", "cp+sync+xxh128sum"};
+    double best[] = {1e300, 1e300, 1e300};
+    for (int round = 0; round < rounds; ++round) {
+      std::string line;
+      for (int turn = 0; turn < 3; ++turn) {
+        const int contender = (round + turn) % 3;
+        const double seconds = contender == 0 ? ours_run() : cp_run(contender == 2);
+        best[contender] = std::min(best[contender], seconds);
+        line += std::string(turn ? ", " : "") + names[contender] + " " + std::to_string(seconds) + "s";
+      }
+      std::fprintf(stderr, "verified_copy_bench: round %d: %s\n", round + 1, line.c_str());
     }
+    const double ours = best[0], plain = best[1], checked = best[2];
 
-    std::printf("verified_copy_vs_cp_sync: ours=%.0fMB/s peer=%.0fMB/s ratio=%.2f (%.2f GB card, %zu files)\n",
-                megabytes / ours, megabytes / plain, plain / ours, megabytes / 1000, files.size());
+    const std::string cache_note =
+        g_card_left_in_cache > 0.01
+            ? ", card cache NOT dropped: up to " + std::to_string(static_cast<int>(g_card_left_in_cache * 100)) +
+                  " % read from memory"
+            : ", card cache dropped";
+    std::printf("verified_copy_vs_cp_sync: ours=%.0fMB/s peer=%.0fMB/s ratio=%.2f (%.2f GB card, %zu files%s)\n",
+                megabytes / ours, megabytes / plain, plain / ours, megabytes / 1000, files.size(),
+                cache_note.c_str());
     std::printf("verified_copy_vs_cp_sync_xxh128sum: ours=%.0fMB/s peer=%.0fMB/s ratio=%.2f\n",
                 megabytes / ours, megabytes / checked, checked / ours);
   } catch (const std::exception& e) {

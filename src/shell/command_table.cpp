@@ -123,7 +123,7 @@ CommandTable build_command_table() {
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
               optional<Text>("copyJobId")),
       command("format_removable_drive", kBlockingTask, &video::format_removable_drive,
-              arg<Text>("drivePath"), arg<Text>("volumeName")),
+              app_handle, arg<Text>("drivePath"), arg<Text>("volumeName")),
       command("eject_removable_drive", kBlockingTask, &video::eject_removable_drive,
               arg<Text>("drivePath")),
       command("check_file_exists", kBlockingTask, &video::check_file_exists,

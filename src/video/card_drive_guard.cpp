@@ -4,6 +4,7 @@
 
 #include "platform/folders.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 namespace sorvane::video {
 
@@ -19,7 +20,9 @@ common::Expected<fs::path, std::string> resolve_card_drive(const std::string& dr
   for (const fs::path& root : platform::removable_media_roots()) {
     std::error_code root_error;
     const fs::path canonical_root = fs::canonical(root, root_error);
-    if (!root_error && lies_within(canonical, canonical_root)) return canonical;
+    // A media root of "/" would let any folder pass for a card.
+    if (root_error || admits_whole_system(canonical_root)) continue;
+    if (lies_within(canonical, canonical_root)) return canonical;
   }
   return common::unexpected("Refusing to " + std::string(verb) + " a path outside /Volumes");
 }

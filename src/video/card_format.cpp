@@ -1,16 +1,23 @@
 #include "video/card_format.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
 #include <exception>
+#include <map>
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "video/byte_count.h"
 #include "video/card_drive_guard.h"
+#include "video/content_hash.h"
+#include "video/copy_progress.h"
+#include "video/media_kind.h"
 #include "video/media_walk.h"
 #include "video/path_pieces.h"
+#include "video/unique_fd.h"
 #include "video/verified_copy_record.h"
 #include "video/volume_info.h"
 #include "video/volume_label.h"
@@ -22,6 +29,17 @@ namespace fs = std::filesystem;
 
 using FormatResult = common::Expected<nlohmann::json, std::string>;
 using Refusal = std::optional<std::string>;
+
+std::int64_t mtime_ns(const struct stat& facts) {
+  return static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
+}
+
+std::string copies_gone(const std::string& volume, const RecordedCopy& copy) {
+  return fmt::format(
+      "Refusing to format {}: its verified copy {} is missing or no longer holds {} bytes. "
+      "Re-import the card in this session before formatting.",
+      volume, common::path_to_text(copy.path), copy.size_bytes);
+}
 
 Refusal check_volume(const VolumeInfo& info) {
   if (info.disk_image) return "Refusing to format a disk image";
@@ -48,6 +66,32 @@ Refusal check_matches_record(const std::string& volume, const VerifiedCopyFinger
       name_now, now.video_count, now.photo_count, now.media_bytes);
 }
 
+// The counts can agree while the files differ (one file copied again in
+// place of another, a file swapped for one of the same length): every media
+// file on the card must be a file the record holds, by path, length and
+// modification time.
+Refusal check_every_file_recorded(const std::string& volume, const fs::path& canonical,
+                                  const VerifiedCopyFingerprint& recorded) {
+  std::map<fs::path, const RecordedCopy*> by_source;
+  for (const RecordedCopy& copy : recorded.copies) by_source.emplace(copy.source, &copy);
+  Refusal refusal;
+  walk_regular_files(MediaScanRoot{canonical, true}, [&](const fs::path& file) {
+    if (refusal || !media_file_kind(file)) return;
+    struct stat facts {};
+    const auto found = by_source.find(file);
+    if (::lstat(file.c_str(), &facts) == 0 && found != by_source.end() &&
+        static_cast<std::uint64_t>(facts.st_size) == found->second->size_bytes &&
+        mtime_ns(facts) == found->second->source_mtime_ns) {
+      return;
+    }
+    refusal = fmt::format(
+        "Refusing to format {}: {} on this volume is not a file Sorvane verified-copied, or it changed "
+        "since. Re-import the card in this session before formatting.",
+        volume, common::path_to_text(file));
+  });
+  return refusal;
+}
+
 // A card whose only copy is gone must never be erased: each copy the record
 // names must still be a file of the size it was verified at.
 Refusal check_copies_remain(const std::string& volume, const VerifiedCopyFingerprint& recorded) {
@@ -55,11 +99,41 @@ Refusal check_copies_remain(const std::string& volume, const VerifiedCopyFingerp
     struct stat facts {};
     if (::lstat(copy.path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
         static_cast<std::uint64_t>(facts.st_size) != copy.size_bytes) {
-      return fmt::format(
-          "Refusing to format {}: its verified copy {} is missing or no longer holds {} bytes. "
-          "Re-import the card in this session before formatting.",
-          volume, common::path_to_text(copy.path), copy.size_bytes);
+      return copies_gone(volume, copy);
     }
+  }
+  return std::nullopt;
+}
+
+// ... and must still hold what was copied: each copy is read back from its
+// medium and hashed again, with the copy's progress events.
+Refusal check_copies_intact(shell::AppHandle* app, const std::string& volume,
+                            const VerifiedCopyFingerprint& recorded) {
+  std::uint64_t total_bytes = 0;
+  for (const RecordedCopy& copy : recorded.copies) total_bytes = saturating_add(total_bytes, copy.size_bytes);
+  CopyProgress progress(app, std::string(kCopyCheckJobPrefix) + volume, total_bytes, recorded.copies.size());
+  std::uint64_t done_bytes = 0;
+  for (std::size_t i = 0; i < recorded.copies.size(); ++i) {
+    const RecordedCopy& copy = recorded.copies[i];
+    const std::string name = last_name_text(copy.path);
+    const UniqueFd fd(::open(copy.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat facts {};
+    if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+        static_cast<std::uint64_t>(facts.st_size) != copy.size_bytes) {
+      return copies_gone(volume, copy);
+    }
+    auto read = read_back_from_medium(fd.get(), [&](std::uint64_t file_bytes) {
+      progress.report(saturating_add(done_bytes, file_bytes), i + 1, name, false);
+    });
+    if (!read || read->bytes != copy.size_bytes || !XXH128_isEqual(read->hash, copy.hash)) {
+      return fmt::format(
+          "Refusing to format {}: its verified copy {} no longer holds what was copied from the card "
+          "(checksum {}, expected {}). Re-import the card in this session before formatting.",
+          volume, common::path_to_text(copy.path), read ? content_hash_hex(read->hash) : "unreadable",
+          content_hash_hex(copy.hash));
+    }
+    done_bytes = saturating_add(done_bytes, copy.size_bytes);
+    progress.report(done_bytes, i + 1, name, true);
   }
   return std::nullopt;
 }
@@ -81,7 +155,7 @@ void unmount_after_format(platform::DiskUtility& disks, const std::string& targe
 }  // namespace
 
 FormatResult format_removable_drive_blocking(platform::DiskUtility& disks, const std::string& drive_path,
-                                             const std::string& volume_name) {
+                                             const std::string& volume_name, shell::AppHandle* app) {
   auto canonical = resolve_card_drive(drive_path, "format");
   if (!canonical) return common::unexpected(std::move(canonical).error());
   struct stat dcim {};
@@ -103,7 +177,11 @@ FormatResult format_removable_drive_blocking(platform::DiskUtility& disks, const
   if (Refusal refusal = check_matches_record(volume, *recorded, last_name_text(*canonical), now)) {
     return common::unexpected(std::move(*refusal));
   }
+  if (Refusal refusal = check_every_file_recorded(volume, *canonical, *recorded)) {
+    return common::unexpected(std::move(*refusal));
+  }
   if (Refusal refusal = check_copies_remain(volume, *recorded)) return common::unexpected(std::move(*refusal));
+  if (Refusal refusal = check_copies_intact(app, volume, *recorded)) return common::unexpected(std::move(*refusal));
 
   const std::string label = sanitize_volume_name(volume_name);
   const std::string target = "/dev/" + info->device;
@@ -115,9 +193,10 @@ FormatResult format_removable_drive_blocking(platform::DiskUtility& disks, const
   return nlohmann::json(nullptr);
 }
 
-FormatResult format_removable_drive(const std::string& drive_path, const std::string& volume_name) {
+FormatResult format_removable_drive(shell::AppHandle& app, const std::string& drive_path,
+                                    const std::string& volume_name) {
   try {
-    return format_removable_drive_blocking(*platform::make_disk_utility(), drive_path, volume_name);
+    return format_removable_drive_blocking(*platform::make_disk_utility(), drive_path, volume_name, &app);
   } catch (const std::exception& failure) {
     return common::unexpected(std::string("Format task failed: ") + failure.what());
   }

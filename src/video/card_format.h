@@ -8,6 +8,7 @@
 
 #include "common/expected.h"
 #include "platform/disk_utility.h"
+#include "shell/app_handle.h"
 
 namespace sorvane::video {
 
@@ -17,16 +18,25 @@ namespace sorvane::video {
 // texts, "Refusing to format a disk image", "Refusing to format a read-only
 // drive", "Refusing to format an internal drive", "Refusing to format:
 // selected volume is not a removable camera card", no verified copy on
-// record, the volume no longer matching its record, a recorded copy gone or
-// changed; then the disk utility's "Failed to start diskutil: {}" or
-// "diskutil failed: {}". A successful erase drops the card's record; the
-// unmount after it is only logged when it fails.
+// record, the volume no longer matching its record (its counts, then each
+// media file by path, length and modification time), a recorded copy gone,
+// changed in length, or no longer hashing as it did when it was copied; then
+// the disk utility's "Failed to start diskutil: {}" or "diskutil failed: {}".
+// Reading the copies back sends "media-copy-progress" through `app` (when
+// given) under the job id "verify:{volume}". A successful erase drops the
+// card's record; the unmount after it is only logged when it fails.
 common::Expected<nlohmann::json, std::string> format_removable_drive_blocking(
-    platform::DiskUtility& disks, const std::string& drive_path, const std::string& volume_name);
+    platform::DiskUtility& disks, const std::string& drive_path, const std::string& volume_name,
+    shell::AppHandle* app = nullptr);
+
+// The job id of the progress events of the copies' check before an erase,
+// followed by the volume's canonical path.
+inline constexpr const char* kCopyCheckJobPrefix = "verify:";
 
 // The command, with the disk utility of the environment; a failure of the
 // work itself answers "Format task failed: {cause}".
-common::Expected<nlohmann::json, std::string> format_removable_drive(const std::string& drive_path,
+common::Expected<nlohmann::json, std::string> format_removable_drive(shell::AppHandle& app,
+                                                                     const std::string& drive_path,
                                                                      const std::string& volume_name);
 
 }  // namespace sorvane::video

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/utf8_text.h"
 #include "platform/folders.h"
 #include "platform/private_temp_dir.h"
@@ -35,6 +36,10 @@ fs::path comparable_root(const fs::path& root) {
   return error ? root : canonical;
 }
 
+bool is_file_system_top(const fs::path& path) {
+  return path.is_absolute() && !lexical_parent(path).has_value();
+}
+
 // `path` could not be reached (`cause`): it names a file about to be created.
 common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path,
                                                          const std::error_code& cause) {
@@ -60,20 +65,38 @@ common::Expected<fs::path, std::string> resolve_new_file(const fs::path& path,
 
 }  // namespace
 
+bool admits_whole_system(const fs::path& root) { return is_file_system_top(comparable_root(root)); }
+
 std::vector<fs::path> safe_media_dirs(const std::optional<fs::path>& app_data_dir) {
   std::vector<fs::path> roots;
-  if (app_data_dir) roots.push_back(*app_data_dir);
-  for (const fs::path& media_root : platform::removable_media_roots()) roots.push_back(media_root);
-  if (const auto home = platform::home_dir(); home && common::is_valid_utf8(home->native())) {
-    roots.push_back(*home);
-  }
+  const auto add = [&](const fs::path& root) {
+    if (!admits_whole_system(root)) {
+      roots.push_back(root);
+      return;
+    }
+    log::logger(log::kVideo)->warn("{} left out of the allowed roots: it admits the whole system",
+                                   common::path_to_text(root));
+  };
+  if (app_data_dir) add(*app_data_dir);
+  for (const fs::path& media_root : platform::removable_media_roots()) add(media_root);
+  if (const auto home = platform::home_dir(); home && common::is_valid_utf8(home->native())) add(*home);
   try {
-    roots.push_back(platform::private_temp_dir());
+    add(platform::private_temp_dir());
   } catch (const std::exception& failure) {
     log::logger(log::kVideo)->warn("Temporary folder left out of the allowed roots: {}",
                                    failure.what());
   }
   return roots;
+}
+
+std::optional<fs::path> containing_root(const fs::path& resolved, const std::vector<fs::path>& roots) {
+  for (const fs::path& root : roots) {
+    const fs::path comparable = comparable_root(root);
+    // A root that is the file system's top would admit every path.
+    if (is_file_system_top(comparable)) continue;
+    if (lies_within(resolved, comparable)) return comparable;
+  }
+  return std::nullopt;
 }
 
 common::Expected<fs::path, std::string> validate_path(std::string_view path_text,
@@ -94,9 +117,7 @@ common::Expected<fs::path, std::string> validate_path(std::string_view path_text
     if (!resolved) return resolved;
     candidate = std::move(*resolved);
   }
-  for (const fs::path& root : roots) {
-    if (lies_within(candidate, comparable_root(root))) return candidate;
-  }
+  if (containing_root(candidate, roots)) return candidate;
   return common::unexpected(std::string("Path is outside allowed directories"));
 }
 

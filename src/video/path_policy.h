@@ -21,10 +21,15 @@
 
 namespace sorvane::video {
 
+// True when `root` resolves to the file system's top ("/", or a link to it):
+// such a root would admit every path, so it is never an allowed root.
+bool admits_whole_system(const std::filesystem::path& root);
+
 // The allowed roots, in this order: the per-application data folder (when
 // given), the removable-media roots, $HOME (when set, not empty and valid
 // UTF-8), the private temporary folder (left out, with a warning, when it
-// cannot be made safe). Roots are listed as built; none is checked here.
+// cannot be made safe). Roots are listed as built; only a root that admits
+// the whole system (a home of "/") is left out, with a warning.
 std::vector<std::filesystem::path> safe_media_dirs(
     const std::optional<std::filesystem::path>& app_data_dir);
 
@@ -42,9 +47,15 @@ std::vector<std::filesystem::path> safe_media_dirs(
 //   "Invalid path: no filename"         e.g. a path ending in ".."
 //   "Invalid path: path contains a NUL byte"
 //   "Path is outside allowed directories"
-// Containment is by whole pieces: /home/op2 is not inside /home/op.
+// Containment is by whole pieces: /home/op2 is not inside /home/op. A root
+// that admits the whole system is skipped.
 common::Expected<std::filesystem::path, std::string> validate_path(
     std::string_view path, const std::vector<std::filesystem::path>& roots);
+
+// The first root that contains the already resolved `resolved`, in the form
+// it was compared in (canonical when it exists); none when no root does.
+std::optional<std::filesystem::path> containing_root(const std::filesystem::path& resolved,
+                                                     const std::vector<std::filesystem::path>& roots);
 
 // validate_path against the roots built afresh now, with the per-application
 // data folder when there is one: what every command confining a path calls.

@@ -8,7 +8,6 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
-#include <variant>
 
 #include "common/json_writer.h"
 #include "common/log.h"
@@ -18,6 +17,7 @@
 #include "video/byte_count.h"
 #include "video/copy_name.h"
 #include "video/copy_progress.h"
+#include "video/destination_folder.h"
 #include "video/path_pieces.h"
 #include "video/path_policy.h"
 #include "video/unique_fd.h"
@@ -38,8 +38,6 @@ struct CheckedSource {
   fs::path path;  // validated
   std::uint64_t size = 0;
 };
-
-std::string os_error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::uint64_t unix_ms_now() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -62,27 +60,6 @@ common::Expected<std::vector<CheckedSource>, std::string> check_sources(
   return sources;
 }
 
-// Refuses a destination whose nearest existing folder lies outside the
-// allowed roots before anything is created there: the page must not be able
-// to make folders anywhere, even ones the check afterwards would refuse.
-common::Expected<std::monostate, std::string> check_before_creating(const std::string& destination_dir,
-                                                                     const std::vector<fs::path>& roots) {
-  // The system calls would stop reading at a NUL; the policy names the fault.
-  if (destination_dir.find('\0') != std::string::npos) {
-    return common::unexpected(validate_path(destination_dir, roots).error());
-  }
-  const fs::path destination(destination_dir);
-  std::optional<fs::path> existing = destination;
-  struct stat facts {};
-  while (existing && !existing->empty() && ::stat(existing->c_str(), &facts) != 0) {
-    existing = lexical_parent(*existing);
-  }
-  if (!existing || existing->empty() || *existing == destination) return std::monostate{};
-  auto allowed = validate_path(common::path_to_text(*existing), roots);
-  if (!allowed) return common::unexpected(std::move(allowed).error());
-  return std::monostate{};
-}
-
 }  // namespace
 
 CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std::vector<std::string>& files,
@@ -92,26 +69,15 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
   if (files.empty()) return std::vector<CopiedMediaFile>{};
   const std::vector<fs::path> roots = safe_media_dirs(platform::app_data_dir());
 
-  if (auto allowed = check_before_creating(destination_dir, roots); !allowed) {
-    return common::unexpected(std::move(allowed).error());
-  }
-  std::error_code error;
-  fs::create_directories(destination_dir, error);
-  if (error) return common::unexpected("Failed to create destination directory: " + error.message());
-  const fs::path destination = fs::canonical(destination_dir, error);
-  if (error) return common::unexpected("Failed to resolve destination directory: " + error.message());
-  const std::string destination_text = common::path_to_text(destination);
-  if (auto allowed = validate_path(destination_text, roots); !allowed) {
-    return common::unexpected(std::move(allowed).error());
-  }
-  auto sources = check_sources(files, roots);
-  if (!sources) return common::unexpected(std::move(sources).error());
   // Every copy is created relative to this descriptor: a folder swapped for a
   // link after the check cannot redirect them.
-  const UniqueFd folder(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder) {
-    return common::unexpected("Failed to resolve destination directory: " + os_error_text(errno));
-  }
+  auto opened = open_destination_folder(destination_dir, roots);
+  if (!opened) return common::unexpected(std::move(opened).error());
+  const UniqueFd folder = std::move(opened->fd);
+  const fs::path destination = std::move(opened->path);
+  const std::string destination_text = common::path_to_text(destination);
+  auto sources = check_sources(files, roots);
+  if (!sources) return common::unexpected(std::move(sources).error());
 
   std::uint64_t total_bytes = 0;
   for (const CheckedSource& source : *sources) total_bytes = saturating_add(total_bytes, source.size);
@@ -119,6 +85,7 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
   const auto& log = log::logger(log::kVideo);
 
   std::vector<CopiedMediaFile> copied;
+  std::vector<RecordedCopy> recorded;  // what the card's record keeps of each
   std::uint64_t written_bytes = 0;  // of every file written in full so far
   std::uint64_t current_bytes = 0;  // of the file being written
   VerificationQueue verifying(
@@ -136,6 +103,8 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
         log->info("  ⧗ copied {}/{}: {} ({} MB)", index + 1, sources->size(), name,
                   common::format_fixed(static_cast<double>(outcome.bytes_written) / 1e6, 1));
         copied.push_back(std::move(file));
+        recorded.push_back(RecordedCopy{outcome.copy, outcome.bytes_written, source.path,
+                                        outcome.source_mtime_ns, outcome.hash});
         progress.report(saturating_add(written_bytes, current_bytes), index + 1, name, true);
       });
 
@@ -177,7 +146,7 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
   log->info("Copied {} media file(s) ({} MB) to {} in {}s ({} MB/s)", copied.size(),
             common::format_fixed(megabytes, 1), destination_text, common::format_fixed(seconds, 1),
             common::format_fixed(megabytes / seconds, 1));
-  record_verified_copy_fingerprint(copied);
+  record_verified_copy_fingerprint(copied, recorded);
   return copied;
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "common/path_text.h"
@@ -73,14 +74,19 @@ std::optional<fs::path> source_volume(const std::string& source_path) {
   return std::nullopt;
 }
 
-void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files) {
-  if (files.empty()) return;
+void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files,
+                                      const std::vector<RecordedCopy>& copies) {
+  if (files.empty() || copies.size() != files.size()) return;
   const std::optional<fs::path> volume = source_volume(files.front().source_path);
   if (!volume) return;
   VerifiedCopyFingerprint fingerprint;
-  for (const CopiedMediaFile& file : files) {
+  std::set<fs::path> taken;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const CopiedMediaFile& file = files[i];
     if (source_volume(file.source_path) != volume) return;
-    fingerprint.copies.push_back(RecordedCopy{fs::path(file.path), file.size_bytes});
+    // The same card file copied again proves nothing about the others.
+    if (!taken.insert(copies[i].source).second) continue;
+    fingerprint.copies.push_back(copies[i]);
     const std::optional<MediaKind> kind = media_file_kind(file.source_path);
     if (!kind) continue;
     ++(*kind == MediaKind::Video ? fingerprint.video_count : fingerprint.photo_count);

@@ -1,8 +1,12 @@
 #pragma once
 // The proof that lets a card be erased: for each card volume, what the last
-// complete verified copy of this run took from it, and where the copies lie.
+// complete verified copy of this run took from it (each card file once, by
+// path, length, modification time and content hash), and where the copies
+// lie.
 // In memory only: after a restart a card must be copied again before it can
 // be formatted.
+#include <xxhash.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -13,11 +17,18 @@
 
 namespace sorvane::video {
 
+// One card file and its verified copy.
 struct RecordedCopy {
-  std::filesystem::path path;
+  std::filesystem::path path;  // the copy
   std::uint64_t size_bytes = 0;
+  std::filesystem::path source;      // the card file, resolved
+  std::int64_t source_mtime_ns = 0;  // its modification time when it was read
+  XXH128_hash_t hash{};              // of its content, which the copy read back matched
 
-  bool operator==(const RecordedCopy&) const = default;
+  bool operator==(const RecordedCopy& other) const {
+    return path == other.path && size_bytes == other.size_bytes && source == other.source &&
+           source_mtime_ns == other.source_mtime_ns && XXH128_isEqual(hash, other.hash);
+  }
 };
 
 struct VerifiedCopyFingerprint {
@@ -25,7 +36,7 @@ struct VerifiedCopyFingerprint {
   std::uint64_t video_count = 0;
   std::uint64_t photo_count = 0;
   std::uint64_t media_bytes = 0;  // of those videos and photos, saturating
-  std::vector<RecordedCopy> copies;  // every copy of the job
+  std::vector<RecordedCopy> copies;  // one per card file of the job, in the job's order
 
   bool operator==(const VerifiedCopyFingerprint&) const = default;
 };
@@ -36,10 +47,12 @@ struct VerifiedCopyFingerprint {
 std::optional<std::filesystem::path> source_volume(const std::string& source_path);
 
 // Records a finished job's fingerprint under its volume's canonical path,
-// replacing any earlier one. Nothing is recorded for an empty list or when
-// the sources do not all lie on one volume (a backup made from copies on our
-// own disk leaves the card's record as it was).
-void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files);
+// replacing any earlier one; `copies[i]` is what `files[i]` copied. A card
+// file the job copied more than once counts once. Nothing is recorded for an
+// empty list or when the sources do not all lie on one volume (a backup made
+// from copies on our own disk leaves the card's record as it was).
+void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files,
+                                      const std::vector<RecordedCopy>& copies);
 
 // The record of the volume whose canonical path, as text, is `volume_key`.
 std::optional<VerifiedCopyFingerprint> verified_copy_fingerprint(const std::string& volume_key);

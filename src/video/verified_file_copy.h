@@ -40,6 +40,8 @@ struct FileCopyOutcome {
   std::filesystem::path copy;
   std::uint64_t bytes_written = 0;
   bool mtime_preserved = false;
+  std::int64_t source_mtime_ns = 0;  // the source's, as it was read
+  XXH128_hash_t hash{};              // of the source, and of the copy read back
 };
 
 // A copy's name in its folder, deleted when the owner goes unless kept: a
@@ -63,7 +65,7 @@ class PendingCopy {
   std::string name_;
 };
 
-// A copy written and synced, not yet read back.
+// A copy written (its writeback started), not yet synced nor read back.
 struct WrittenCopy {
   PendingCopy pending;
   UniqueFd fd;
@@ -73,15 +75,16 @@ struct WrittenCopy {
   std::uint64_t source_size = 0;
   std::uint64_t bytes_written = 0;
   bool mtime_preserved = false;
+  std::int64_t source_mtime_ns = 0;
   XXH128_hash_t source_hash{};
   const CopyHooks* hooks = nullptr;
 };
 
 // The first half of a copy: the source streamed into a new file under a free
-// name, hashed on the way, and synced. "Failed to copy {source}: {cause}".
+// name, hashed on the way. "Failed to copy {source}: {cause}".
 common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& request);
 
-// The second half: "verified" means the copy's length, the bytes written and
+// The second half: the copy is synced, then "verified" means the copy's length, the bytes written and
 // the source's length agree, and the copy read back from the medium (dropped
 // from the page cache first) hashes as the bytes read from the source did;
 // its folder entry is synced before it counts. On failure the copy is deleted

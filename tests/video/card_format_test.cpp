@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "../support/scoped_env.h"
 #include "card_sandbox.h"
 #include "card_tree.h"
 #include "log_capture.h"
@@ -144,6 +149,132 @@ TEST_F(CardFormat, RefusesWhileTheRecordOrTheCopiesDoNotHold) {
     EXPECT_EQ(format(card), refusal);
     EXPECT_EQ(media_of(card).empty(), false);
   }
+  EXPECT_EQ(disks->actions(), Actions{});
+}
+
+// The counts agree, yet the card holds files the copy never took, or the
+// copies no longer hold what it took: nothing may be erased.
+TEST_F(CardFormat, RefusesWhenTheCardsFilesOrTheCopiesContentDoNotMatch) {
+  const auto equal_clips = [&](const std::string& name) {
+    const fs::path card = sandbox.card(name);
+    for (int clip = 1; clip <= 3; ++clip) {
+      write_patterned_file(card / ("DCIM/100GOPRO/GX01000" + std::to_string(clip) + ".MP4"), 4000, clip);
+    }
+    return card;
+  };
+  const auto clip_of = [](const fs::path& card, int clip) {
+    return (card / ("DCIM/100GOPRO/GX01000" + std::to_string(clip) + ".MP4")).string();
+  };
+  const auto not_copied = [](const fs::path& card, const std::string& file) {
+    return "Refusing to format " + card.string() + ": " + file +
+           " on this volume is not a file Sorvane verified-copied, or it changed since. Re-import the "
+           "card in this session before formatting.";
+  };
+  const auto changed_copy = [](const fs::path& card, const std::string& copy) {
+    return "Refusing to format " + card.string() + ": its verified copy " + copy +
+           " no longer holds what was copied from the card (checksum ";
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(const fs::path& card)> act;  // the refusal, or its start
+  };
+  const Case cases[] = {
+      {"one clip copied three times in place of the other two",
+       [&](const fs::path& card) {
+         EXPECT_TRUE(copy({clip_of(card, 2), clip_of(card, 2), clip_of(card, 2)}, card.filename().string())
+                         .has_value());
+         // The record holds the card file once, as it was read.
+         const auto record = verified_copy_fingerprint(card.string());
+         EXPECT_TRUE(record.has_value());
+         if (record) {
+           EXPECT_EQ(record->copies.size(), 1u);
+           const RecordedCopy& only = record->copies.front();
+           struct stat facts {};
+           EXPECT_EQ(::stat(clip_of(card, 2).c_str(), &facts), 0);
+           const std::string bytes = testing::read_file(clip_of(card, 2));
+           EXPECT_EQ(only.source, fs::path(clip_of(card, 2)));
+           EXPECT_EQ(only.size_bytes, 4000u);
+           EXPECT_EQ(only.source_mtime_ns, facts.st_mtim.tv_sec * 1'000'000'000LL + facts.st_mtim.tv_nsec);
+           EXPECT_TRUE(XXH128_isEqual(only.hash, XXH3_128bits(bytes.data(), bytes.size())));
+         }
+         return "Refusing to format " + card.string() +
+                ": this volume no longer matches the media Sorvane verified-copied (recorded \"" +
+                card.filename().string() + "\" with 1 videos / 0 photos / 4000 bytes; now \"" +
+                card.filename().string() +
+                "\" with 3 videos / 0 photos / 12000 bytes). A different or modified card may be mounted "
+                "at this path, or it holds media Sorvane never copied — format it manually only if you "
+                "are certain.";
+       }},
+      {"a clip swapped for a new one of the same length",
+       [&](const fs::path& card) {
+         EXPECT_TRUE(copy(media_of(card), card.filename().string()).has_value());
+         fs::remove(clip_of(card, 3));
+         write_patterned_file(card / "DCIM/100GOPRO/GX010009.MP4", 4000, 9);
+         return not_copied(card, (card / "DCIM/100GOPRO/GX010009.MP4").string());
+       }},
+      {"a clip rewritten in place at the same length",
+       [&](const fs::path& card) {
+         EXPECT_TRUE(copy(media_of(card), card.filename().string()).has_value());
+         const struct timespec later[2] = {{1800000000, 0}, {1800000000, 0}};
+         write_patterned_file(clip_of(card, 2), 4000, 7);
+         EXPECT_EQ(::utimensat(AT_FDCWD, clip_of(card, 2).c_str(), later, 0), 0);
+         return not_copied(card, clip_of(card, 2));
+       }},
+      {"a copy overwritten with garbage of the same length and time",
+       [&](const fs::path& card) {
+         const auto copied = copy(media_of(card), card.filename().string());
+         const std::string garbled = (*copied)[1].path;
+         struct stat before {};
+         EXPECT_EQ(::stat(garbled.c_str(), &before), 0);
+         write_patterned_file(garbled, 4000, 99);
+         const struct timespec kept[2] = {before.st_atim, before.st_mtim};
+         EXPECT_EQ(::utimensat(AT_FDCWD, garbled.c_str(), kept, 0), 0);
+         return changed_copy(card, garbled);
+       }},
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path card = equal_clips("SAME" + std::to_string(run++));
+    const std::string refusal = c.act(card);
+    const std::string answer = format(card);
+    EXPECT_EQ(answer.substr(0, refusal.size()), refusal) << answer;
+    EXPECT_EQ(media_of(card).size(), 3u);
+  }
+  EXPECT_EQ(disks->actions(), Actions{});
+}
+
+// Before the erase every copy is read back, reported like the copy itself.
+TEST_F(CardFormat, TheCopiesAreReadBackWithProgressBeforeTheErase) {
+  const fs::path card = make_card("CARD");
+  ASSERT_TRUE(copy(media_of(card)).has_value());
+  ASSERT_TRUE(app.events().empty());
+  ASSERT_TRUE(format_removable_drive_blocking(*disks, card.string(), "CARD", &app).has_value());
+  const std::vector<testing::RecordedEvent> events = app.events();
+  std::vector<std::uint64_t> completed;  // the file index of each event that ends a file
+  for (const testing::RecordedEvent& event : events) {
+    EXPECT_EQ(event.name, "media-copy-progress");
+    EXPECT_EQ(event.payload["job_id"], "verify:" + card.string());
+    EXPECT_EQ(event.payload["total_bytes"], 9300u);
+    EXPECT_EQ(event.payload["total_files"], 3u);
+    const std::uint64_t index = event.payload["file_index"];
+    if (completed.size() < index) completed.push_back(index);
+  }
+  EXPECT_EQ(completed, (std::vector<std::uint64_t>{1, 2, 3}));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().payload["copied_bytes"], 9300u);
+  EXPECT_EQ(events.back().payload["progress"], 100.0);
+  EXPECT_EQ(events.back().payload["current_file"], "GX010002.MP4");
+  EXPECT_TRUE(fs::is_empty(card));
+}
+
+// A removable-media root of "/" would make any folder a card.
+TEST_F(CardFormat, AMediaRootOfTheWholeSystemAdmitsNoCard) {
+  const fs::path card = make_card("CARD");
+  sorvane::testing::ScopedEnv env;
+  env.set("SORVANE_VOLUMES_ROOT", "/");
+  EXPECT_EQ(eject(card), "Refusing to eject a path outside /Volumes");
+  EXPECT_EQ(format(card), "Refusing to format a path outside /Volumes");
   EXPECT_EQ(disks->actions(), Actions{});
 }
 

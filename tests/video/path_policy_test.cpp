@@ -143,6 +143,32 @@ TEST_F(SafeMediaDirs, LeavesOutAnUnsetOrUnreadableHomeAndAnUnresolvedDataFolder)
   EXPECT_TRUE(validate_path(at("home/clip.mp4"), safe_media_dirs(std::nullopt)).has_value());
 }
 
+// A root of "/" would admit every path on the system: it is never a root,
+// however it is spelled or reached.
+TEST_F(SafeMediaDirs, ARootAdmittingTheWholeSystemIsNoRoot) {
+  fs::create_directory_symlink("/", base() / "top-link");
+  const std::string outside = "Path is outside allowed directories";
+  struct Case {
+    const char* what;
+    std::string home;
+  };
+  const Case cases[] = {{"home of /", "/"}, {"home of //", "//"}, {"home of /.", "/."},
+                        {"home linked to /", at("top-link")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.set("HOME", c.home);
+    const std::vector<fs::path> roots = safe_media_dirs(std::nullopt);
+    EXPECT_EQ(roots, (std::vector<fs::path>{base() / "volumes", base() / "runtime" / "sorvane"}));
+    EXPECT_EQ(validate_path(at("outside/secret.txt"), roots).error(), outside);
+    EXPECT_EQ(validate_path("/etc/hosts", roots).error(), outside);
+    // Roots built by hand are held to the same rule.
+    EXPECT_EQ(validate_path(at("outside/secret.txt"), {fs::path(c.home)}).error(), outside);
+  }
+  // The files of the other roots are still reachable.
+  env.set("HOME", "/");
+  EXPECT_TRUE(validate_path(at("volumes/CARD/DCIM"), safe_media_dirs(std::nullopt)).has_value());
+}
+
 TEST_F(SafeMediaDirs, RemovableMediaRootsStandInForVolumes) {
   env.set("SORVANE_VOLUMES_ROOT", std::nullopt);
   env.set("USER", "operator");

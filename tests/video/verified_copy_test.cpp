@@ -341,6 +341,55 @@ TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
   EXPECT_TRUE(events_named(app, "media-copy-file-complete").empty());
 }
 
+// The destination is resolved as a whole before any folder is made: a path
+// that climbs out of the roots through folders it would create leaves
+// nothing behind, and one that stays inside makes only the folder it names.
+TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 10, 1);
+  fs::create_directories(sandbox.root() / "elsewhere");
+  fs::create_directory_symlink(sandbox.root() / "elsewhere", sandbox.home() / "out-link");
+  fs::create_directory_symlink(sandbox.root() / "elsewhere/missing", sandbox.home() / "dangling");
+  const std::string outside = "Path is outside allowed directories";
+  struct Case {
+    const char* what;
+    std::string destination;
+    std::string error;     // "" when accepted
+    fs::path accepted_as;  // the folder the copy lands in
+  };
+  const std::string home = sandbox.home().string();
+  const Case cases[] = {
+      {"climbing out through new folders", home + "/new/../../escaped/made", outside, {}},
+      {"climbing out deep below new folders", home + "/a/b/c/../../../../escaped", outside, {}},
+      {"climbing out through a link", home + "/out-link/made", outside, {}},
+      {"climbing out after a link", home + "/out-link/../../escaped", outside, {}},
+      {"staying inside through new folders", home + "/fresh/../imports/day1", "",
+       sandbox.home() / "imports/day1"},
+      // The data folder itself is made on its first use.
+      {"into the data folder before it exists", sandbox.path("data").string() + "/video.sorvane.desktop/imports", "",
+       sandbox.path("data") / "video.sorvane.desktop/imports"},
+      // A link is never a folder to make or go through.
+      {"a dangling link on the way", home + "/dangling/sub",
+       "Failed to create destination directory: Not a directory", {}},
+      {"an existing file on the way", clip.string() + "/sub",
+       "Failed to create destination directory: Not a directory", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CopyJobResult copied = copy({clip}, c.destination, std::nullopt);
+    if (c.error.empty()) {
+      ASSERT_TRUE(copied.has_value()) << copied.error();
+      EXPECT_EQ((*copied)[0].path, (fs::canonical(c.accepted_as) / "GX010001.MP4").string());
+    } else {
+      ASSERT_FALSE(copied.has_value());
+      EXPECT_EQ(copied.error(), c.error);
+    }
+  }
+  EXPECT_FALSE(fs::exists(sandbox.root() / "escaped"));
+  EXPECT_FALSE(fs::exists(sandbox.path("escaped")));
+  EXPECT_TRUE(fs::is_empty(sandbox.root() / "elsewhere"));
+  EXPECT_EQ(names_in(sandbox.home()), (std::vector<std::string>{"dangling", "imports", "out-link"}));
+}
+
 // A real full file system where one can be mounted (root with the right to
 // mount); the injected failure above covers the rest.
 TEST_F(VerifiedCopy, AFullFileSystemFailsTheCopyAndLeavesNoPartialFile) {

@@ -1,0 +1,44 @@
+#pragma once
+// The content hash (XXH3-128) a verified copy takes of each file, and reading
+// a file back from its medium to check it.
+#include <xxhash.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/expected.h"
+
+namespace sorvane::video {
+
+class ContentHasher {
+ public:
+  ContentHasher();
+  void add(const void* data, std::size_t size) { XXH3_128bits_update(state_.get(), data, size); }
+  XXH128_hash_t digest() const { return XXH3_128bits_digest(state_.get()); }
+
+ private:
+  struct Free {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+  };
+  std::unique_ptr<XXH3_state_t, Free> state_;
+};
+
+// 32 lowercase hex digits, most significant first (as xxh128sum prints).
+std::string content_hash_hex(XXH128_hash_t hash);
+
+struct ReadBack {
+  std::uint64_t bytes = 0;
+  XXH128_hash_t hash{};
+};
+
+// Reads the open file `fd` from its start to its end and hashes it. Its
+// cached pages are dropped first, so the bytes come from the medium, not
+// from what was written a moment ago. `on_chunk` is told the bytes read so
+// far. The errno of a failed read.
+common::Expected<ReadBack, int> read_back_from_medium(int fd,
+                                                      const std::function<void(std::uint64_t)>& on_chunk = {});
+
+}  // namespace sorvane::video
