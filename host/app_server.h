@@ -8,6 +8,7 @@
 #include "asset_scope.h"
 #include "command_bridge.h"
 #include "event_hub.h"
+#include "page_settings.h"
 
 #include <functional>
 #include <memory>
@@ -28,8 +29,10 @@ class AppServer {
   // with 200. Refused access is 403.
   static constexpr int kRejectedStatus = 400;
 
+  // `page`: the security policy every page response carries and the
+  // service address written into index.html.
   AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-            std::string content_security_policy, PlatformHook platform = {});
+            PageSettings page, PlatformHook platform = {});
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;
@@ -51,7 +54,7 @@ class AppServer {
   AssetScope& scope_;
   EventHub& events_;
   CommandBridge& bridge_;
-  std::string content_security_policy_;
+  PageSettings page_;
   PlatformHook platform_;
   std::unique_ptr<HttpServer> server_;
   std::optional<AccessGuard> access_;

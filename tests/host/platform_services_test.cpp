@@ -180,7 +180,7 @@ TEST_F(PlatformServicesTest, ThePageReachesThemOverHttpBehindTheAccessGuard) {
   MainLoop loop;
   DesktopAppHandle handle(events, scope, loop);
   CommandBridge bridge(testing::test_dispatcher(handle), [](std::function<void()> job) { job(); });
-  AppServer server(scope, events, bridge, "default-src 'self'",
+  AppServer server(scope, events, bridge, PageSettings{"default-src 'self'", ""},
                    [this](const std::string& name, const Json& args) { return services_.invoke(name, args); });
   server.start(0);
   const std::string set_cookie = server.access().session_cookie();
