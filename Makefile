@@ -5,8 +5,13 @@ JOBS ?= $(shell nproc)
 
 .PHONY: setup configure build test run bench fuzz clean
 
+# `make build` and `make run` install what building and running need; the
+# tests, benchmarks and fuzzers add their own tools.
+SETUP_FLAGS ?=
+test bench fuzz: SETUP_FLAGS = --with-tests
+
 setup:
-	@scripts/setup-deps
+	@scripts/setup-deps $(SETUP_FLAGS)
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
@@ -15,7 +20,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:2
+	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 run: build
 	@scripts/run-demo $(BUILD_DIR)

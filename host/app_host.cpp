@@ -1,6 +1,7 @@
 #include "app_host.h"
 
-#include "content_security_policy.h"
+#include "api/api_base_url.h"
+#include "page_settings.h"
 #include "platform/folders.h"
 #include "shell/version.h"
 #include "url_opener.h"
@@ -36,7 +37,7 @@ AppServer& AppHost::start_server(int port, bool any_port_if_taken) {
   };
   bridge_ = std::make_unique<CommandBridge>(std::move(dispatch), post_to_main_thread);
   server_ = std::make_unique<AppServer>(
-      scope_, events_, *bridge_, content_security_policy(page_origins_from_build()),
+      scope_, events_, *bridge_, page_settings_for(api::api_base_url()),
       PlatformHook{[this](const std::string& name) { return platform_->refusal(name); },
                    [this](const std::string& name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
                      platform_->submit(name, std::move(args), std::move(answer));

@@ -77,7 +77,8 @@ std::optional<std::uint64_t> last_event_id(const httplib::Request& request) {
 
 // A development build takes the page from the interface's dev server; the
 // origin stays ours so cookies, /ipc and /asset work unchanged.
-bool respond_from_development_page(const httplib::Request& request, httplib::Response& response) {
+bool respond_from_development_page(const httplib::Request& request, httplib::Response& response,
+                                   const PageSettings& page) {
   const std::string_view origin = development_page_origin();
   if (origin.empty()) return false;
   httplib::Client client{std::string(origin)};
@@ -89,18 +90,20 @@ bool respond_from_development_page(const httplib::Request& request, httplib::Res
     return true;
   }
   response.status = upstream->status;
-  response.set_content(upstream->body, upstream->get_header_value("Content-Type").c_str());
+  const bool index = request.path == "/" || request.path == "/index.html";
+  response.set_content(index ? index_with_settings(upstream->body, page) : upstream->body,
+                       upstream->get_header_value("Content-Type").c_str());
   return true;
 }
 
 }  // namespace
 
 AppServer::AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-                     std::string content_security_policy, PlatformHook platform, HttpTiming timing)
+                     PageSettings page, PlatformHook platform, HttpTiming timing)
     : scope_(scope),
       events_(events),
       bridge_(bridge),
-      content_security_policy_(std::move(content_security_policy)),
+      page_(std::move(page)),
       platform_(std::move(platform)),
       server_(std::make_unique<HttpServer>(timing)) {}
 
@@ -221,16 +224,18 @@ void AppServer::install_routes() {
   });
 
   server_->Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-    response.set_header("Content-Security-Policy", content_security_policy_);
+    response.set_header("Content-Security-Policy", page_.content_security_policy);
     response.set_header("Cache-Control", "no-cache");
-    if (respond_from_development_page(request, response)) return;
+    if (respond_from_development_page(request, response, page_)) return;
     const PageAsset* asset = find_page_asset(request.path);
     if (!asset) {
       response.status = 404;
       response.set_content("Not found", "text/plain");
       return;
     }
-    response.set_content(std::string(asset->content), std::string(mime_type_for(asset->path)));
+    const bool index = asset->path == "/index.html";
+    response.set_content(index ? index_with_settings(asset->content, page_) : std::string(asset->content),
+                         std::string(mime_type_for(asset->path)));
   });
 }
 

@@ -16,6 +16,7 @@
 #include "command_bridge.h"
 #include "event_hub.h"
 #include "http_server.h"
+#include "page_settings.h"
 
 #include <functional>
 #include <memory>
@@ -43,9 +44,10 @@ class AppServer {
   static constexpr int kRejectedStatus = 400;
   static constexpr std::string_view kAnswerEvent = "ipc-answer";
 
+  // `page`: the security policy every page response carries and the
+  // service address written into index.html.
   AppServer(AssetScope& scope, EventHub& events, CommandBridge& bridge,
-            std::string content_security_policy, PlatformHook platform = {},
-            HttpTiming timing = {});
+            PageSettings page, PlatformHook platform = {}, HttpTiming timing = {});
   ~AppServer();
   AppServer(const AppServer&) = delete;
   AppServer& operator=(const AppServer&) = delete;
@@ -67,7 +69,7 @@ class AppServer {
   AssetScope& scope_;
   EventHub& events_;
   CommandBridge& bridge_;
-  std::string content_security_policy_;
+  PageSettings page_;
   PlatformHook platform_;
   std::unique_ptr<HttpServer> server_;
   std::optional<AccessGuard> access_;

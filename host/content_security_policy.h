@@ -4,14 +4,15 @@
 
 namespace sorvane::host {
 
-// The outside origins the page may reach; set when the program is built.
+// The outside origins the page may reach.
 struct PageOrigins {
-  std::string_view service;        // the backend service, "https://..."
-  std::string_view website;        // the maker's web site
+  std::string service;                  // the backend service this run; empty: none
+  std::string_view website;             // the maker's web site (a build setting)
   std::string_view website_subdomains;  // "https://*.<site>"
 };
 
-PageOrigins page_origins_from_build();
+// The run's service origin with the web-site origins of the build.
+PageOrigins page_origins(std::string service_origin);
 
 // The page's Content-Security-Policy header value.
 std::string content_security_policy(const PageOrigins& origins);

@@ -16,6 +16,30 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
+constexpr const char* kUsage = R"(Usage: sorvane [COMMAND]
+
+  sorvane                     open the Sorvane window
+  sorvane serve [--port N]    run without a window: serve the interface on
+                              127.0.0.1 (port N, else a free one) and print
+                              the one URL to open in a browser
+  sorvane invoke NAME [JSON]  run one command with JSON arguments and print
+                              its JSON answer
+  sorvane help                show this text (also -h, --help)
+
+Environment: SORVANE_API_URL sets the backend service's address.
+
+Exit status:
+  0    success
+  1    `invoke`: the command was rejected (its text on standard error)
+  2    wrong usage
+  101  the application could not start
+)";
+
+int help(const Arguments&) {
+  std::fputs(kUsage, stdout);
+  return 0;
+}
+
 // The command dispatcher for the window and `serve`: the command table,
 // handed the application handle and the shared HTTP client.
 sorvane::host::DispatchHook make_dispatcher(sorvane::shell::AppHandle& app,
@@ -51,6 +75,9 @@ const std::vector<Subcommand>& subcommands() {
   static const std::vector<Subcommand> table = {
       {"serve", serve},
       {"invoke", &sorvane::shell::run_invoke_command},
+      {"help", help},
+      {"--help", help},
+      {"-h", help},
   };
   return table;
 }
@@ -64,7 +91,7 @@ int dispatch(const Arguments& arguments) {
       return subcommand.run(Arguments(arguments.begin() + 1, arguments.end()));
     }
   }
-  std::fprintf(stderr, "sorvane: unknown subcommand '%s'\n", arguments.front().c_str());
+  std::fprintf(stderr, "sorvane: unknown subcommand '%s'\n\n%s", arguments.front().c_str(), kUsage);
   return 2;
 }
 

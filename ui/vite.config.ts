@@ -65,9 +65,6 @@ function visionRuntime(): Plugin {
 export default defineConfig({
   root: here("."),
   publicDir: "public",
-  define: {
-    __SORVANE_API_BASE_URL__: JSON.stringify(process.env.SORVANE_API_BASE_URL || "https://api.sorvane.video"),
-  },
   esbuild: { jsx: "automatic" },
   plugins: [hostBridge(), visionRuntime()],
   server: { port: 1420, strictPort: true, host: "localhost" },

@@ -22,7 +22,19 @@ export async function faceProbeBundle() {
   const esbuild = createRequire(path.join(uiDir, "package.json"))("esbuild");
   const result = await esbuild.build({
     stdin: {
-      contents: `import { analyzeClipFace, faceAnalyzer } from "./autoedit/clip_face";
+      contents: `import { analyzeClipFace, faceAnalyzer, setFaceAnalyzer } from "./autoedit/clip_face";
+                 import { createFaceAnalyzer } from "./autoedit/face_analyzer";
+                 import { createVideoFaceDetector } from "./autoedit/face_detector";
+                 // The page's analyzer and detector, with two test settings. The CPU
+                 // delegate: the test displays have no GPU, and the GPU delegate on
+                 // software GL returns no faces for some frames (most often the
+                 // first one after it is made, on a busy machine). Time limits for a
+                 // loaded machine: the tests judge what the detector finds, not how
+                 // fast a busy machine seeks (the page's limits have unit tests).
+                 setFaceAnalyzer(createFaceAnalyzer(
+                   { loadTimeoutMs: 60000, seekTimeoutMs: 30000 },
+                   { createDetector: () => createVideoFaceDetector({ gpu: false }) },
+                 ));
                  globalThis.faceProbe = { analyzeClipFace, faceAnalyzer };`,
       resolveDir: uiDir,
       loader: "ts",

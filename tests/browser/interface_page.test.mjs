@@ -27,15 +27,19 @@ try {
   });
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("response", (response) => {
-    // The browser asks for an icon the page never names.
-    if (response.status() >= 400 && new URL(response.url()).pathname !== "/favicon.ico") {
-      problems.push(`${response.status()} ${response.url()}`);
-    }
+    if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`);
   });
 
   await page.goto(url);
   assert.equal(await page.title(), "Sorvane - Video Editor");
   await page.waitForSelector("#root h1", { timeout: 15000 });
+
+  // The page names its icon, and the server has it.
+  const icon = await page.evaluate(() => document.querySelector('link[rel="icon"]')?.getAttribute("href"));
+  assert.equal(icon, "/favicon.png");
+  const iconReply = await page.request.get(new URL(icon, url).href);
+  assert.equal(iconReply.status(), 200);
+  assert.equal(iconReply.headers()["content-type"], "image/png");
 
   // The page's only script is its module file: the policy admits no inline script.
   const html = await (await page.request.get(new URL("/index.html", url).href)).text();

@@ -2,7 +2,7 @@
 // server printing its entry URL, and Debian's chromium on it. Exits 77
 // (skipped) when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -61,6 +61,42 @@ export async function startServer(program, args, env) {
     server.kill("SIGKILL");
     throw error;
   }
+}
+
+/**
+ * The development service on a port of its own, with a private data folder;
+ * resolves with its base URL, a control() call for its /__control/ routes
+ * and a stop().
+ */
+export async function startDevService(program) {
+  const dataDir = mkdtempSync(path.join(tmpdir(), "sorvane-dev-service-"));
+  const urlFile = path.join(dataDir, "url");
+  const service = spawn(program, ["--data-dir", dataDir, "--url-file", urlFile], { stdio: ["ignore", "ignore", "inherit"] });
+  const exited = new Promise((resolve) => service.on("exit", (code) => resolve(code)));
+  const stop = async () => {
+    service.kill("SIGTERM");
+    await exited;
+    rmSync(dataDir, { recursive: true, force: true });
+  };
+  try {
+    let ended = false;
+    exited.then(() => { ended = true; });
+    await eventually("the development service's address", () => {
+      if (ended) throw new Error("the development service ended before serving");
+      return existsSync(urlFile);
+    }, 120000);
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+  const url = readFileSync(urlFile, "utf8").trim();
+  const secret = readFileSync(path.join(dataDir, "control-secret"), "utf8").trim();
+  const control = (method, route, body) => fetch(`${url}/__control/${route}`, {
+    method,
+    headers: { "X-Control-Secret": secret, ...(body === undefined ? {} : { "Content-Type": "application/json" }) },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  }).then((reply) => reply.text()).then((text) => (text ? JSON.parse(text) : null));
+  return { url, control, stop };
 }
 
 export async function openChromium(chromium, home) {

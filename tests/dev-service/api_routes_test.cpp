@@ -26,6 +26,51 @@ TEST_F(DevServiceApi, SignInGivesATokenThatSignOutRevokes) {
   EXPECT_EQ(wrong.json["error"], "Invalid email or password");
 }
 
+// The application's page signs in from its own origin on 127.0.0.1; only
+// such local pages may read the answers.
+TEST_F(DevServiceApi, LocalPagesMayCallTheServiceAcrossOrigins) {
+  struct Case {
+    const char* origin;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:41234", true},
+      {"http://localhost:1420", true},
+      {"http://[::1]:8080", true},
+      {"https://evil.example", false},
+      {"http://127.0.0.1.evil.example:80", false},
+      {"http://127.0.0.1:", false},
+      {"null", false},
+  };
+  const Json credentials = {{"email", service.options().demo_email}, {"password", service.options().demo_password}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin);
+    const Answer preflight = call("OPTIONS", "/api/login", std::nullopt, "",
+                                  {{"Origin", c.origin}, {"Access-Control-Request-Method", "POST"},
+                                   {"Access-Control-Request-Headers", "content-type"}});
+    EXPECT_EQ(preflight.status, 204);
+    const Answer login = call("POST", "/api/login", credentials, "", {{"Origin", c.origin}});
+    EXPECT_EQ(login.status, 200);
+    const Answer me = call("GET", "/api/current_user", std::nullopt, "bad-token", {{"Origin", c.origin}});
+    EXPECT_EQ(me.status, 401);
+    for (const Answer* answer : {&preflight, &login, &me}) {
+      const auto allowed = answer->headers.find("Access-Control-Allow-Origin");
+      if (c.allowed) {
+        ASSERT_NE(allowed, answer->headers.end());
+        EXPECT_EQ(allowed->second, c.origin);
+      } else {
+        EXPECT_EQ(allowed, answer->headers.end());
+      }
+    }
+    const auto methods = preflight.headers.find("Access-Control-Allow-Methods");
+    EXPECT_EQ(methods != preflight.headers.end(), c.allowed);
+    if (c.allowed) {
+      EXPECT_NE(preflight.headers.find("Access-Control-Allow-Headers")->second.find("Authorization"),
+                std::string::npos);
+    }
+  }
+}
+
 TEST_F(DevServiceApi, RegistrationChecksEveryFieldAndSignsIn) {
   struct Case {
     const char* name;

@@ -22,6 +22,7 @@ Answer ServiceTest::call(const std::string& method, const std::string& target, c
   if (method == "PATCH") result = client.Patch(path, headers, payload, "application/json");
   if (method == "PUT") result = client.Put(path, headers, payload, "application/octet-stream");
   if (method == "DELETE") result = client.Delete(path, headers);
+  if (method == "OPTIONS") result = client.Options(path, headers);
   Answer answer;
   if (!result) return answer;
   answer.status = result->status;

@@ -80,8 +80,9 @@ class AppServerTest : public ::testing::Test {
     // No event loop runs here: the test's "main thread" is the caller's.
     bridge_ = std::make_unique<CommandBridge>(testing::test_dispatcher(*handle_),
                                               [](std::function<void()> job) { job(); });
-    server_ = std::make_unique<AppServer>(*scope_, events_, *bridge_, "default-src 'self'", PlatformHook{},
-                                          timing());
+    server_ = std::make_unique<AppServer>(*scope_, events_, *bridge_,
+                                          PageSettings{"default-src 'self'", "https://api.example.test"},
+                                          PlatformHook{}, timing());
     server_->start(0);
     const std::string cookie = server_->access().session_cookie();
     cookie_ = cookie.substr(0, cookie.find(';'));
@@ -176,6 +177,10 @@ TEST_F(AppServerTest, EntryUrlTradesTheKeyForASessionCookie) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Security-Policy"), "default-src 'self'");
   EXPECT_NE(page->body.find("<html"), std::string::npos);
+  // The page learns the run's service address before any script runs.
+  EXPECT_NE(page->body.find("<meta name=\"sorvane-service-url\" content=\"https://api.example.test\" />"),
+            std::string::npos)
+      << page->body;
   EXPECT_EQ(client().Get("/no-such-file.js", {{"Cookie", cookie_}})->status, 404);
 }
 

@@ -60,10 +60,13 @@ TEST(FaceWindowTest, FindsTheFaceInAPhotographAndNoneInATestPattern) {
 
     const std::string body = "globalThis.sorvaneBridge = await import('/sorvane-bridge.js');\n" +
                              read_text(media / "probe.js") + R"(
-      const { analyzeClipFace } = globalThis.faceProbe;
+      const { analyzeClipFace, faceAnalyzer } = globalThis.faceProbe;
+      const face = )" + nlohmann::json((media / "face.mp4").string()).dump() + R"(;
+      const pattern = )" + nlohmann::json((media / "pattern.mp4").string()).dump() + R"(;
       return {
-        face: await analyzeClipFace({ path: )" + nlohmann::json((media / "face.mp4").string()).dump() + R"(, duration: 6 }),
-        pattern: await analyzeClipFace({ path: )" + nlohmann::json((media / "pattern.mp4").string()).dump() + R"(, duration: 6 }),
+        face: await analyzeClipFace({ path: face, duration: 6 }),
+        pattern: await analyzeClipFace({ path: pattern, duration: 6 }),
+        faceSamples: (await faceAnalyzer().analyzeClip(face, 6)).samples,
       };
     )";
     const testing::PageOutcome outcome = testing::run_page_function(window.web_view(), body, seconds(150));
@@ -73,7 +76,13 @@ TEST(FaceWindowTest, FindsTheFaceInAPhotographAndNoneInATestPattern) {
     std::cout << "face fields: " << result["face"].dump() << "\n";
     EXPECT_EQ(result["face"].value("face_analysis_version", ""), "face-v3") << outcome.value;
     EXPECT_NEAR(result["face"].value("face_center_x", 0.0), 0.44, 0.1) << outcome.value;
+    EXPECT_EQ(result["face"].value("face_end_time", 0.0), 5.625) << outcome.value;
     EXPECT_TRUE(result["pattern"].is_null()) << outcome.value;
+    // 6 s sampled every 0.75 s, and the photograph's face in every frame of a
+    // second pass. (In the window the detector's very first frame now and then
+    // comes back without a face, so the first pass may start a sample later.)
+    ASSERT_EQ(result["faceSamples"].size(), 8u) << outcome.value;
+    for (const auto& sample : result["faceSamples"]) EXPECT_GT(sample.value("faceArea", 0.0), 0.002) << sample.dump();
   }
   fs::remove_all(base);
 }

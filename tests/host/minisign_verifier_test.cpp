@@ -5,6 +5,7 @@
 #include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <functional>
@@ -86,7 +87,16 @@ TEST_F(MinisignVerifierTest, AcceptsOnlyTheConfiguredKeysUntamperedSignatures) {
 
 TEST_F(MinisignVerifierTest, ReadsTheConfiguredKeyAsTheBase64OfTheKeyFile) {
   const std::string configured = keys_.configured_key();
-  EXPECT_EQ(configured.size(), 152u);
+  // The Base64 of the whole file, whatever its length (minisign drops the
+  // id's leading zeros from the comment, so the file is sometimes shorter).
+  const std::string file_text = testing::read_all(keys_.public_key_file);
+  std::string decoded(file_text.size() + 3, '\0');
+  std::size_t decoded_size = 0;
+  ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), configured.data(),
+                              configured.size(), nullptr, &decoded_size, nullptr, sodium_base64_VARIANT_ORIGINAL),
+            0);
+  decoded.resize(decoded_size);
+  EXPECT_EQ(decoded, file_text);
   const auto from_file = parse_configured_public_key(configured);
   const auto from_line = parse_public_key_line(keys_.key_line());
   EXPECT_EQ(from_file.key_id, from_line.key_id);

@@ -189,7 +189,7 @@ TEST_F(PlatformServicesTest, ThePageReachesThemOverHttpBehindTheAccessGuard) {
   MainLoop loop;
   DesktopAppHandle handle(events, scope, loop);
   CommandBridge bridge(testing::test_dispatcher(handle), [](std::function<void()> job) { job(); });
-  AppServer server(scope, events, bridge, "default-src 'self'",
+  AppServer server(scope, events, bridge, PageSettings{"default-src 'self'", ""},
                    PlatformHook{[this](const std::string& name) { return services_.refusal(name); },
                                 [this](const std::string& name, Json args, shell::AnswerChannel answer) {
                                   services_.submit(name, std::move(args), std::move(answer));

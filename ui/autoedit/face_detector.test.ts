@@ -34,4 +34,11 @@ describe("createVideoFaceDetector", () => {
     await expect(createVideoFaceDetector()).rejects.toThrow("no model");
     warn.mockRestore();
   });
+
+  it("goes to the CPU at once when asked to, without trying the GPU", async () => {
+    const detector = { detectForVideo: vi.fn() };
+    createFromOptions.mockResolvedValueOnce(detector);
+    expect(await createVideoFaceDetector({ gpu: false })).toBe(detector);
+    expect(createFromOptions.mock.calls.map(([, options]) => options.baseOptions.delegate)).toEqual(["CPU"]);
+  });
 });

@@ -4,7 +4,12 @@ import { loadVisionTasks, visionFileset } from "./vision_runtime";
 
 export const FACE_MODEL_URL = "/mediapipe/blaze_face_short_range.tflite";
 
-export async function createVideoFaceDetector(): Promise<FaceDetector> {
+/**
+ * The detector on the GPU, or on the CPU when the GPU delegate cannot be made.
+ * `gpu: false` goes to the CPU at once (tests on a display without a GPU,
+ * where the GPU delegate runs on software GL and misses faces).
+ */
+export async function createVideoFaceDetector({ gpu = true }: { gpu?: boolean } = {}): Promise<FaceDetector> {
   const { FaceDetector } = await loadVisionTasks();
   const fileset = await visionFileset();
   const create = (delegate: "GPU" | "CPU") =>
@@ -15,6 +20,7 @@ export async function createVideoFaceDetector(): Promise<FaceDetector> {
       // OffscreenCanvas, which the desktop window's web view cannot use.
       canvas: document.createElement("canvas"),
     });
+  if (!gpu) return create("CPU");
   try {
     return await create("GPU");
   } catch (error) {

@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { API_BASE_URL } from "../config/build_settings";
 import { TOKEN_CREDENTIAL_KEY } from "./auth_restore";
 import { AUTH_STORAGE_KEY, authStore } from "./auth_store";
-import { fakeService, type ServiceAnswer } from "./testing/fake_service";
+import { FAKE_SERVICE_URL, fakeService, setServiceAddress, type ServiceAnswer } from "./testing/fake_service";
 
 const USER = { email: "op@dz.test", name: "Op", dropzone_id: 7 };
 const signedIn = () => authStore.setState({ user: USER, authToken: "tok-1", isAuthenticated: true });
@@ -25,7 +24,7 @@ describe("checkAuth", () => {
     signedIn();
     await authStore.getState().checkAuth();
     expect(calls).toEqual([{
-      method: "GET", url: `${API_BASE_URL}/api/current_user`, headers: { Authorization: "Bearer tok-1" }, body: undefined,
+      method: "GET", url: `${FAKE_SERVICE_URL}/api/current_user`, headers: { Authorization: "Bearer tok-1" }, body: undefined,
     }]);
     const state = authStore.getState();
     expect([state.isAuthenticated, state.authToken !== null, state.user !== null]).toEqual(
@@ -46,7 +45,7 @@ describe("login and register", () => {
     const calls = fakeService(() => ({ status: 200, body: { success: true, user: USER, auth_token: "tok-9" } }));
     await authStore.getState().login("op@dz.test", "hunter22");
     expect(calls[0]).toMatchObject({
-      method: "POST", url: `${API_BASE_URL}/api/login`, headers: { "Content-Type": "application/json" },
+      method: "POST", url: `${FAKE_SERVICE_URL}/api/login`, headers: { "Content-Type": "application/json" },
       body: { email: "op@dz.test", password: "hunter22" },
     });
     expect(authStore.getState()).toMatchObject({ user: USER, authToken: "tok-9", isAuthenticated: true, isLoading: false, error: null });
@@ -68,6 +67,22 @@ describe("login and register", () => {
     expect(authStore.getState()).toMatchObject({ error, isLoading: false, isAuthenticated: false, authToken: null });
   });
 
+  it("sends nothing and says why when the run has no service address", async () => {
+    const calls = fakeService(() => ({ status: 200, body: { success: true, user: USER, auth_token: "tok-9" } }));
+    setServiceAddress("");
+    const error = "Failed to reach the service: this run has no usable service address (see the log)";
+    await expect(authStore.getState().login("op@dz.test", "pw")).rejects.toThrow(error);
+    expect(calls).toEqual([]);
+    expect(authStore.getState()).toMatchObject({ error, isAuthenticated: false });
+  });
+
+  it("sends to the address the page was handed", async () => {
+    const calls = fakeService(() => ({ status: 200, body: { success: true, user: USER, auth_token: "tok-9" } }));
+    setServiceAddress("http://127.0.0.1:3111");
+    await authStore.getState().login("op@dz.test", "pw");
+    expect(calls.map((call) => call.url)).toEqual(["http://127.0.0.1:3111/api/login"]);
+  });
+
   it("registers with the service's field names", async () => {
     const calls = fakeService(() => ({ status: 201, body: { success: true, user: USER, auth_token: "tok-2" } }));
     await authStore.getState().register("Op", "op@dz.test", "longenough", "longenough", "DZ-1");
@@ -81,7 +96,7 @@ describe("login and register", () => {
     const calls = fakeService(() => "network-failure");
     signedIn();
     await authStore.getState().logout();
-    expect(calls[0]).toMatchObject({ method: "DELETE", url: `${API_BASE_URL}/api/logout`, headers: { Authorization: "Bearer tok-1" } });
+    expect(calls[0]).toMatchObject({ method: "DELETE", url: `${FAKE_SERVICE_URL}/api/logout`, headers: { Authorization: "Bearer tok-1" } });
     expect(authStore.getState()).toMatchObject({ user: null, authToken: null, isAuthenticated: false, isLoading: false });
     expect(storedRecord().state).toEqual({ user: null, isAuthenticated: false });
   });

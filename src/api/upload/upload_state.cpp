@@ -91,13 +91,12 @@ std::optional<long long> rfc3339_nanos(std::string_view text) {
 
 }  // namespace
 
-std::optional<long long> age_in_seconds(std::string_view text) {
+std::optional<long long> age_in_seconds(std::string_view text, std::chrono::system_clock::time_point now) {
   const auto then = rfc3339_nanos(text);
   if (!then) return std::nullopt;
-  const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto now_nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
   // Whole seconds, truncated toward zero.
-  return (static_cast<long long>(now) - *then) / 1'000'000'000LL;
+  return (static_cast<long long>(now_nanos) - *then) / 1'000'000'000LL;
 }
 
 common::Expected<fs::path, std::string> upload_state_path(const std::optional<fs::path>& app_data_dir,
@@ -116,10 +115,10 @@ common::Expected<fs::path, std::string> upload_state_path(const std::optional<fs
   return folder / fmt::format("{}.{:016x}.json", customer_id, digest);
 }
 
-std::optional<MultipartUploadState> load_upload_state(const fs::path& path) {
+std::optional<MultipartUploadState> load_upload_state(const fs::path& path, std::chrono::system_clock::time_point now) {
   auto state = read_state_file(path);
   if (!state) return std::nullopt;
-  if (const auto age = age_in_seconds(state->created_at); age && *age >= kStaleUploadAge.count()) {
+  if (const auto age = age_in_seconds(state->created_at, now); age && *age >= kStaleUploadAge.count()) {
     log::logger(log::kApi)->info("Discarding stale upload state ({}h old)", *age / 3600);
     return std::nullopt;
   }

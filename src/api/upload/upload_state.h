@@ -78,8 +78,9 @@ common::Expected<std::filesystem::path, std::string> upload_state_path(
     const std::string& video_path);
 
 // The record in the file; nothing for a missing, unreadable or invalid file
-// and (logged) for a stale one.
-std::optional<MultipartUploadState> load_upload_state(const std::filesystem::path& path);
+// and (logged) for one stale at `now`.
+std::optional<MultipartUploadState> load_upload_state(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // Written whole to "<path>.tmp-<owner nonce>" and renamed over the file, so
 // a reader sees the old or the new record, never a part of one.
@@ -92,8 +93,9 @@ void clear_upload_state(const std::filesystem::path& path);
 // names `nonce` or no owner.
 bool owns_upload_slot(const std::filesystem::path& path, const std::string& nonce);
 
-// Whole seconds since the RFC 3339 time stamp `text` (any offset); nothing
-// when it is not one.
-std::optional<long long> age_in_seconds(std::string_view text);
+// Whole seconds from the RFC 3339 time stamp `text` (any offset) to `now`;
+// nothing when it is not one.
+std::optional<long long> age_in_seconds(std::string_view text,
+                                        std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace sorvane::api::upload

@@ -80,23 +80,32 @@ TEST_F(UploadStateTest, FilesAreKeptPerCustomerAndVideo) {
 }
 
 TEST_F(UploadStateTest, AgeDecidesStalenessOnlyWhenTheTimeReads) {
+  // One fixed "now" for the whole table: ages are whole seconds, so two clock
+  // reads a moment apart could fall on either side of a second.
+  const auto now = std::chrono::system_clock::now();
+  const auto ago = [&](long long seconds) { return common::rfc3339_timestamp(now - std::chrono::seconds(seconds)); };
   struct Case {
     std::string created_at;
     bool loads;
   };
-  // Just under 25 hours, with room for a slow machine between save and load.
-  for (const Case& c : {Case{seconds_ago(89'990), true}, Case{seconds_ago(90'000), false},
-                        Case{seconds_ago(200'000), false}, Case{"2020-01-01", true}, Case{"yesterday", true},
-                        Case{"2020-01-01T10:00:00+05:00", false}, Case{seconds_ago(-3600), true}}) {
+  // Stale from exactly 25 hours on.
+  for (const Case& c : {Case{ago(89'999), true}, Case{ago(90'000), false}, Case{ago(200'000), false},
+                        Case{"2020-01-01", true}, Case{"yesterday", true}, Case{"2020-01-01T10:00:00+05:00", false},
+                        Case{ago(-3600), true}}) {
     SCOPED_TRACE(c.created_at);
     ASSERT_FALSE(save_upload_state(path(), sample(c.created_at)));
-    EXPECT_EQ(load_upload_state(path()).has_value(), c.loads);
+    EXPECT_EQ(load_upload_state(path(), now).has_value(), c.loads);
     // Ownership ignores age.
     EXPECT_TRUE(owns_upload_slot(path(), "nonce-a"));
     EXPECT_FALSE(owns_upload_slot(path(), "nonce-b"));
   }
-  EXPECT_EQ(age_in_seconds("2026-03-14T09:26:53.120+02:00").value() -
-                age_in_seconds("2026-03-14T07:26:53Z").value(), 0);
+  // Offsets and fractions: the same instant to within a fraction is the same whole-second age.
+  // Truncated toward zero, in the past and in the future.
+  const auto at = std::chrono::sys_days{std::chrono::year{2026} / 3 / 15} + std::chrono::milliseconds(30'500);
+  EXPECT_EQ(age_in_seconds("2026-03-14T09:26:53.120+02:00", at), age_in_seconds("2026-03-14T07:26:53Z", at));
+  EXPECT_EQ(age_in_seconds("2026-03-14T23:59:59.999Z", at), 30);
+  EXPECT_EQ(age_in_seconds("2026-03-15T00:00:00.600+00:00", at), 29);
+  EXPECT_EQ(age_in_seconds("2026-03-15T00:00:31.400Z", at), 0);
 }
 
 TEST_F(UploadStateTest, InvalidRecordsReadAsNoRecord) {

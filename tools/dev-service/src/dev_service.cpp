@@ -4,6 +4,7 @@
 #include "demo_data.h"
 #include "fault_script.h"
 #include "email_address.h"
+#include "page_origins.h"
 #include "routes.h"
 #include "session_auth.h"
 #include "tls_certificate.h"
@@ -76,6 +77,7 @@ struct DevService::Impl {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     server.set_payload_max_length(kLargestBody);
     if (options.log_requests) server.set_logger(log_request);
+    allow_local_pages(server);
   }
 
   void reset() {

@@ -1,6 +1,20 @@
 // A stand-in for the backend service's sign-in routes in unit tests: each
 // request is recorded and answered from a script.
 import { vi } from "vitest";
+import { SERVICE_ADDRESS_META } from "../service_address";
+
+/** Where the fake service answers: the address the page is handed for the test. */
+export const FAKE_SERVICE_URL = "https://api.example.test";
+
+/** Hands the page `url` as the run's service address, as the app server does; null removes it. */
+export function setServiceAddress(url: string | null) {
+  document.head.querySelector(`meta[name="${SERVICE_ADDRESS_META}"]`)?.remove();
+  if (url === null) return;
+  const meta = document.createElement("meta");
+  meta.name = SERVICE_ADDRESS_META;
+  meta.content = url;
+  document.head.prepend(meta);
+}
 
 export interface ServiceCall {
   method: string;
@@ -13,6 +27,7 @@ export type ServiceAnswer = { status: number; body: unknown } | "network-failure
 
 export function fakeService(answer: (call: ServiceCall) => ServiceAnswer) {
   const calls: ServiceCall[] = [];
+  setServiceAddress(FAKE_SERVICE_URL);
   vi.stubGlobal("fetch", async (url: string, init: RequestInit = {}) => {
     const call: ServiceCall = {
       method: init.method ?? "GET",

@@ -1,0 +1,169 @@
+// Signing in from the window `main` on a virtual display, against the real
+// development service the core also talks to: the automation hook's token,
+// a token the service no longer accepts, a wrong password, then the demo
+// operator by hand. Saves a screenshot of the signed-in layout.
+#include "dev_service/dev_service.h"
+#include "host/app_host.h"
+#include "host/main_window.h"
+#include "page_script.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
+#include "shell/setup_step.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace sorvane::host {
+namespace {
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+// Waits in the page for `selector`; answers whether it appeared.
+std::string wait_for(const std::string& selector) {
+  return "const until = Date.now() + 20000;\n"
+         "while (Date.now() < until) {\n"
+         "  if (document.querySelector(" + nlohmann::json(selector).dump() + ")) return true;\n"
+         "  await new Promise((resolve) => setTimeout(resolve, 100));\n"
+         "}\n"
+         "return false;\n";
+}
+
+// Types into the sign-in form as a person would (React sees input events) and submits it.
+std::string sign_in_with(const std::string& email, const std::string& password) {
+  return R"(
+    const type = (placeholder, text) => {
+      const field = document.querySelector(`input[placeholder="${placeholder}"]`);
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(field, text);
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+    };
+    type("Email", )" + nlohmann::json(email).dump() + R"();
+    type("Password", )" + nlohmann::json(password).dump() + R"();
+    document.querySelector('button[type="submit"]').click();
+    return true;
+  )";
+}
+
+// Starts a navigation with `start` and runs the main context until the page has loaded.
+bool navigate(WebKitWebView* view, const std::function<void()>& start) {
+  bool loaded = false;
+  const gulong handler = g_signal_connect(view, "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                                            if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                                          }),
+                                          &loaded);
+  start();
+  const bool done = testing::spin_until([&] { return loaded; }, seconds(60));
+  g_signal_handler_disconnect(view, handler);
+  return done;
+}
+
+class SignInWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
+    base_ = fs::temp_directory_path() / ("sign_in_window_" + std::to_string(::getpid()));
+    fs::create_directories(base_ / "data");
+    // Private per-user folders; the core reads the service address once, at
+    // its first request, which comes after this.
+    ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    service_.start();
+    ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("SORVANE_HARNESS_TOKEN");
+    service_.stop();
+    fs::remove_all(base_);
+  }
+
+  // Runs `body` in the page; a throw or time-out fails the test.
+  std::string in_page(WebKitWebView* view, const std::string& body) {
+    const testing::PageOutcome outcome = testing::run_page_function(view, body, seconds(40));
+    EXPECT_TRUE(outcome.finished) << "the page did not finish in time";
+    EXPECT_EQ(outcome.error, "");
+    return outcome.value;
+  }
+
+  bool service_saw(const std::string& method, const std::string& target, const std::string& token) {
+    for (const auto& request : service_.requests()) {
+      if (request.value("method", "") != method || request.value("target", "") != target) continue;
+      for (const auto& header : request["headers"]) {
+        if (header[0] == "Authorization" && header[1] == "Bearer " + token) return true;
+      }
+    }
+    return false;
+  }
+
+  fs::path base_;
+  devservice::DevService service_;
+};
+
+TEST_F(SignInWindowTest, TheHarnessTokenAndTheDemoOperatorReachTheSignedInLayout) {
+  const std::string harness_token = service_.sign_in_demo_operator();
+  ::setenv("SORVANE_HARNESS_TOKEN", harness_token.c_str(), 1);
+
+  AppHost host({base_}, UpdaterSettings{});
+  AppServer& server = host.start_server(0);
+  const shell::ManagedStates states = shell::run_setup_step(base_ / "data" / "app");
+  auto dispatcher = std::make_shared<shell::Dispatcher>(shell::command_table(), host.app_handle(), states.http_client);
+  host.set_dispatcher([dispatcher](std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
+    return dispatcher->dispatch(name, std::move(args), std::move(answer));
+  });
+  MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
+  WebKitWebView* view = window.web_view();
+  window.show();
+  ASSERT_TRUE(navigate(view, [&] { window.load(server.access().entry_url()); }));
+
+  // The automation hook: the service checks the token the core handed over.
+  ASSERT_EQ(in_page(view, wait_for("[data-screen=\"header\"]")), "true") << "not signed in from the harness token";
+  EXPECT_TRUE(service_saw("GET", "/api/current_user", harness_token));
+
+  // The service forgets every session: the reloaded page loses its sign-in.
+  ::unsetenv("SORVANE_HARNESS_TOKEN");
+  service_.reset();
+  ASSERT_TRUE(navigate(view, [&] { webkit_web_view_reload(view); }));
+  ASSERT_EQ(in_page(view, wait_for("input[placeholder=\"Password\"]")), "true") << "the sign-in screen did not return";
+
+  const std::string email = service_.options().demo_email;
+  in_page(view, sign_in_with(email, "not-the-password"));
+  ASSERT_EQ(in_page(view, R"(
+    const until = Date.now() + 20000;
+    while (Date.now() < until) {
+      if (document.body.textContent.includes("Invalid email or password")) return true;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return false;
+  )"), "true") << "the service's refusal is not shown";
+
+  in_page(view, sign_in_with(email, service_.options().demo_password));
+  ASSERT_EQ(in_page(view, wait_for("[data-screen=\"header\"]")), "true") << "the demo operator did not get in";
+  const auto record = nlohmann::json::parse(in_page(view, "return localStorage.getItem('sorvane-auth');"));
+  const auto stored = nlohmann::json::parse(record.get<std::string>());
+  EXPECT_EQ(stored["state"]["user"]["email"], email);
+  EXPECT_EQ(stored["state"]["isAuthenticated"], true);
+
+  // The signed-in layout, for a person to look at.
+  bool saved = false;
+  struct Shot {
+    bool* saved;
+    std::string file;
+  } request{&saved, (fs::path(SORVANE_BIN_DIR) / "sign_in_window.png").string()};
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* r = static_cast<Shot*>(data);
+        if (cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr)) {
+          cairo_surface_write_to_png(surface, r->file.c_str());
+          cairo_surface_destroy(surface);
+        }
+        *r->saved = true;
+      },
+      &request);
+  EXPECT_TRUE(testing::spin_until([&] { return saved; }, seconds(30)));
+}
+
+}  // namespace
+}  // namespace sorvane::host
