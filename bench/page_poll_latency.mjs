@@ -8,7 +8,9 @@
 // The long commands: sixteen video uploads held by a stalled storage route
 // of the development service for the whole measurement, and two QR scans of
 // a long 1080p clip at its start. Prints
-// `page_poll_p99_ms: ours=<p99 ms> peer=<target ms> ratio=<target/p99>`.
+// `page_poll_p99_ms: ours=<p99 ms> peer=<target ms> ratio=<target/p99>`, and
+// before the workload starts, the median of back-to-back calls on the idle
+// core (`page_call_idle_median_ms`, against a target of 1 ms).
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -17,6 +19,8 @@ import { openChromium, privateHome, requireChromium, startDevService, startServe
 
 const [sorvane, devService] = process.argv.slice(2);
 const TARGET_MS = 100;
+// A small command on a kept-alive connection, answered in about a millisecond.
+const IDLE_TARGET_MS = 1;
 const UPLOADS = 16;
 const SCANS = 2;
 const POLLS = 60;
@@ -61,6 +65,14 @@ try {
       const m = await import("/sorvane-bridge.js");
       const { video, clip, token, customerIds, uploads, scans, polls } = ${JSON.stringify({
         video, clip, token, customerIds, uploads: UPLOADS, scans: SCANS, polls: POLLS })};
+      // First on an idle core: each call a request on a kept-alive
+      // connection plus its answer on the stream.
+      const idle = [];
+      for (let i = 0; i < 50; i++) {
+        const start = performance.now();
+        await m.invoke("get_render_progress");
+        idle.push(performance.now() - start);
+      }
       const long = [];
       let settled = 0;
       const early = [];
@@ -84,7 +96,7 @@ try {
         times.push(performance.now() - start);
         await new Promise((r) => setTimeout(r, 500));
       }
-      return { times, running: long.length - settled, early };
+      return { idle, times, running: long.length - settled, early };
     })()`);
   const running = result.running;
   if (result.early.length) console.error("page_poll_latency: long commands failed:", JSON.stringify(result.early).slice(0, 500));
@@ -93,6 +105,12 @@ try {
   const p50 = times[Math.floor(times.length / 2)];
   console.error(`page_poll_latency: ${POLLS} polls every 500 ms, ${UPLOADS} stalled uploads and ${SCANS} QR scans ` +
                 `started, ${running} still running at the end: p50 ${p50.toFixed(1)} ms, p99 ${p99.toFixed(1)} ms`);
+  const idle = result.idle.sort((a, b) => a - b);
+  const idleMedian = idle[Math.floor(idle.length / 2)];
+  console.error(`page_poll_latency: idle core, 50 calls back to back: median ${idleMedian.toFixed(2)} ms, ` +
+                `slowest ${idle.at(-1).toFixed(2)} ms`);
+  console.log(`page_call_idle_median_ms: ours=${idleMedian.toFixed(2)} peer=${IDLE_TARGET_MS} ` +
+              `ratio=${(IDLE_TARGET_MS / idleMedian).toFixed(2)}`);
   console.log(`page_poll_p99_ms: ours=${p99.toFixed(1)} peer=${TARGET_MS} ratio=${(TARGET_MS / p99).toFixed(2)}`);
   await service.control("POST", "reset");
 } finally {
