@@ -125,6 +125,7 @@ void AppServer::start(int port, bool any_port_if_taken) {
     throw std::runtime_error("Failed to start the app server: cannot bind 127.0.0.1:" +
                              std::to_string(port));
   }
+  server_->widen_listen_backlog();
   access_.emplace(make_session_secret(), port_);
   install_routes();
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -44,6 +44,11 @@ HttpServer::HttpServer(HttpTiming timing)
 
 HttpServer::~HttpServer() { shut_down(); }
 
+void HttpServer::widen_listen_backlog() {
+  // Listening again on a listening socket only changes its backlog.
+  ::listen(svr_sock_, SOMAXCONN);
+}
+
 void HttpServer::shut_down() {
   shutting_down_ = true;
   gate_->close_all();

@@ -38,6 +38,11 @@ class HttpServer : public httplib::Server {
   explicit HttpServer(HttpTiming timing = {});
   ~HttpServer() override;
 
+  // The library listens with a backlog of 5; a browser (or a burst of
+  // clients) opening more connections at once would see its handshakes
+  // dropped and retried seconds later. Call once bound.
+  void widen_listen_backlog();
+
   // Stops accepting, closes every connection that waits for its next
   // request, and has each busy one close after its current answer. Later
   // requests on open connections are not served. Waits for the answers

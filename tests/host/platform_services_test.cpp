@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <thread>
 #include <memory>
 
 namespace sorvane::host {
@@ -52,7 +55,7 @@ class PlatformServicesTest : public ::testing::Test {
   CredentialStore credentials_;
   Updater updater_;
   std::vector<std::string> opened_;
-  int restarts_ = 0;
+  std::atomic<int> restarts_{0};
   std::vector<std::pair<std::string, nlohmann::json>> events_;
   PlatformServices services_;
 };
@@ -171,6 +174,9 @@ TEST_F(PlatformServicesTest, RestartAnswersThenAsksForIt) {
   const auto answer = call("process.restart");
   EXPECT_TRUE(answer.resolved);
   EXPECT_EQ(answer.value, Json(nullptr));
+  // The answer goes out first, so the page hears it before the app ends;
+  // the restart follows on the operation's own thread.
+  for (int i = 0; i < 2000 && restarts_ == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(restarts_, 1);
 }
 
