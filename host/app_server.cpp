@@ -192,8 +192,7 @@ void AppServer::install_routes() {
   });
 
   server_->Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
-    const auto page = header(request, "X-Sorvane-Page").value_or(
-        request.has_param("page") ? request.get_param_value("page") : std::string());
+    const std::string page = request.has_param("page") ? request.get_param_value("page") : std::string();
     if (!is_valid_call_token(page)) {
       response.status = 400;
       response.set_content("The event stream needs the page's id", "text/plain");

@@ -123,15 +123,15 @@ void ConnectionGate::admit_new() {
 void ConnectionGate::check(int socket) {
   const auto found = held_.find(socket);
   if (found == held_.end()) return;
-  std::string peeked(limits_.max_head_bytes, '\0');
-  const ssize_t got = ::recv(socket, peeked.data(), peeked.size(), MSG_PEEK | MSG_DONTWAIT);
+  peeked_.resize(limits_.max_head_bytes);
+  const ssize_t got = ::recv(socket, peeked_.data(), peeked_.size(), MSG_PEEK | MSG_DONTWAIT);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
   if (got <= 0) return close_held(socket);  // the client left, or the connection broke
-  peeked.resize(static_cast<std::size_t>(got));
-  const HeadScan scan = scan_request_head(peeked, limits_.max_head_bytes);
+  const HeadScan scan =
+      scan_request_head(std::string_view(peeked_.data(), static_cast<std::size_t>(got)), limits_.max_head_bytes);
   switch (scan.state) {
     case HeadScan::State::kComplete:
-      return release(socket);
+      return release(socket, scan.length);
     case HeadScan::State::kTooLarge:
       log::logger(log::kShell)->warn("Closed a connection to the app server whose request head is too large");
       return close_held(socket);
@@ -144,11 +144,11 @@ void ConnectionGate::check(int socket) {
   }
 }
 
-void ConnectionGate::release(int socket) {
+void ConnectionGate::release(int socket, std::size_t head_length) {
   const std::size_t served = held_.at(socket).served;
   held_.erase(socket);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
-  ready_(socket, served);
+  ready_(socket, head_length, served);
 }
 
 void ConnectionGate::close_held(int socket) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -27,9 +28,9 @@ class ConnectionGate {
     std::size_t max_head_bytes;
   };
   // Called on the gate's thread with a connection whose request head has
-  // fully arrived (still unread) and the count of requests it was given
-  // with; must only hand it on.
-  using Ready = std::function<void(int socket, std::size_t served)>;
+  // fully arrived (still unread), that head's length, and the count of
+  // requests it was given with; must only hand it on.
+  using Ready = std::function<void(int socket, std::size_t head_length, std::size_t served)>;
 
   ConnectionGate(Limits limits, Ready ready);
   // Closes every connection it holds.
@@ -54,7 +55,7 @@ class ConnectionGate {
   void admit_new();
   // Looks at what arrived; false when the socket left the gate.
   void check(int socket);
-  void release(int socket);
+  void release(int socket, std::size_t head_length);
   void close_held(int socket);
   int wait_milliseconds() const;
 
@@ -68,6 +69,7 @@ class ConnectionGate {
   bool closing_ = false;
 
   std::unordered_map<int, Held> held_;  // the gate thread's alone
+  std::string peeked_;                  // the gate thread's alone
   std::thread thread_;
 };
 

@@ -36,8 +36,9 @@ HttpServer::HttpServer(HttpTiming timing)
     : timing_(timing),
       request_threads_({"app-server", kMaxRequestThreads, std::chrono::seconds(10)}),
       gate_(std::make_unique<ConnectionGate>(
-          ConnectionGate::Limits{timing.idle, timing.head, kMaxHeadBytes}, [this](int sock, std::size_t served) {
-            request_threads_.submit({[this, sock, served] { answer_one(sock, served); }, [sock] { close_socket(sock); }});
+          ConnectionGate::Limits{timing.idle, timing.head, kMaxHeadBytes}, [this](int sock, std::size_t head_length, std::size_t served) {
+            request_threads_.submit({[this, sock, head_length, served] { answer_one(sock, head_length, served); },
+                                     [sock] { close_socket(sock); }});
           })) {
   new_task_queue = [] { return new HandOverAtOnce(); };
 }
@@ -70,17 +71,12 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   return true;
 }
 
-void HttpServer::answer_one(int sock, std::size_t served) {
+void HttpServer::answer_one(int sock, std::size_t head_length, std::size_t served) {
   // The gate saw the whole head arrive; take exactly it off the socket.
-  std::string head(kMaxHeadBytes, '\0');
-  const ssize_t peeked = ::recv(sock, head.data(), head.size(), MSG_PEEK | MSG_DONTWAIT);
-  const HeadScan scan =
-      scan_request_head(std::string_view(head.data(), peeked > 0 ? static_cast<std::size_t>(peeked) : 0), kMaxHeadBytes);
-  if (shutting_down_ || scan.state != HeadScan::State::kComplete ||
-      ::recv(sock, head.data(), scan.length, MSG_WAITALL) != static_cast<ssize_t>(scan.length)) {
+  std::string head(head_length, '\0');
+  if (shutting_down_ || ::recv(sock, head.data(), head_length, MSG_WAITALL) != static_cast<ssize_t>(head_length)) {
     return close_socket(sock);
   }
-  head.resize(scan.length);
 
   const bool last = served + 1 >= kMaxRequestsPerConnection;
   bool connection_closed = false;

@@ -52,9 +52,10 @@ class HttpServer : public httplib::Server {
  private:
   // Runs on the accepting thread: hands the new connection to the gate.
   bool process_and_close_socket(socket_t sock) override;
-  // Answers the one request whose head has arrived on `sock`, on a
-  // request thread, then returns the connection to the gate or closes it.
-  void answer_one(int sock, std::size_t served);
+  // Answers the one request whose head (`head_length` bytes) has arrived
+  // on `sock`, on a request thread, then returns the connection to the gate
+  // or closes it.
+  void answer_one(int sock, std::size_t head_length, std::size_t served);
 
   const HttpTiming timing_;
   std::atomic<bool> shutting_down_{false};
