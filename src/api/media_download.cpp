@@ -3,6 +3,7 @@
 #include "api/address_policy.h"
 #include "api/api_error_message.h"
 #include "api/transfer_failure.h"
+#include "common/ascii_case.h"
 #include "shell/http_client.h"
 
 #include <curl/curl.h>
@@ -65,6 +66,9 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
   }
   for (int hop = 0;; ++hop) {
     if (auto refusal = address_refusal(address)) return common::unexpected(no_response(*refusal));
+    if (limits.https_only && !common::ascii_lower(address.substr(0, 8)).starts_with("https://")) {
+      return common::unexpected(no_response("the address must use https://"));
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return common::unexpected(no_response("timeout: the download took too long"));
 
@@ -80,6 +84,7 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
     curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!limits.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, limits.ca_file.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &receive);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
     const CURLcode code = curl_easy_perform(handle);

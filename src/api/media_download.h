@@ -18,6 +18,11 @@ struct DownloadLimits {
   std::chrono::milliseconds timeout;  // the whole download, redirects included
   std::uint64_t max_bytes;
   int max_redirects = 5;
+  // Plain http:// is refused even to this computer, at every hop.
+  bool https_only = false;
+  // A certificate authority file that replaces the system's store (tests:
+  // the local service's own); empty: the system's store.
+  std::string ca_file{};
 };
 
 // Where a download stopped, for the caller's own texts.

@@ -11,6 +11,7 @@
 #include "api/branding_cache.h"
 #include "api/customers.h"
 #include "api/music_library.h"
+#include "api/render_music.h"
 #include "api/service_records.h"
 #include "api/support_report.h"
 #include "api/upload/corpus_uploads.h"
@@ -62,8 +63,15 @@ render::LaunchDetached on_blocking_pool(TaskRuntime& runtime) {
   };
 }
 
+// A service track is fetched before the render takes its slot; music that
+// cannot be had refuses the render rather than leaving it silent.
 render::RenderStart start_render_sequence(TaskRuntime& runtime, render::SequenceRenderOptions options) {
+  if (auto refused = api::localize_render_music(options)) return common::unexpected(std::move(*refused));
   return render::render_sequence(on_blocking_pool(runtime), std::move(options));
+}
+render::VerticalAnswer start_render_vertical_sequence(render::VerticalSequenceRenderOptions options) {
+  if (auto refused = api::localize_render_music(options)) return common::unexpected(std::move(*refused));
+  return render::render_vertical_sequence(options);
 }
 render::RenderStart start_render_preview(TaskRuntime& runtime, const render::RenderOptions& options) {
   return render::render_preview(on_blocking_pool(runtime), options);
@@ -101,7 +109,7 @@ CommandTable build_command_table() {
               arg<Text>("inputPath"), arg<double>("trimStart"),
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
-      command("render_vertical_sequence", kBlockingTask, &render::render_vertical_sequence,
+      command("render_vertical_sequence", kBlockingTask, &start_render_vertical_sequence,
               arg<render::VerticalSequenceRenderOptions>("options")),
       command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),

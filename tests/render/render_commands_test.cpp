@@ -61,5 +61,21 @@ TEST_F(RenderCommands, MalformedArgumentsAreRefusedWithTheReadersText) {
   }
 }
 
+// Music that is neither a file here nor an https address refuses the render
+// instead of leaving it silent.
+TEST_F(RenderCommands, MusicThatCannotBeHadRefusesTheRender) {
+  const std::string clip = R"("clips":[{"path":"/a.mp4","trim_in":0,"trim_out":1}],"output_path":"/o/r.mp4")";
+  const std::string text =
+      "Music track not found: /nowhere/song.m4a (neither a file on this computer nor an https address)";
+  for (const char* command : {"render_sequence", "render_vertical_sequence"}) {
+    SCOPED_TRACE(command);
+    const auto answer = shell::testing::call(
+        dispatcher, command, R"({"options":{)" + clip + R"(,"quality":"Final","music_path":"/nowhere/song.m4a"}})");
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->resolved);
+    EXPECT_EQ(answer->value, text);
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::render
