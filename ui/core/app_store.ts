@@ -19,6 +19,9 @@ import {
 import { editorClipActions, type EditorClipActions } from "../workflow/editor_clip_actions";
 import { importBatchActions, type ImportBatchActions } from "../workflow/import_batch_actions";
 import { laterWorkflowActions, type LaterWorkflowActions } from "../workflow/later_workflow_actions";
+import { loadRenderQueue } from "../queue/queue_persistence";
+import { renderQueueActions, type RenderQueueActions } from "../queue/queue_render";
+import type { RenderQueueItem } from "../queue/render_queue_item";
 
 export type View = "import" | "edit" | "queue";
 
@@ -34,7 +37,7 @@ export interface CustomerSummary {
 
 export interface AppState
   extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions,
-    CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions {
+    CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions, RenderQueueActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -67,7 +70,7 @@ export interface AppState
   markers: Markers;
   markersHistory: Markers[];
   markersHistoryIndex: number;
-  renderQueue: unknown[];
+  renderQueue: RenderQueueItem[];
   isQueueingRender: boolean;
   isBatchProcessing: boolean;
 
@@ -123,7 +126,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   musicSync: null,
   ...initialMusicLibrary(),
   ...initialMarkers,
-  renderQueue: [],
+  renderQueue: loadRenderQueue(),
   isQueueingRender: false,
   isBatchProcessing: false,
 
@@ -133,6 +136,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...customerSelectionActions(set, get),
   ...editorClipActions(set, get),
   ...autoEditActions(set, get),
+  ...renderQueueActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { manualEditStampCount, recordManualEditStamp } from "../autoedit/manual_edit_stamps";
+import type { RenderQueueItem } from "../queue/render_queue_item";
 import type { Customer } from "./backend_records";
 import { useAppStore } from "./app_store";
 import { authStore } from "./auth_store";
@@ -20,7 +21,7 @@ afterEach(() => stop());
 describe("dropzone switch", () => {
   const dayInProgress = () => {
     useAppStore.setState({
-      importedVideos: [{ path: "/a.mp4" }], dayManifest: [customer("c1")], renderQueue: [{ id: "r1" }],
+      importedVideos: [{ path: "/a.mp4" }], dayManifest: [customer("c1")], renderQueue: [{ id: "r1" } as RenderQueueItem],
       notifications: [{ id: "t", type: "info", message: "hi" }], selectedCustomerId: "c1", importBatchId: "batch_1_x",
     });
     localStorage.setItem("sorvane_render_queue", "[]");

@@ -6,6 +6,7 @@ import { useAppStore, type AppState } from "./app_store";
 import { authStore } from "./auth_store";
 import { filmingModeFor, defaultFilmingMode } from "./dropzone_settings";
 import { switchDropzoneIfNeeded } from "./dropzone_switch";
+import { queuePersistence } from "../queue/queue_persistence";
 
 export type StoreReaction = (state: AppState, previous: AppState) => void;
 
@@ -32,7 +33,7 @@ export interface LaterReactions {
 
 /** Registers the reactions, in their order; returns a function that removes them. */
 export function startStoreReactions(later: LaterReactions = {}): () => void {
-  const reactions = [later.queuePersistence, later.editSessionAutoSave, syncFilmingMode]
+  const reactions = [later.queuePersistence ?? queuePersistence, later.editSessionAutoSave, syncFilmingMode]
     .filter((reaction): reaction is StoreReaction => reaction !== undefined);
   const waiting: AppState[] = [];
   let running = false;
