@@ -4,46 +4,28 @@
 import { isIntroClip, isOutroClip } from "../autoedit/branding_clip";
 import type { Transition } from "../autoedit/output_timeline";
 import type { Customer, MusicTrack, RenderStatus } from "../core/backend_records";
-import type { CameraSource, ClipRole, FilmingMode, ImportedClip } from "../workflow/imported_clip";
+import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 
 export type { RenderStatus };
 
+// The record keys a render clip carries over, besides the trims, length and order.
+const CARRIED_KEYS = [
+  "filename", "created_at", "video_type", "camera_source", "included", "thumbnail_path", "original_path",
+  "safe_copy_dir", "safe_copy_verified", "backup_dir", "backup_completed_at", "card_formatted_at", "exit_time",
+  "deploy_time", "exit_confidence", "deploy_confidence", "detected_exit_time", "detected_deploy_time",
+  "detected_exit_confidence", "camera_opening_time", "detection_algorithm_version", "face_best_time",
+  "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",
+  "face_analysis_version",
+] as const satisfies readonly (keyof ImportedClip)[];
+
 /** A clip of an item: the clip's record as it was when the item was made. */
-export interface RenderClip {
+export type RenderClip = Pick<ImportedClip, (typeof CARRIED_KEYS)[number]> & {
   path: string;
-  filename?: string;
-  created_at?: string;
   trim_in: number;
   trim_out: number;
   duration: number;
-  video_type?: ClipRole;
-  camera_source?: CameraSource;
-  included?: boolean;
   order: number;
-  thumbnail_path?: string;
-  original_path?: string;
-  safe_copy_dir?: string;
-  safe_copy_verified?: boolean;
-  backup_dir?: string;
-  backup_completed_at?: string;
-  card_formatted_at?: string;
-  exit_time?: number;
-  deploy_time?: number;
-  exit_confidence?: number;
-  deploy_confidence?: number;
-  detected_exit_time?: number;
-  detected_deploy_time?: number;
-  detected_exit_confidence?: number;
-  camera_opening_time?: number;
-  detection_algorithm_version?: string;
-  face_best_time?: number;
-  face_score?: number;
-  face_center_x?: number;
-  face_start_time?: number;
-  face_end_time?: number;
-  face_highlight_start?: number;
-  face_analysis_version?: string;
-}
+};
 
 export type EndingStyleName = "fade_black" | "fade_black_music_swell";
 
@@ -99,16 +81,6 @@ export interface RenderQueueItem {
 }
 
 export { isIntroClip, isOutroClip };
-
-// The record keys a render clip carries over, besides the trims, length and order.
-const CARRIED_KEYS = [
-  "filename", "created_at", "video_type", "camera_source", "included", "thumbnail_path", "original_path",
-  "safe_copy_dir", "safe_copy_verified", "backup_dir", "backup_completed_at", "card_formatted_at", "exit_time",
-  "deploy_time", "exit_confidence", "deploy_confidence", "detected_exit_time", "detected_deploy_time",
-  "detected_exit_confidence", "camera_opening_time", "detection_algorithm_version", "face_best_time",
-  "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",
-  "face_analysis_version",
-] as const satisfies readonly (keyof ImportedClip & keyof RenderClip)[];
 
 const DEFAULT_TRIM_OUT = 60;
 
