@@ -233,6 +233,35 @@ describe("combi jumps", () => {
   });
 });
 
+describe("edit times become output times", () => {
+  it("fades, the replay and song switches of a template move the later moments", async () => {
+    signIn({ default_template_preset: "haldvik-combi" });
+    const ann = named("c1", "Ann");
+    const at = (name: string, video_type: ImportedClip["video_type"], trim_out: number, more: Partial<ImportedClip> = {}) =>
+      clip(name, { customer: ann, video_type, trim_in: 0, trim_out, ...more });
+    load({
+      importedVideos: [
+        at("I", "interview", 10, { order: 0 }), at("B", "background", 10, { order: 1 }),
+        at("H", "skydive", 40, { order: 2, trim_in: 10, camera_source: "handcam", exit_time: 20 }),
+        at("O", "skydive", 30, { order: 3, camera_source: "outside" }), at("C", "canopy", 20, { order: 4 }),
+        at("L", "landing_interview", 10, { order: 5 }),
+      ],
+      filmingModeByCustomer: { c1: "combi" }, selectedTrack: TRACK, autoEditSummary: { pre_exit_duration: 4 },
+      musicSync: { music_start_offset: 30, fade_out_at: 100, drop_lands_at: 15, total_duration: 110 },
+    });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    // The fade into B starts it 0.75 s early; the replay after H adds 10 s.
+    expect(only()).toMatchObject({
+      clip_transitions: ["cut", "fade", "cut", "cut", "cut", "fade"].map((kind) =>
+        ({ kind, duration_secs: kind === "fade" ? 0.75 : 0 })),
+      replay_clip_index: 2, replay_at_secs: 14, replay_slomo_secs: 10, replay_speed: 0.5, slomo_style: 0,
+      canopy_start_secs: 89.25, canopy_end_secs: 109.25, ending_style: "fade_black_music_swell",
+      music_paths: [TRACK.file_url, TRACK.file_url], music_switch_secs: [0, 59.25],
+      music_start_offset: 0, music_fade_out_at: 108.5, duck_intro: true,
+    });
+  });
+});
+
 describe("several customers in one import", () => {
   const ann = named("c1", "Ann");
   const bo = named("c2", "Bo");
