@@ -95,6 +95,17 @@ describe("repairs of work a quit cut off", () => {
   });
 });
 
+describe("a restart", () => {
+  it("the store starts with the stored queue, repaired", async () => {
+    localStorage.setItem(RENDER_QUEUE_KEY, JSON.stringify([item("done", { status: "Complete" }), item("busy", { status: "Processing", progress: 60 })]));
+    vi.resetModules();
+    const { useAppStore: restarted } = await import("../core/app_store");
+    expect(restarted.getState().renderQueue.map((i) => [i.id, i.status, i.progress])).toEqual([
+      ["done", "Complete", 0], ["busy", "Queued", 0],
+    ]);
+  });
+});
+
 describe("stored text that cannot be read", () => {
   it.each([
     ["text that is not JSON", "{not json"],
