@@ -10,8 +10,10 @@ import type { CardIngest } from "./card_ingest";
 import { DRIVE_POLL_MS, startCardMonitor, stopCardMonitor, type CardMonitor } from "./card_monitor";
 import { newIngestToken } from "./card_rules";
 import { cardStore } from "./card_state";
+import { hasCardActivity, offlineCardRows } from "./card_monitor_rows";
 import {
   BACKUP_ENABLED_KEY, BACKUP_ROOT_KEY, COMPLETED_INGESTS_KEY, FINGERPRINTS_V2_KEY, FINGERPRINTS_V3_KEY,
+  readCompletedIngests, recordCompletedIngest, recordIngestedFingerprint, removeCompletedIngest,
 } from "./card_storage";
 import type { CompletedIngest } from "./card_types";
 
@@ -399,5 +401,63 @@ describe("what the monitor publishes", () => {
     expect(cardStore.getState()).toMatchObject({ combineCardSource: "handcam", combineConfirmOpen: true });
     monitor.setPendingCard({ ...card, ingestToken: "2" });
     expect(cardStore.getState()).toMatchObject({ combineCardSource: "outside", combineConfirmOpen: false });
+  });
+});
+
+describe("stored records", () => {
+  it("keeps the last 20 completed ingests, one per key, stamped with the dropzone", () => {
+    localStorage.setItem(COMPLETED_INGESTS_KEY, "not json");
+    expect(readCompletedIngests()).toEqual([]);
+    for (let i = 0; i < 22; i += 1) recordCompletedIngest(completed(`C${i}`, undefined), 7);
+    recordCompletedIngest(completed("C5", "9"), 7);
+    const records = readCompletedIngests();
+    // C0 and C1 fell out; C5 moved to the end with its new dropzone.
+    const kept = Array.from({ length: 20 }, (_, i) => `C${i + 2}`).filter((name) => name !== "C5");
+    expect(records.map((record) => record.driveName)).toEqual([...kept, "C5"]);
+    expect(records.map((record) => record.dropzoneId)).toEqual([...Array(records.length - 1).fill(7), "9"]);
+    removeCompletedIngest("/media/op/C5::tok-C5");
+    removeCompletedIngest(undefined);
+    expect(readCompletedIngests().some((record) => record.driveName === "C5")).toBe(false);
+  });
+
+  it("appends fingerprints per drive and never writes the older form", () => {
+    store(FINGERPRINTS_V2_KEY, { "/m/A": "A:1v:0p:1b" });
+    recordIngestedFingerprint("/m/A", "A:2v:0p:2b");
+    recordIngestedFingerprint("/m/A", "A:3v:0p:3b");
+    recordIngestedFingerprint("/m/A", "A:2v:0p:2b");
+    expect(JSON.parse(localStorage.getItem(FINGERPRINTS_V3_KEY)!)).toEqual({ "/m/A": ["A:2v:0p:2b", "A:3v:0p:3b"] });
+    expect(JSON.parse(localStorage.getItem(FINGERPRINTS_V2_KEY)!)).toEqual({ "/m/A": "A:1v:0p:1b" });
+  });
+});
+
+describe("card activity", () => {
+  it("counts detected cards with media and rows of cards that are out", async () => {
+    const rowsOf = (...given: [string, string][]) =>
+      Object.fromEntries(given.map(([path, status]) => [path, { drivePath: path, driveName: path, status, message: "", safeToRemove: false }])) as never;
+    const empty = drive("EMPTY", { video_count: 0 });
+    expect(hasCardActivity({}, [empty, drive("USB", { is_camera_card: false })])).toBe(false);
+    expect(hasCardActivity({}, [CARD2])).toBe(true);
+    const out = rowsOf([CARD1.path, "copying"], [CARD2.path, "ready"], [empty.path, "failed"]);
+    expect(offlineCardRows(out, [CARD2, empty]).map((row) => row.drivePath)).toEqual([CARD1.path, empty.path]);
+  });
+
+  it("hides the second-card banner when a new automatic edit arrives or the import empties", async () => {
+    useAppStore.setState({ importedVideos: [{ path: "/a" }], autoEditSummary: { old: true } });
+    await startWith();
+    cardStore.setState({ secondCardBanner: true });
+    useAppStore.setState({ importedVideos: [{ path: "/a" }, { path: "/b" }] });
+    expect(cardStore.getState().secondCardBanner).toBe(true);
+    useAppStore.setState({ autoEditSummary: { fresh: true } });
+    expect(cardStore.getState().secondCardBanner).toBe(false);
+    cardStore.setState({ secondCardBanner: true });
+    useAppStore.setState({ importedVideos: [] });
+    expect(cardStore.getState().secondCardBanner).toBe(false);
+  });
+
+  it("keeps the harness's camera mode read at start", async () => {
+    fakeBackend.answer("get_harness_auto_combi", "outside");
+    await startWith();
+    expect(cardStore.getState().harnessCombiMode).toBe("outside");
+    expect(fakeBackend.callsOf("get_harness_auto_combi")).toHaveLength(1);
   });
 });
