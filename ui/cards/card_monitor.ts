@@ -42,9 +42,14 @@ async function platformFolderDialog(title: string): Promise<string | null> {
 const folderOf = (path: string) => path.slice(0, Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")));
 const lastSegment = (path: string) => path.split(/[/\\]/).filter((part) => part !== "").pop();
 
-function withoutUnset(row: CardRow): CardRow {
-  for (const key of Object.keys(row) as (keyof CardRow)[]) if (row[key] === undefined) delete row[key];
-  return row;
+const REQUIRED_ROW_FIELDS = ["drivePath", "driveName", "status", "message", "safeToRemove"] as const;
+
+/** The merged row without the fields an update cleared; the required ones cannot be cleared. */
+function mergedRow(base: CardRow, fields: CardRowFields): CardRow {
+  const row: Record<string, unknown> = { ...base, ...fields };
+  for (const key of REQUIRED_ROW_FIELDS) row[key] ??= base[key];
+  for (const key of Object.keys(row)) if (row[key] === undefined) delete row[key];
+  return row as unknown as CardRow;
 }
 
 export function pollSignature(drives: readonly RemovableDrive[]): string {
@@ -181,7 +186,7 @@ export class CardMonitor {
         message: "",
         safeToRemove: false,
       };
-      const row = withoutUnset({ ...base, ...fields, drivePath });
+      const row = mergedRow(base, { ...fields, drivePath });
       return { cardRows: { ...state.cardRows, [drivePath]: row } };
     });
   }
