@@ -235,19 +235,12 @@ export class CardMonitor {
 
   // Copy events
 
-  private jobRow(jobId: string) {
-    const job = this.state.copyJobs[jobId];
-    if (!job) return null;
-    const row = this.state.cardRows[job.drivePath];
-    if (job.ingestToken && row?.ingestToken !== job.ingestToken) return { job, row: undefined };
-    return { job, row };
-  }
-
   private onCopyProgress(payload: MediaCopyProgress): void {
     if (!this.running) return;
-    const found = this.jobRow(payload.job_id);
-    if (!found?.row) return;
-    const { job } = found;
+    const job = this.state.copyJobs[payload.job_id];
+    const row = job && this.state.cardRows[job.drivePath];
+    // Only the run that started the copy may see its progress.
+    if (!job || !row || (job.ingestToken && row.ingestToken !== job.ingestToken)) return;
     if (job.phase === "backup") {
       this.updateCardRow(job.drivePath, {
         backupProgress: Math.round(payload.progress),
