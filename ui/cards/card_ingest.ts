@@ -3,7 +3,6 @@
 // (scan, copy, backup, format) and the QR probe of copied clips, reporting
 // through the monitor's row and copy-job operations.
 import type { CopiedMediaFile, RemovableDrive } from "../core/backend_records";
-import { flog } from "../core/logging";
 import type { CardMonitor } from "./card_monitor";
 
 export interface CardIngest {
@@ -20,11 +19,3 @@ export interface CardIngest {
    */
   maybeStartCardProbe(file: CopiedMediaFile, drivePath: string, token: string | undefined, monitor: CardMonitor): void;
 }
-
-/** Until the card ingest is in place, a card is announced and left on the card. */
-export const pendingCardIngest: CardIngest = {
-  async importFromDrive(drive) {
-    flog(`card ingest not available: ${drive.name} stays on the card`, "warn");
-  },
-  maybeStartCardProbe() {},
-};

@@ -4,12 +4,13 @@
 import { useEffect } from "react";
 import { createPortal } from "react-dom";
 import { useStore } from "../core/store_kit";
-import { pendingCardIngest, type CardIngest } from "./card_ingest";
+import type { CardIngest } from "./card_ingest";
+import { cardIngest } from "./card_ingest_run";
 import { activeCardMonitor, startCardMonitor, stopCardMonitor, type CardMonitorOptions } from "./card_monitor";
 import { cardStore } from "./card_state";
 import { FormatConfirmDialog } from "./format_confirm_dialog";
 
-export function CardMonitorHost({ ingest = pendingCardIngest, pickFolder }: {
+export function CardMonitorHost({ ingest = cardIngest, pickFolder }: {
   ingest?: CardIngest;
   pickFolder?: CardMonitorOptions["pickFolder"];
 }) {
