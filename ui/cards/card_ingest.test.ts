@@ -307,18 +307,23 @@ describe("the format gate", () => {
     });
 
     it.each([
-      ["signed out during the backup", () => stopCardMonitor(monitor), undefined],
+      ["signed out during the backup", () => stopCardMonitor(monitor), undefined, undefined],
       ["formatting switched off during the backup", () => storageSafety({ formatCard: false }),
-        "Format skipped: formatting was switched off"],
+        "formatting was switched off", "error: Copied into Sorvane, but CARD1 was not formatted: formatting was switched off"],
       ["another copy of the card registered meanwhile", () => monitor.registerCopyJob(CARD_PATH, "copy"),
-        "Format skipped: another copy from this card is still running"],
-    ])("%s", async (_, meanwhile, error) => {
+        "another copy from this card is still running",
+        "error: Copied into Sorvane, but CARD1 was not formatted: another copy from this card is still running"],
+    ])("%s", async (_, meanwhile, reason, toast) => {
       const backups = await startBackingUp();
+      const before = toasts().length;
       meanwhile();
       backups[0].resolve([]);
       await settle();
       expect(formatCalls()).toHaveLength(0);
-      if (error) expect(row()).toMatchObject({ status: "ready", message: "Copied into Sorvane. Card was not formatted.", error });
+      expect(toasts().slice(before)).toEqual(toast ? [toast] : []);
+      if (reason) {
+        expect(row()).toMatchObject({ status: "ready", message: "Copied into Sorvane. Card was not formatted.", error: `Format skipped: ${reason}` });
+      }
     });
 
     it("formatting switched on after the copy verified does not erase this card", async () => {

@@ -90,7 +90,7 @@ export async function formatCardIfAllowed(
     console.warn(`[Format] ${drive.name} not formatted: ${refusal.reason}`);
     const formatError = `Format skipped: ${refusal.reason}`;
     if (!refusal.quiet) {
-      addNotification({ type: "error", message: `Copied into Sorvane, but ${drive.name} was not formatted: ${formatError}`, duration: 10000 });
+      addNotification({ type: "error", message: `Copied into Sorvane, but ${drive.name} was not formatted: ${refusal.reason}`, duration: 10000 });
     }
     return { ...copy, formatError };
   }
