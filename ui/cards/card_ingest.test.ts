@@ -311,8 +311,8 @@ describe("the format gate", () => {
       ["formatting switched off during the backup", () => storageSafety({ formatCard: false }),
         "formatting was switched off", "error: Copied into Sorvane, but CARD1 was not formatted: formatting was switched off"],
       ["another copy of the card registered meanwhile", () => monitor.registerCopyJob(CARD_PATH, "copy"),
-        "another copy from this card is still running",
-        "error: Copied into Sorvane, but CARD1 was not formatted: another copy from this card is still running"],
+        "another copy from this drive is still running",
+        "error: Copied into Sorvane, but CARD1 was not formatted: another copy from this drive is still running"],
     ])("%s", async (_, meanwhile, reason, toast) => {
       const backups = await startBackingUp();
       const before = toasts().length;

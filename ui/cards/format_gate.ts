@@ -61,7 +61,7 @@ export function formatGateRefusal({ monitor, drivePath, token, decision, copy, b
   }
   if (!state.formatCard) return { reason: "formatting was switched off", quiet: false };
   if (Object.values(state.copyJobs).some((job) => job.drivePath === drivePath)) {
-    return { reason: "another copy from this card is still running", quiet: false };
+    return { reason: "another copy from this drive is still running", quiet: false };
   }
   const copied = copy.videos.length + copy.photos.length;
   if (!copy.localDir || copied === 0 || copy.videos.some((video) => video.safe_copy_verified !== true)) {
