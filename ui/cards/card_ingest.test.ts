@@ -11,6 +11,7 @@ import { ejectCard } from "./card_eject";
 import { cardIngest, importFromDrive, runCardIngest } from "./card_ingest_run";
 import { DRIVE_POLL_MS, startCardMonitor, stopCardMonitor, type CardMonitor } from "./card_monitor";
 import { maybeStartCardProbe } from "./card_probe";
+import { folderTimeStamp, safeCardName } from "./ingest_copy";
 import { cardStore } from "./card_state";
 import { clockStamp, localDateText } from "./card_texts";
 import { COMPLETED_INGESTS_KEY, FINGERPRINTS_V3_KEY, readCompletedIngests } from "./card_storage";
@@ -175,6 +176,23 @@ describe("a card's ingest", () => {
     expect(toasts()).toEqual(["info: CARD1 is already being imported.", "info: CARD1 is already being imported."]);
     copying.resolve(realCopy({ files: [VIDEO_A, VIDEO_B], destinationDir: "/x" }) as CopiedMediaFile[]);
     await first;
+  });
+});
+
+describe("the copy folder's name", () => {
+  it.each([
+    ["GOPRO_A", "GOPRO_A"],
+    ["  Jump 12/06 (A)!  ", "Jump_12_06_A"],
+    ["__card.v2-b__", "card.v2-b"],
+    ["Sköldpadda", "Sk_ldpadda"],
+    ["   ", "Unmatched"],
+    ["///", "Unmatched"],
+  ])("%j becomes %j", (name, safe) => {
+    expect(safeCardName(name)).toBe(safe);
+  });
+
+  it("carries the UTC time without colons or dots", () => {
+    expect(folderTimeStamp(new Date(Date.UTC(2024, 5, 1, 9, 30, 12, 345)))).toBe("2024-06-01T09-30-12-345Z");
   });
 });
 
