@@ -18,6 +18,9 @@ export const STAGE_STILLS = "Extracting stills…";
 export const STAGE_REEL = "Rendering 9:16 vertical…";
 export const STAGE_POSTERS = "Capturing delivery thumbnail…";
 
+/** The canvas work of the stages; tests stand in for it where the page has no canvas. */
+export const stageTools = { composeDeliveryPosters };
+
 /** What the stages made; a key is absent when its stage made nothing. */
 export interface StageResults {
   stills?: string[];
@@ -94,7 +97,7 @@ export async function makeDeliveryThumbnail(item: RenderQueueItem): Promise<{ po
     frame = await extractFrame(item.output_path, time, framePath);
     console.log(`[DeliveryThumbnail] Fallback frame from final render @ ${time.toFixed(2)}s`);
   }
-  const posters = await composeDeliveryPosters(await readImageBase64(frame), duration);
+  const posters = await stageTools.composeDeliveryPosters(await readImageBase64(frame), duration);
   const poster = await saveBase64Image(await rendersFile(item, "_poster.jpg"), posters.poster);
   const emailPoster = await saveBase64Image(await rendersFile(item, "_poster_email.jpg"), posters.emailPoster);
   return { poster, emailPoster };
