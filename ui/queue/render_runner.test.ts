@@ -48,7 +48,7 @@ async function settle(ms = 0) {
 const nextTick = () => settle(PROGRESS_POLL_MS);
 const commands = () => fakeBackend.calls.map((call) => call.command).filter((name) => name !== "log_frontend");
 const renderDuration = (seconds: number) =>
-  fakeBackend.answer("get_video_metadata", (args) => ({ path: args.path, duration: seconds }));
+  fakeBackend.answer("get_video_metadata", (args: Record<string, unknown>) => ({ path: args.path, duration: seconds }));
 
 let autoSend: ReturnType<typeof vi.fn>;
 
@@ -123,7 +123,7 @@ describe("rendering the queue", () => {
     ]);
 
     expect(app().activeRender?.id).toBe("B");
-    fakeBackend.answer("render_vertical_sequence", (args) => (args.options as { output_path: string }).output_path);
+    fakeBackend.answer("render_vertical_sequence", (args: Record<string, unknown>) => (args.options as { output_path: string }).output_path);
     fakeBackend.completeRender();
     await nextTick();
     expect(itemOf("B")).toMatchObject({ status: "Complete", social_output_path: `${RENDERS}/B_social.mp4` });
