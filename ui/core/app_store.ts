@@ -22,6 +22,7 @@ import { importBatchActions, type ImportBatchActions } from "../workflow/import_
 import { laterWorkflowActions, type LaterWorkflowActions } from "../workflow/later_workflow_actions";
 import { loadRenderQueue } from "../queue/queue_persistence";
 import { renderQueueActions, type RenderQueueActions } from "../queue/queue_render";
+import { renderRunnerActions, type RenderRunnerActions, type RenderRunnerState } from "../queue/render_runner";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 
 export type View = "import" | "edit" | "queue";
@@ -38,7 +39,8 @@ export interface CustomerSummary {
 
 export interface AppState
   extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions,
-    CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions, RenderQueueActions {
+    CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions, RenderQueueActions,
+    RenderRunnerState, RenderRunnerActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -90,7 +92,6 @@ export interface AppState
 
   // actions of the concerns that build on the shell, in their simplest form
   // until those concerns are in place
-  startNextRender(): void;
   maybeAutoSendNext(): void;
 }
 
@@ -130,6 +131,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   renderQueue: loadRenderQueue(),
   isQueueingRender: false,
   isBatchProcessing: false,
+  activeRender: null,
 
   ...importBatchActions(set, get),
   ...clipActions(set, get),
@@ -138,6 +140,7 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...editorClipActions(set, get),
   ...autoEditActions(set, get),
   ...renderQueueActions(set, get),
+  ...renderRunnerActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),
@@ -210,7 +213,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   ...markersActions(set, get),
   ...musicLibraryActions(set, get),
-  startNextRender: () => {},
   maybeAutoSendNext: () => {},
 }));
 

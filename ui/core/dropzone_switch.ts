@@ -25,6 +25,7 @@ export const EMPTY_DAY: Partial<AppState> = {
   autoEditSummaryByCustomer: {}, filmingModeByCustomer: {},
   markers: defaultMarkers, markersHistory: [defaultMarkers], markersHistoryIndex: 0,
   userPickedEditorClip: false, wasDayImport: false, importHadMultiCustomers: false,
+  activeRender: null,
 };
 
 export function switchDropzoneIfNeeded(auth: AuthState, resetApp: (changes: Partial<AppState>) => void): void {

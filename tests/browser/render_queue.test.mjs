@@ -1,0 +1,159 @@
+// A queued render of two generated clips, rendered by the built interface's
+// runner in Debian's chromium against the real core (`sorvane serve`) and the
+// development service: the final video, its stills, the 9:16 reel and both
+// posters end up on disk, and the stored item is Complete with their paths.
+//
+//   node render_queue.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
+//
+// Exits 77 (skipped) only when chromium or playwright-core is not installed.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync } from "node:fs";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+
+const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
+const chromium = await requireChromium();
+
+const QUEUE_KEY = "sorvane_render_queue";
+const EMAIL = "operator@demo.sorvane.test";
+const PASSWORD = "sorvane-demo";
+
+const probe = (file) => JSON.parse(execFileSync("ffprobe", [
+  "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json", file,
+], { encoding: "utf8" }));
+const pictureSize = (file) => {
+  const video = probe(file).streams.find((stream) => stream.codec_type === "video");
+  return [video.width, video.height];
+};
+
+const home = privateHome("sorvane-render-queue-");
+const clipsDir = path.join(home.home, "clips");
+mkdirSync(clipsDir, { recursive: true });
+// Two camera-like clips (exit 2 s in) and a music bed.
+const jumpClip = path.join(clipsDir, "jump.mp4");
+const landingClip = path.join(clipsDir, "landing.mp4");
+for (const [file, seed] of [[jumpClip, "3"], [landingClip, "4"]]) {
+  execFileSync(fixtureProgram, [file, "--plane", "2", "--freefall", "4", "--canopy", "2", "--size", "640x360", "--seed", seed]);
+}
+const music = path.join(home.home, "music.m4a");
+execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:duration=30", "-c:a", "aac", "-y", music]);
+
+const renders = path.join(home.dataHome, "video.sorvane.desktop", "renders");
+const id = "render_1765000000000_pgtest";
+const jump = {
+  path: jumpClip, filename: "jump.mp4", trim_in: 0, trim_out: 6, duration: 23, video_type: "skydive", included: true,
+  order: 0, exit_time: 2, face_center_x: 0.3,
+};
+const landing = {
+  path: landingClip, filename: "landing.mp4", trim_in: 1, trim_out: 6, duration: 23, video_type: "landing",
+  included: true, order: 1,
+};
+const item = {
+  id,
+  customer: { id: "c-pg", name: "Page Test", email: "", jump_date: "2026-06-01", qr_code: "", video_status: "pending" },
+  source_clips: [jump, landing],
+  clips: [jump, landing],
+  music_track: {
+    id: "local-1", name: "Sine", file_url: music, duration: 30, intro_end: 0, buildup_start: 0, drop_time: 5, outro_start: 30,
+  },
+  music_start_offset: 3,
+  duck_intro: false,
+  filming_mode: "handcam",
+  canopy_start_secs: null,
+  canopy_end_secs: null,
+  ending_style: "fade_black",
+  clip_transitions: [{ kind: "cut", duration_secs: 0 }, { kind: "cut", duration_secs: 0 }],
+  replay_clip_index: -1,
+  replay_at_secs: 0,
+  replay_slomo_secs: 0,
+  replay_speed: 0.5,
+  slomo_style: 0,
+  output_path: path.join(renders, "Page_Test_1765000000000_pgtest.mp4"),
+  status: "Queued",
+  progress: 0,
+  created_at: new Date().toISOString(),
+  social_enabled: true,
+  stills_enabled: true,
+};
+
+const service = await startDevService(serviceProgram);
+let server;
+let context;
+try {
+  // The operator is signed in by the automation hook, so the runner starts at once.
+  const login = await fetch(`${service.url}/api/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
+  }).then((reply) => reply.json());
+  assert.ok(login.auth_token, "the service signs the demo operator in");
+  server = await startServer(serverProgram, serverArgs, {
+    ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token,
+  });
+
+  let page;
+  ({ context, page } = await openChromium(chromium, home.home));
+  const consoleLines = [];
+  page.on("console", (message) => consoleLines.push(message.text()));
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(String(error)));
+  // The queue is in web storage before the interface's store reads it.
+  await context.addInitScript(({ key, text }) => {
+    if (!sessionStorage.getItem("queue-seeded")) {
+      localStorage.setItem(key, text);
+      sessionStorage.setItem("queue-seeded", "1");
+    }
+  }, { key: QUEUE_KEY, text: JSON.stringify([item]) });
+  await page.goto(server.url);
+  await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
+
+  const stored = async () => JSON.parse(await page.evaluate((key) => localStorage.getItem(key), QUEUE_KEY) ?? "[]")
+    .find((entry) => entry.id === id);
+  let done;
+  await eventually("the render and its completion stages", async () => {
+    done = await stored();
+    assert.ok(done, "the item stays in the queue");
+    assert.ok(!["Failed", "Cancelled"].includes(done.status), `the render ended ${done.status}: ${done.error}`);
+    return done.status === "Complete";
+  }, 480000);
+
+  assert.equal(done.progress, 100);
+  assert.ok(!("completion_stage" in done));
+  assert.ok(Number.isFinite(Date.parse(done.completed_at)));
+
+  // The final video: 6 s of the jump and 5 s of the landing.
+  const duration = Number(probe(item.output_path).format.duration);
+  assert.ok(Math.abs(duration - 11) < 0.5, `final render of ${duration} s`);
+
+  // Stills, one per second of the video.
+  const stillsDir = path.join(renders, `${id}_fallback_stills`);
+  const stills = readdirSync(stillsDir).filter((name) => /^still_.*\.jpg$/.test(name));
+  assert.equal(stills.length, 11, `stills written: ${stills}`);
+  assert.equal(done.imported_photos.length, 11);
+  assert.deepEqual(done.selected_photos, done.imported_photos);
+  for (const still of done.imported_photos) assert.ok(existsSync(still) && still.startsWith(stillsDir), still);
+
+  // The 9:16 reel: the jump, then the landing's last 5 s.
+  assert.equal(done.social_output_path, path.join(renders, `${id}_social.mp4`));
+  assert.deepEqual(pictureSize(done.social_output_path), [1080, 1920]);
+  const reelDuration = Number(probe(done.social_output_path).format.duration);
+  assert.ok(Math.abs(reelDuration - 11) < 0.5, `reel of ${reelDuration} s`);
+
+  // The posters, from the frame a second after the exit.
+  assert.ok(existsSync(path.join(renders, `${id}_delivery_frame.jpg`)));
+  assert.equal(done.thumbnail_path, path.join(renders, `${id}_poster.jpg`));
+  assert.equal(done.email_thumbnail_path, path.join(renders, `${id}_poster_email.jpg`));
+  assert.deepEqual(pictureSize(done.thumbnail_path), [1280, 720]);
+  assert.deepEqual(pictureSize(done.email_thumbnail_path), [1280, 720]);
+  assert.ok(consoleLines.includes(
+    `[DeliveryThumbnail] Exit frame: ${path.join(renders, `${id}_delivery_frame.jpg`)} @ 3.00s (exit + 1s)`),
+    "the poster frame is the jump clip's, a second after the exit");
+  assert.deepEqual(problems, []);
+} finally {
+  await context?.close();
+  await server?.stop();
+  await service.stop();
+  home.remove();
+}
+console.log("render queue browser test passed");
