@@ -149,6 +149,33 @@ describe("a card's ingest", () => {
     expect(row()).toMatchObject({ status: "ready", message: "Copied into Sorvane. Safe to pull." });
   });
 
+  it("lets only one card at a time be shown from the card while it copies", async () => {
+    const first = putCard();
+    const second = card({ path: "/media/op/CARD2", name: "CARD2", video_count: 1 });
+    const secondClip = "/media/op/CARD2/DCIM/100GOPRO/GX020001.MP4";
+    fakeBackend.files.set(secondClip, 2048);
+    fakeBackend.answer("scan_sd_card_for_media", (args: CommandArgs) =>
+      (args.drivePath === CARD_PATH ? scanOf([VIDEO_A, VIDEO_B]) : scanOf([secondClip])));
+    const copying = deferred<void>();
+    fakeBackend.answer("copy_files_to_directory", async (args: CommandArgs) => {
+      if ((args.files as string[])[0] === VIDEO_A) await copying.promise;
+      return realCopy(args);
+    });
+    const run = importFromDrive(monitor, first);
+    await settle();
+    expect(cardStore.getState().liveCardPath).toBe(CARD_PATH);
+    // The operator clears the import while the live card copies; the next card still waits its turn.
+    useAppStore.getState().clearImport();
+    await importFromDrive(monitor, second);
+    expect(useAppStore.getState().importedVideos).toEqual([]);
+    expect(cardStore.getState().cardRows["/media/op/CARD2"]).toMatchObject({ status: "ready" });
+    expect(cardStore.getState().liveCardPath).toBe(CARD_PATH);
+    copying.resolve();
+    await run;
+    expect(cardStore.getState().liveCardPath).toBeNull();
+    expect(processAllVideos).not.toHaveBeenCalled();
+  });
+
   it.each([
     ["a drive that is not a camera card", card({ is_camera_card: false }), {}, "Card import needs a camera card with videos or photos on it"],
     ["a card without media", card({ video_count: 0, photo_count: 0 }), {}, "Card import needs a camera card with videos or photos on it"],
