@@ -12,5 +12,5 @@ export const ImportPanel = () => <Slot name="import" />;
 export const EditorScreen = () => <Slot name="editor" />;
 export const RenderQueueScreen = () => <Slot name="queue" />;
 export const BookingQrCard = () => <Slot name="booking" />;
-export const InstallBanner = () => null;
+export { UpdateBanner as InstallBanner } from "../shell/update_banner";
 export const PhotoReviewDialog = () => null;
