@@ -14,6 +14,7 @@
 #include "api/render_music.h"
 #include "api/service_records.h"
 #include "api/support_report.h"
+#include "api/support_screenshots.h"
 #include "api/upload/corpus_uploads.h"
 #include "api/upload/image_uploads.h"
 #include "api/upload/mark_video_complete.h"
@@ -217,6 +218,8 @@ CommandTable build_command_table() {
               http_client, arg<Text>("description"), arg<bool>("includeLogs"),
               optional<Text>("userName"), optional<Text>("customerName"),
               optional<Text>("authToken"), optional<Texts>("screenshotPaths")),
+      command("check_support_screenshots", kBlockingTask, &api::check_support_screenshots_command,
+              arg<Texts>("screenshotPaths")),
 
       // Uploads and delivery
       command("upload_video", kBlockingTask, &api::upload::upload_video_command,

@@ -7,11 +7,11 @@ function Slot({ name, children }: { name: string; children?: ReactNode }) {
   return <section className={`slot slot-${name}`} data-screen={name}>{children}</section>;
 }
 
-export const Header = () => <header className="app-header" data-screen="header"><img src="/sorvane-logo.png" alt="Sorvane" width={28} height={28} /><span className="text-gradient">SORVANE</span></header>;
+export { AppHeader as Header } from "../shell/app_header";
 export const DaySidebar = () => <Slot name="sidebar" />;
 export const ImportPanel = () => <Slot name="import"><CardMonitorHost /></Slot>;
 export const EditorScreen = () => <Slot name="editor" />;
 export const RenderQueueScreen = () => <Slot name="queue" />;
 export const BookingQrCard = () => <Slot name="booking" />;
-export const InstallBanner = () => null;
+export { UpdateBanner as InstallBanner } from "../shell/update_banner";
 export const PhotoReviewDialog = () => null;
