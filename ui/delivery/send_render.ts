@@ -17,7 +17,7 @@ import { isAutoSendEligible } from "../queue/queue_persistence";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { shareCorrectionTelemetry } from "./correction_telemetry";
 import {
-  classifyFailure, DeliveryNotSentError, deliveryFailureText, isDeliveryAcknowledged, PhotosNotDeliveredError,
+  classifyFailure, DeliveryNotSentError, deliveryFailureText, deliveryStateLabel, isDeliveryAcknowledged, PhotosNotDeliveredError,
   photosNotDeliveredText, SESSION_EXPIRED_TEXT, sendFailureTexts,
 } from "./delivery_failure";
 import { watchUploadStall } from "./upload_watch";
@@ -255,6 +255,7 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
       if (result?.customer) next.customer = result.customer;
       return next;
     });
+    console.log(`[sendRender] done ${item.id}: ${deliveryStateLabel(result?.delivery_state) ?? "no new delivery state"}`);
     void shareCorrectionTelemetry(item, set, get).catch(() => {});
     return true;
   };
