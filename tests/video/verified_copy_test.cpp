@@ -227,9 +227,11 @@ TEST_F(VerifiedCopy, EdgeJobs) {
 TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   const fs::path card = sandbox.card("CARD");
   const fs::path first = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 2 * kMiB, 1);
-  const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 2 * kMiB + 1, 2);
+  const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 3 * kMiB + 1, 2);
   const std::string second_text = fs::canonical(second).string();
-  // Acts once `count` chunks are written: the first file takes two.
+  // Acts once `count` chunks are written: the first file takes two. The card
+  // is read one chunk ahead of the write, so what happens after the second
+  // file's first chunk is written shows from its third chunk on.
   const auto after_writes = [](int count, std::function<void()> act) {
     auto writes = std::make_shared<int>(0);
     CopyHooks hooks;
@@ -242,7 +244,7 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   };
   const CopyHooks vanishes = after_writes(2, [&] { fs::remove(second); });
   const CopyHooks grows = after_writes(3, [&] { std::ofstream(second, std::ios::app) << "late"; });
-  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, kMiB + 10); });
+  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, 2 * kMiB + 10); });
   // The destination fills up in the middle of the second file.
   auto writes = std::make_shared<int>(0);
   CopyHooks no_space;
@@ -270,18 +272,18 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   const Case cases[] = {
       {"source vanishes before its copy", &vanishes, "Failed to copy " + second_text + ": No such file or directory"},
       {"source grows while copied", &grows,
-       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=2097157 bytes, "
-       "destination=2097157 bytes"},
+       "Copy verification failed for " + second_text + ": source=3145729 bytes, copied=3145733 bytes, "
+       "destination=3145733 bytes"},
       {"source shrinks while copied", &shrinks,
-       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=1048586 bytes, "
-       "destination=1048586 bytes"},
+       "Copy verification failed for " + second_text + ": source=3145729 bytes, copied=2097162 bytes, "
+       "destination=2097162 bytes"},
       {"destination full", &no_space, "Failed to copy " + second_text + ": No space left on device"},
       {"a bit flipped on the medium", &flip_a_bit, "Copy verification failed for " + second_text},
   };
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_patterned_file(second, 2 * kMiB + 1, 2);
+    write_patterned_file(second, 3 * kMiB + 1, 2);
     *writes = 0;
     const fs::path destination = sandbox.home() / ("imports" + std::to_string(run++));
     const CopyJobResult copied = copy({first, second}, destination, "copy:CARD", c.hooks);
