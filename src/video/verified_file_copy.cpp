@@ -177,7 +177,10 @@ CopyResult verify_copy(WrittenCopy written) {
   }
 
   if (written.hooks && written.hooks->before_read_back) written.hooks->before_read_back(written.path);
-  auto read = read_back_from_medium(copy);
+  // Past the cache: a job reads several copies back at once while it reads
+  // and writes the next files, and the page-cache work of reading them
+  // through it was a third of the copy's processor time.
+  auto read = read_back_from_medium(copy, {}, ReadBackPath::kDirect);
   if (!read) {
     return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(read.error()));
   }
