@@ -16,7 +16,7 @@ namespace sorvane::video {
 class ContentHasher {
  public:
   ContentHasher();
-  void add(const void* data, std::size_t size) { XXH3_128bits_update(state_.get(), data, size); }
+  void add(const void* data, std::size_t size);
   XXH128_hash_t digest() const { return XXH3_128bits_digest(state_.get()); }
 
  private:
