@@ -12,9 +12,9 @@
 
 #include "common/log.h"
 #include "common/path_text.h"
-#include "video/chunk_writer.h"
 #include "video/content_hash.h"
 #include "video/copy_name.h"
+#include "video/helper_thread.h"
 #include "video/unique_fd.h"
 
 namespace sorvane::video {
@@ -108,7 +108,8 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
   ContentHasher source_hash;
   std::uint64_t written_back = 0;  // writeback started up to here
   std::uint64_t write_offset = 0;  // on the writer
-  ChunkWriter writer([&](const std::byte* data, std::size_t size) {
+  // Hashes and writes one chunk, on the writer.
+  const auto write_chunk = [&](const std::byte* data, std::size_t size) {
     source_hash.add(data, size);
     if (const int error = write_all(copy, data, size, request.hooks)) return error;
     write_offset += size;
@@ -120,7 +121,8 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
       written_back = write_offset;
     }
     return 0;
-  });
+  };
+  HelperThread writer;
   std::size_t in_flight = 0;  // bytes of the chunk being written
   const auto chunk_written = [&]() -> int {
     if (in_flight == 0) return 0;
@@ -145,7 +147,7 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
     if (got == 0) break;
     read_bytes += static_cast<std::uint64_t>(got);
     in_flight = static_cast<std::size_t>(got);
-    writer.submit(data, in_flight);
+    writer.submit([&write_chunk, data, size = in_flight] { return write_chunk(data, size); });
   }
   // Set before the sync, so the time reaches the medium with the data.
   written.mtime_preserved = restore_mtime(source.get(), copy, written.path);

@@ -1,10 +1,12 @@
-#include "video/chunk_writer.h"
+#include "video/helper_thread.h"
+
+#include <utility>
 
 namespace sorvane::video {
 
-ChunkWriter::ChunkWriter(Work work) : work_(std::move(work)), thread_([this] { run(); }) {}
+HelperThread::HelperThread() : thread_([this] { run(); }) {}
 
-ChunkWriter::~ChunkWriter() {
+HelperThread::~HelperThread() {
   {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return !pending_; });
@@ -14,31 +16,29 @@ ChunkWriter::~ChunkWriter() {
   thread_.join();
 }
 
-void ChunkWriter::submit(const std::byte* data, std::size_t size) {
+void HelperThread::submit(Task task) {
   {
     std::lock_guard lock(mutex_);
-    data_ = data;
-    size_ = size;
+    task_ = std::move(task);
     pending_ = true;
   }
   changed_.notify_all();
 }
 
-int ChunkWriter::wait() {
+int HelperThread::wait() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !pending_; });
   return result_;
 }
 
-void ChunkWriter::run() {
+void HelperThread::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return pending_ || stopping_; });
     if (stopping_) return;
-    const std::byte* data = data_;
-    const std::size_t size = size_;
+    const Task task = std::move(task_);
     lock.unlock();
-    const int result = work_(data, size);
+    const int result = task();
     lock.lock();
     result_ = result;
     pending_ = false;
