@@ -28,6 +28,7 @@ void HelperThread::submit(Task task) {
 int HelperThread::wait() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return !pending_; });
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   return result_;
 }
 
@@ -38,9 +39,16 @@ void HelperThread::run() {
     if (stopping_) return;
     const Task task = std::move(task_);
     lock.unlock();
-    const int result = task();
+    int result = 0;
+    std::exception_ptr failure;
+    try {
+      result = task();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     lock.lock();
     result_ = result;
+    failure_ = failure;
     pending_ = false;
     changed_.notify_all();
   }

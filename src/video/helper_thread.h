@@ -2,6 +2,7 @@
 // One long-lived helper thread that runs one task at a time while the thread
 // that hands them over goes on with its own part (the next chunk to read).
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -20,7 +21,8 @@ class HelperThread {
 
   // Hands over a task; the one before must have been waited for.
   void submit(Task task);
-  // Waits until the task handed over last is done; its result.
+  // Waits until the task handed over last is done; its result, or what it
+  // threw, thrown again here.
   int wait();
 
  private:
@@ -32,6 +34,7 @@ class HelperThread {
   bool pending_ = false;  // a task handed over and not yet done
   bool stopping_ = false;
   int result_ = 0;
+  std::exception_ptr failure_;
   std::thread thread_;
 };
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "card_sandbox.h"
@@ -308,6 +309,16 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   EXPECT_EQ(copied.error().substr(0, failed_first.size()), failed_first);
   EXPECT_TRUE(fs::is_empty(sandbox.home() / "flipped"));
   EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), reported);
+}
+
+// A chunk is written on a helper thread: what goes wrong there reaches the
+// job as if it had happened on the job's own thread, and leaves no copy.
+TEST_F(VerifiedCopy, AFailureOnTheWriterReachesTheJob) {
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 3 * kMiB, 1);
+  CopyHooks throws;
+  throws.write = [](int, const void*, std::size_t) -> ssize_t { throw std::runtime_error("the writer broke"); };
+  EXPECT_THROW(copy({clip}, imports(), "copy:CARD", &throws), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(imports()));
 }
 
 TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
