@@ -15,6 +15,7 @@ export interface PlatformCredentials {
 /** The platform operations the page uses, as far as the host offers them. */
 export interface Platform {
   credentials?: PlatformCredentials;
+  app?: { appDataDir(): Promise<string> };
 }
 
 // Read through the namespace: a host without an operation leaves it

@@ -1,6 +1,6 @@
 // Unit tests import this in place of the host's page module
 // (vite.config.ts), so every command reaches the fake core.
-import { fakeBackend } from "./fake_backend";
+import { FAKE_APP_DATA, fakeBackend } from "./fake_backend";
 
 export interface BackendEvent<T> {
   event: string;
@@ -26,6 +26,7 @@ export function assetUrl(path: string): string {
 
 /** The platform operations, with a credential store held in the fake core. */
 export const platform = {
+  app: { appDataDir: async () => FAKE_APP_DATA },
   credentials: {
     get: async (key: string) => fakeBackend.credentials.get(key) ?? null,
     set: async (key: string, value: string) => {
