@@ -8,6 +8,7 @@ import { detectSkydiveMoments } from "../core/commands";
 import { logToBackend } from "../core/logging";
 import { applyDetectionResults, pickSkydiveClip, type DetectionOutcome } from "./detection_results";
 import type { FilmingMode, ImportedClip } from "./imported_clip";
+import { keepQuarantine } from "./pass_roles";
 import type { PassScope } from "./pass_scope";
 
 export const PLAUSIBLE_JUMP_SECONDS = 30;
@@ -67,7 +68,7 @@ export async function runDetection({ scope, get, roleClips, qrCustomerFound, mod
     console.log("[Detection] No accelerometer exit evidence in any clip — leaving the skydive untyped for the operator");
   }
 
-  const detected = applyDetectionResults(roleClips, outcomes, jumpIndex, qrCustomerFound, mode);
+  const detected = keepQuarantine(applyDetectionResults(roleClips, outcomes, jumpIndex, qrCustomerFound, mode));
   if (scope.isStale()) return false;
   scope.writeBack(detected);
 

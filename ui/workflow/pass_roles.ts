@@ -6,6 +6,14 @@ import type { ClipRole, FilmingMode, ImportedClip } from "./imported_clip";
 import { isQrIdShot } from "./qr_evidence";
 
 export const LANDING_TAIL_SECONDS = 10;
+
+/** A clip whose length could not be read stays out of the edit and waits for the operator. */
+export const isQuarantined = (clip: ImportedClip): boolean => !((clip.duration ?? 0) > 0);
+
+/** The clips with every unreadable one kept excluded and marked for review. */
+export function keepQuarantine(clips: readonly ImportedClip[]): ImportedClip[] {
+  return clips.map((clip) => (isQuarantined(clip) ? { ...clip, included: false, needs_review: true } : clip));
+}
 const UNKNOWN_LENGTH = 60;
 
 export function positionalRole(i: number, n: number, qrCustomerFound: boolean, mode: FilmingMode): ClipRole {
@@ -26,9 +34,9 @@ export function assignPositionalRoles(
     { customer: Customer | null; qrCustomerFound: boolean; mode: FilmingMode; orderBase: number },
 ): ImportedClip[] {
   const n = clips.length;
-  return clips.map((clip, i) => {
+  return keepQuarantine(clips.map((clip, i) => {
     const role = positionalRole(i, n, qrCustomerFound, mode);
-    const length = clip.duration ?? UNKNOWN_LENGTH;
+    const length = isQuarantined(clip) ? UNKNOWN_LENGTH : clip.duration!;
     const next: ImportedClip = {
       ...clip,
       video_type: role,
@@ -43,5 +51,5 @@ export function assignPositionalRoles(
       next.trim_out = length;
     }
     return next;
-  });
+  }));
 }
