@@ -3,6 +3,7 @@
 // footage it is (or splits a day card into customers), the clips get roles
 // by position, the telemetry finds the jump, the quiet clips are searched
 // for the customer's face, and the automatic edit runs at the end.
+import { faceAnalyzer } from "../autoedit/clip_face";
 import type { AppState } from "../core/app_store";
 import type { Customer } from "../core/backend_records";
 import { decodeQrFromFrame } from "../core/commands";
@@ -86,6 +87,8 @@ export function processingPassAction(set: Set, get: Get) {
     const clips = start.importedVideos.filter((clip) => scope.isPassClip(clip));
     const photos = options ? options.photoPaths ?? [] : start.importedPhotos;
     if (clips.length === 0 && photos.length === 0) return;
+    // The face step comes after QR and detection; its detector loads meanwhile.
+    if (clips.length > 0) faceAnalyzer().prepare?.();
 
     set({ isProcessing: true });
     scope.status("Starting...");
