@@ -130,7 +130,13 @@ function hiddenPlayer(): HTMLVideoElement {
   video.crossOrigin = "anonymous";
   video.preload = "auto";
   video.playsInline = true;
-  video.style.display = "none";
+  // In the page, out of sight: the window's web view paints no frames for a
+  // player that is not in the page, and a frame that is never painted cannot
+  // be read.
+  Object.assign(video.style, {
+    position: "fixed", left: "0", top: "0", width: "2px", height: "2px", opacity: "0", pointerEvents: "none",
+  });
+  document.body?.appendChild(video);
   return video;
 }
 
@@ -204,6 +210,7 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
       // Lets the web view close the file.
       video.removeAttribute("src");
       video.load();
+      video.remove?.();
     }
   }
 

@@ -66,4 +66,12 @@ describe("hasHardwareGl", () => {
   ])("%s → %s", (renderer, hardware) => {
     expect(hasHardwareGl(renderer)).toBe(hardware);
   });
+
+  it("believes the desktop host when it says the machine has no GPU", () => {
+    const meta = Object.assign(document.createElement("meta"), { name: "sorvane-gpu", content: "none" });
+    document.head.appendChild(meta);
+    expect(hasHardwareGl("Apple GPU")).toBe(false);
+    meta.remove();
+    expect(hasHardwareGl("Apple GPU")).toBe(true);
+  });
 });

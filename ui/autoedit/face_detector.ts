@@ -22,9 +22,14 @@ export function webglRenderer(): string | null {
   }
 }
 
+/** The desktop host names a machine without a GPU: its web view hides the renderer's name. */
+export function hostReportsNoGpu(): boolean {
+  return document.querySelector('meta[name="sorvane-gpu"]')?.getAttribute("content") === "none";
+}
+
 /** Whether the GPU delegate can run on a real graphics processor here. */
 export function hasHardwareGl(renderer: string | null = webglRenderer()): boolean {
-  return renderer !== null && renderer !== "" && !SOFTWARE_RENDERERS.test(renderer);
+  return !hostReportsNoGpu() && renderer !== null && renderer !== "" && !SOFTWARE_RENDERERS.test(renderer);
 }
 
 /**
