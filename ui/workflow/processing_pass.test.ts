@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setFaceAnalyzer } from "../autoedit/clip_face";
+import { clearManualEditStamps, recordManualEditStamp } from "../autoedit/manual_edit_stamps";
 import { useAppStore, type AppState } from "../core/app_store";
 import { authStore } from "../core/auth_store";
 import type { MusicTrack } from "../core/backend_records";
@@ -34,6 +35,7 @@ function importCard(clips: ImportedClip[], state: Partial<AppState> = {}) {
 }
 
 beforeEach(() => {
+  clearManualEditStamps();
   fakeBackend.customers = [ANN, BOB];
   setFaceAnalyzer(fakeFaceAnalyzer({}).analyzer);
   for (const method of ["log", "info", "warn", "error"] as const) vi.spyOn(console, method).mockImplementation(() => {});
@@ -301,6 +303,29 @@ describe("the end of the pass", () => {
     await app().processAllVideos({ batchId: "batch_1_card", suppressAutoEdit: true, suppressReason: "append-pre-merge-manual-trims" });
     expect(autoEdit).not.toHaveBeenCalled();
     expect(logLines()).toContain("pass end: auto-edit deferred (pre-merge manual trims — operator must re-run; reason=append-pre-merge-manual-trims)");
+  });
+});
+
+describe("the canopy speech pass", () => {
+  it("listens to the handcam jump in the background and re-cuts when the customer talks", async () => {
+    // A template with a canopy slot.
+    authStore.setState({ user: { email: "op@dz.test", dropzone: { default_filming_mode: "handcam", default_template_preset: "pelda" } } });
+    telemetry({ GX010002: jumpTelemetry() });
+    fakeBackend.answer("detect_canopy_speech", () => ({
+      speech_windows: [{ start: 75, end: 78, score: 0.8, mean_rms: 0.1 }], noise_floor: 0.01, samples_analyzed: 100,
+      audio_present: true, detection_method: "rms",
+    }));
+    const { autoEdit } = importCard([clip("card", "GX010001", { duration: 20 }), clip("card", "GX010002", { duration: 150 })],
+      { musicTracks: [TRACK] });
+    // The stand-in cut leaves a summary and stamps the cut as automatic, as the real one does.
+    autoEdit.mockImplementation(() => {
+      useAppStore.setState({ autoEditSummary: { total_duration: 90 } });
+      recordManualEditStamp(app().importedVideos);
+    });
+    await app().processAllVideos();
+    await vi.waitFor(() => expect(autoEdit.mock.calls.map(([options]) => options.reason)).toEqual(["passEnd", "canopySpeech"]));
+    expect(fakeBackend.callsOf("detect_canopy_speech").map((args) => args.videoPath)).toEqual(["/data/imports/card/GX010002.MP4"]);
+    expect(byName("GX010002")?.speech_windows).toHaveLength(1);
   });
 });
 
