@@ -82,6 +82,7 @@ try {
   await page.click('.customer-row-button:has-text("Noah Bergström")');
   await page.waitForSelector(".qr-square canvas");
   assert.equal(await page.locator(".booking-card-code").textContent(), "TANDEM-0917-02");
+  if (process.env.SCREENSHOT) await page.screenshot({ path: process.env.SCREENSHOT.replace(/\.png$/, "-booking.png") });
   const square = await page.evaluate(() => {
     const canvas = document.querySelector(".qr-square canvas");
     const margin = Number(canvas.parentElement.dataset.quietZone);
