@@ -3,7 +3,7 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { authStore } from "../core/auth_store";
 import type { RenderQueueItem } from "../queue/render_queue_item";
-import { useQueueStore } from "./pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { PhotoReviewDialog } from "./photo_review_dialog";
 import { customer, mount, queueItem } from "./testing/queue_items";
 
@@ -16,7 +16,7 @@ const signIn = (photoPrice: number | null | undefined) =>
   authStore.setState({ user: { email: "op@dz.test", dropzone: { photo_price_cents: photoPrice } }, isAuthenticated: true });
 
 async function review(item: RenderQueueItem) {
-  await act(async () => useQueueStore.setState({ renderQueue: [item], photoReviewRenderId: item.id }));
+  await act(async () => useAppStore.setState({ renderQueue: [item], photoReviewRenderId: item.id }));
 }
 const dialog = () => ui.host.querySelector('[role="dialog"][aria-label="Review photos before sending"]');
 const tickBox = () => ui.host.querySelector<HTMLInputElement>('input[type="checkbox"]');
@@ -25,7 +25,7 @@ beforeEach(async () => {
   confirm.mockClear();
   cancel.mockClear();
   signIn(null);
-  useQueueStore.setState({ renderQueue: [], photoReviewRenderId: null, confirmPhotoReviewSend: confirm, cancelPhotoReview: cancel });
+  useAppStore.setState({ renderQueue: [], photoReviewRenderId: null, confirmPhotoReviewSend: confirm, cancelPhotoReview: cancel });
   ui = await mount(<PhotoReviewDialog />);
 });
 
@@ -82,7 +82,7 @@ describe("photo review", () => {
     expect(cancel).toHaveBeenCalledTimes(2);
     expect(confirm).not.toHaveBeenCalled();
 
-    await act(async () => useQueueStore.setState({ photoReviewRenderId: null }));
+    await act(async () => useAppStore.setState({ photoReviewRenderId: null }));
     expect(dialog()).toBeNull();
     await review(item);
     expect(ui.text()).toContain("3 of 3 selected");

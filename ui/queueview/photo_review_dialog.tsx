@@ -6,7 +6,7 @@ import { authStore } from "../core/auth_store";
 import { useStore } from "../core/store_kit";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { inPhotoOrder, PhotoGrid, toggled } from "./photo_grid";
-import { useQueueStore } from "./pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { itemPhotos } from "./queue_sections";
 import "./queueview.css";
 
@@ -17,16 +17,16 @@ const PURCHASED_HINT =
 export const photoSalesOn = (price: unknown): boolean => typeof price === "number";
 
 export function PhotoReviewDialog() {
-  const renderId = useQueueStore((s) => s.photoReviewRenderId);
-  const item = useQueueStore((s) => (renderId ? s.renderQueue.find((entry) => entry.id === renderId) : undefined));
+  const renderId = useAppStore((s) => s.photoReviewRenderId);
+  const item = useAppStore((s) => (renderId ? s.renderQueue.find((entry) => entry.id === renderId) : undefined));
   if (!renderId || !item || itemPhotos(item).candidates.length === 0) return null;
   // Keyed by the id so each opening starts again from the item's stored values.
   return <PhotoReview key={renderId} item={item} />;
 }
 
 function PhotoReview({ item }: { item: RenderQueueItem }) {
-  const confirm = useQueueStore((s) => s.confirmPhotoReviewSend);
-  const cancel = useQueueStore((s) => s.cancelPhotoReview);
+  const confirm = useAppStore((s) => s.confirmPhotoReviewSend);
+  const cancel = useAppStore((s) => s.cancelPhotoReview);
   const salesOn = useStore(authStore, (s) => photoSalesOn(s.user?.dropzone?.photo_price_cents));
   const [start] = useState(() => itemPhotos(item));
   const candidates = start.candidates;

@@ -4,11 +4,13 @@
 // editor is open.
 import { Archive, Eye, Loader2, Mail, Pencil, RotateCcw, Send, Trash2, Upload, User, X } from "lucide-react";
 import { useState } from "react";
+import { useAppStore } from "../core/app_store";
 import { isValidEmail } from "../core/clip_helpers";
+import { deliveryStateLabel } from "../delivery/delivery_failure";
+import { lastDeliveryState } from "../delivery/send_render";
 import type { RenderQueueItem } from "../queue/render_queue_item";
-import { lastDeliveryState, useQueueStore } from "./pending_delivery_actions";
 import { StillsPicker } from "./pending_stills_picker";
-import { clipCountText, clockTime, deliveryLabel, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
+import { clipCountText, clockTime, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
 
 export interface QueueRowProps {
   render: RenderQueueItem;
@@ -25,7 +27,7 @@ export interface QueueRowProps {
 // The stills strip writes the choice straight into the item; photos already
 // uploaded for an older choice no longer count.
 function writeSelectedPhotos(renderId: string, paths: string[]): void {
-  useQueueStore.setState((state) => ({
+  useAppStore.setState((state) => ({
     renderQueue: state.renderQueue.map((item) => {
       if (item.id !== renderId) return item;
       const next = { ...item, selected_photos: paths };
@@ -40,7 +42,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
   const [editorOpen, setEditorOpen] = useState(false);
   const facts = rowFacts(render, typed);
   const send = () => onSend?.(sendAddress(facts, typed));
-  const label = render.status === "Complete" ? deliveryLabel(lastDeliveryState(render.id)) : undefined;
+  const label = render.status === "Complete" ? deliveryStateLabel(lastDeliveryState(render.id)) : undefined;
   const photos = itemPhotos(render);
   const buttonsShown = facts.readyToSend && !editorOpen;
   const closeEditor = () => {

@@ -83,17 +83,6 @@ export function historyDayLabel(day: string, now: Date = new Date()): string {
   });
 }
 
-/** What the service said about the item's last send, as the row shows it. */
-export const deliveryStateLabels: Readonly<Record<string, string>> = {
-  notification_queued: "Email queued for delivery",
-  notification_queued_force: "Email queued for delivery",
-  already_delivered: "Customer already received this video",
-  uploaded_no_contact: "Uploaded — no email on file yet",
-};
-
-export const deliveryLabel = (state: string | undefined): string | undefined =>
-  state && Object.hasOwn(deliveryStateLabels, state) ? deliveryStateLabels[state] : undefined;
-
 export interface RowFacts {
   sent: boolean;
   uploaded: boolean;

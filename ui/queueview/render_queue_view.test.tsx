@@ -3,22 +3,23 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RenderQueueItem } from "../queue/render_queue_item";
-import { useQueueStore } from "./pending_delivery_actions";
-import { deliveryLabel, groupHistoryByDay, historyDayLabel, queueSections } from "./queue_sections";
+import { useAppStore } from "../core/app_store";
+import { deliveryStateLabel } from "../delivery/delivery_failure";
+import { groupHistoryByDay, historyDayLabel, queueSections } from "./queue_sections";
 import { RenderQueueView } from "./render_queue_view";
 import { at, customer, mount, queueItem } from "./testing/queue_items";
 
 const deliveryStates = new Map<string, string>();
-vi.mock("./pending_delivery_actions", async (original) => ({
-  ...(await original<typeof import("./pending_delivery_actions")>()),
+vi.mock("../delivery/send_render", async (original) => ({
+  ...(await original<typeof import("../delivery/send_render")>()),
   lastDeliveryState: (id: string) => deliveryStates.get(id),
 }));
 
 let ui: Awaited<ReturnType<typeof mount>>;
-const actions = () => useQueueStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
+const actions = () => useAppStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
 
 async function seed(renderQueue: RenderQueueItem[], more: Record<string, unknown> = {}) {
-  await act(async () => useQueueStore.setState({ renderQueue, ...more }));
+  await act(async () => useAppStore.setState({ renderQueue, ...more }));
 }
 const headings = () => [...ui.host.querySelectorAll(".queue-section-header h3")].map((h) => h.textContent);
 const row = (item: RenderQueueItem) => ui.host.querySelector(`[data-render="${item.id}"]`)!;
@@ -29,7 +30,7 @@ beforeEach(async () => {
   vi.useFakeTimers({ toFake: ["Date"] });
   vi.setSystemTime(new Date(2026, 11, 17, 23, 59));
   deliveryStates.clear();
-  useQueueStore.setState({
+  useAppStore.setState({
     renderQueue: [], activeRender: null, importedVideos: [], video: null, isBatchProcessing: false, batchProgress: null,
     setView: vi.fn(), sendAllReady: vi.fn(async () => {}), requestSendRender: vi.fn(), cancelRender: vi.fn(),
     retryRender: vi.fn(), archiveRender: vi.fn(), removeFromQueue: vi.fn(), editRender: vi.fn(),
@@ -51,7 +52,7 @@ describe("render queue: header and sections", () => {
     expect(headings()).toEqual([]);
     await ui.click("Back to workspace", ui.host.querySelector(".queue-empty")!);
     expect(actions().setView).toHaveBeenLastCalledWith("import");
-    await act(async () => useQueueStore.setState({ video: { path: "/a.mp4" } as never }));
+    await act(async () => useAppStore.setState({ video: { path: "/a.mp4" } as never }));
     await ui.click("Back to workspace", ui.host.querySelector(".queue-header")!);
     expect(actions().setView).toHaveBeenLastCalledWith("edit");
   });
@@ -83,7 +84,7 @@ describe("render queue: header and sections", () => {
     expect(actions().archiveRender).toHaveBeenCalledWith(sentEarlier.id);
 
     vi.setSystemTime(new Date(2026, 11, 18, 0, 1));
-    await seed([...useQueueStore.getState().renderQueue]);
+    await seed([...useAppStore.getState().renderQueue]);
     expect(headings()).toEqual(["Ready to Send (2)", "Queued (1)", "Failed (2)", "History (3)"]);
     // Every item not delivered and queued before today counts, whatever its status.
     expect(ui.text()).toContain("5 unsent from previous days");
@@ -255,7 +256,7 @@ describe("render queue: failed items, editing again and preview", () => {
     await seed([item]);
     await ui.click("Open stills");
     await ui.click("1.jpg");
-    const stored = useQueueStore.getState().renderQueue[0];
+    const stored = useAppStore.getState().renderQueue[0];
     expect(stored.selected_photos).toEqual(["/p/2.jpg"]);
     expect(stored.uploaded_photos_at).toBeUndefined();
   });
@@ -277,8 +278,8 @@ describe("render queue: pure rules", () => {
   });
 
   it("knows only the four delivery states", () => {
-    expect(deliveryLabel("toString")).toBeUndefined();
-    expect(deliveryLabel(undefined)).toBeUndefined();
+    expect(deliveryStateLabel("toString")).toBeUndefined();
+    expect(deliveryStateLabel(undefined)).toBeUndefined();
   });
 
   it("counts sendable items by a valid customer address", () => {

@@ -5,7 +5,7 @@ import { ArrowLeft, ChevronDown, ChevronRight, Inbox, Loader2, Send, X } from "l
 import { useState, type ReactNode } from "react";
 import { assetUrl } from "../core/bridge";
 import type { RenderQueueItem } from "../queue/render_queue_item";
-import { useQueueStore } from "./pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { QueueRow } from "./queue_row";
 import { groupHistoryByDay, historyDayLabel, queueHeaderLine, queueSections } from "./queue_sections";
 import "./queueview.css";
@@ -42,13 +42,13 @@ export const importCountText = (count: number) =>
   `You currently have ${count} ${count === 1 ? "video" : "videos"} imported. Editing this render will replace them with its clips. Make sure you've queued or finished with the current import first.`;
 
 export function RenderQueueView() {
-  const renderQueue = useQueueStore((s) => s.renderQueue);
-  const activeRender = useQueueStore((s) => s.activeRender);
-  const importedCount = useQueueStore((s) => s.importedVideos.length);
-  const hasVideo = useQueueStore((s) => s.video !== null);
-  const isBatchProcessing = useQueueStore((s) => s.isBatchProcessing);
-  const batchProgress = useQueueStore((s) => s.batchProgress);
-  const actions = useQueueStore.getState;
+  const renderQueue = useAppStore((s) => s.renderQueue);
+  const activeRender = useAppStore((s) => s.activeRender);
+  const importedCount = useAppStore((s) => s.importedVideos.length);
+  const hasVideo = useAppStore((s) => s.video !== null);
+  const isBatchProcessing = useAppStore((s) => s.isBatchProcessing);
+  const batchProgress = useAppStore((s) => s.batchProgress);
+  const actions = useAppStore.getState;
 
   const [preview, setPreview] = useState<Preview | null>(null);
   const [dismissId, setDismissId] = useState<string | null>(null);

@@ -2,7 +2,7 @@
 // before the jump, so the card's footage matches the customer on import.
 import { useEffect, useMemo, useRef } from "react";
 import type { Customer } from "../core/backend_records";
-import { useQueueStore } from "../queueview/pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { drawQr, QR_PIXELS, qrMatrix, quietZonePixels } from "./qr_drawing";
 import "./sidebar.css";
 
@@ -50,6 +50,6 @@ export function BookingQrCard({ customer }: { customer: Customer }) {
 
 /** The booking card of the selected customer of today's bookings, as the layout shows it. */
 export function SelectedBookingCard() {
-  const customer = useQueueStore((s) => s.dayManifest.find((entry) => entry.id === s.selectedCustomerId));
+  const customer = useAppStore((s) => s.dayManifest.find((entry) => entry.id === s.selectedCustomerId));
   return customer ? <BookingQrCard customer={customer} /> : null;
 }

@@ -3,19 +3,19 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { CardMonitorRow } from "../cards/card_types";
 import type { Customer } from "../core/backend_records";
-import { useQueueStore } from "../queueview/pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { customer, mount, queueItem } from "../queueview/testing/queue_items";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { DaySidebar } from "./day_sidebar";
 
 let ui: Awaited<ReturnType<typeof mount>>;
 const onImportMore = vi.fn();
-const store = () => useQueueStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
+const store = () => useAppStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
 
 const jumpClip = (who: Customer | undefined, fields: Partial<ImportedClip> = {}): ImportedClip => ({
   path: `/clips/${Math.random()}.mp4`, duration: 45, customer: who, video_type: "skydive", import_batch: "b1", ...fields,
 });
-const seed = (state: Record<string, unknown>) => act(async () => useQueueStore.setState(state));
+const seed = (state: Record<string, unknown>) => act(async () => useAppStore.setState(state));
 const rowNames = () => [...ui.host.querySelectorAll(".customer-row-name")].map((name) => name.textContent);
 const count = () => ui.host.querySelector(".day-sidebar-count")!.textContent;
 const cells = () => [...ui.host.querySelectorAll<HTMLButtonElement>(".date-cell")];
@@ -24,7 +24,7 @@ beforeEach(async () => {
   vi.useFakeTimers({ toFake: ["Date"] });
   vi.setSystemTime(new Date(2026, 11, 17, 10));
   onImportMore.mockClear();
-  useQueueStore.setState({
+  useAppStore.setState({
     importedVideos: [], dayManifest: [], renderQueue: [], cardMonitorRows: [], importBatchId: "", selectedCustomerId: null,
     isBatchProcessing: false, isQueueingRender: false, isProcessing: false,
     selectCustomer: vi.fn(), setView: vi.fn(), autoEditAndQueueAllCustomers: vi.fn(async () => ({ queued: 0, skipped: [] })),

@@ -5,7 +5,7 @@ import { Loader2, Wand2 } from "lucide-react";
 import { useState } from "react";
 import { groupCanRender, hasMultipleCustomerGroups } from "../cards/import_grouping";
 import { localDateString } from "../core/local_date";
-import { useQueueStore } from "../queueview/pending_delivery_actions";
+import { useAppStore } from "../core/app_store";
 import { CardIngestSummary } from "./card_ingest_summary";
 import { CustomerGroupRow, ManifestCustomerRow, MatchingFootageRow, QueuedCustomerRow } from "./customer_rows";
 import { DatePicker } from "./date_picker";
@@ -14,17 +14,17 @@ import "./sidebar.css";
 
 export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
   // Subscribed so the groups below are worked out afresh with each import change.
-  useQueueStore((s) => s.importedVideos);
-  const getVideoGroups = useQueueStore((s) => s.getVideoGroups);
-  const selectedCustomerId = useQueueStore((s) => s.selectedCustomerId);
-  const dayManifest = useQueueStore((s) => s.dayManifest);
-  const renderQueue = useQueueStore((s) => s.renderQueue);
-  const cards = useQueueStore((s) => s.cardMonitorRows);
-  const importBatchId = useQueueStore((s) => s.importBatchId);
-  const isBatchProcessing = useQueueStore((s) => s.isBatchProcessing);
-  const isQueueingRender = useQueueStore((s) => s.isQueueingRender);
-  const isProcessing = useQueueStore((s) => s.isProcessing);
-  const store = useQueueStore.getState;
+  useAppStore((s) => s.importedVideos);
+  const getVideoGroups = useAppStore((s) => s.getVideoGroups);
+  const selectedCustomerId = useAppStore((s) => s.selectedCustomerId);
+  const dayManifest = useAppStore((s) => s.dayManifest);
+  const renderQueue = useAppStore((s) => s.renderQueue);
+  const cards = useAppStore((s) => s.cardMonitorRows);
+  const importBatchId = useAppStore((s) => s.importBatchId);
+  const isBatchProcessing = useAppStore((s) => s.isBatchProcessing);
+  const isQueueingRender = useAppStore((s) => s.isQueueingRender);
+  const isProcessing = useAppStore((s) => s.isProcessing);
+  const store = useAppStore.getState;
 
   const today = localDateString(new Date());
   const [pickedDay, setPickedDay] = useState(today);
