@@ -84,4 +84,4 @@ const DELIVERY_LABELS: Record<string, string> = {
 
 /** The queue row's label for a delivery state; none for other states. */
 export const deliveryStateLabel = (state: string | undefined | null): string | undefined =>
-  state ? DELIVERY_LABELS[state] : undefined;
+  state && Object.hasOwn(DELIVERY_LABELS, state) ? DELIVERY_LABELS[state] : undefined;
