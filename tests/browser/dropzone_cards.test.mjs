@@ -25,16 +25,29 @@ const isMedia = (file) => /\.(MP4|JPG)$/i.test(file);
 const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: `sorvane-day-${scenario}-` });
 try {
   const card = day.world.makeCard("GOPRO_A", {
-    customers: [{ code: DEMO_CODES[CUSTOMER], landing: { seconds: 2 }, photos: 1, qrPhoto: true }],
+    customers: [{
+      code: DEMO_CODES[CUSTOMER],
+      // A large jump clip: its copy takes long enough for a change on the card to land in it.
+      jump: scenario === "copy-fault" ? { padBytes: 48 * 1024 * 1024 } : {},
+      landing: { seconds: 2 },
+      photos: 1,
+      qrPhoto: true,
+    }],
   });
   const hashes = new Map(card.files().map((file) => [path.basename(file), sha256(file)]));
   await day.armFormatting();
 
   const isCardCopy = (args) => String(args.copyJobId).startsWith(`copy:${path.join(day.world.volumes, card.name)}:`);
+  // The large jump clip keeps growing from the moment the card is in: its copy reads more than it measured.
+  const changed = card.shots[0].files.jump;
   let stopGrowing = () => {};
-  await day.insertCard(card);
-  // The jump clip keeps growing while the card is read: its copy cannot match what was measured.
-  if (scenario === "copy-fault") stopGrowing = card.growing(card.shots[0].files.jump.replace(/.*\/DCIM\//, "DCIM/"));
+  if (scenario === "copy-fault") {
+    card.insert();
+    stopGrowing = card.growing(path.relative(path.join(day.world.staging, card.name), changed));
+    await day.seeText(`Card ${card.name} detected — copying into Sorvane automatically`, 20000);
+  } else {
+    await day.insertCard(card);
+  }
 
   let log;
   await eventually("the card's copy to answer", async () => {
@@ -53,8 +66,10 @@ try {
       assert.equal(file.verified, true);
       assert.equal(sha256(file.path), hashes.get(path.basename(file.source_path)), `${file.path} equals the card's file`);
     }
-    await day.seeText("Card formatted. Safe to pull.", 60000);
-    log = await day.traffic();
+    await eventually("the card's format to answer", async () => {
+      log = await day.traffic();
+      return bridge.answer(log, bridge.call(log, "format_removable_drive")) !== undefined;
+    }, 60000);
     const format = bridge.call(log, "format_removable_drive");
     assert.ok(format, "the card was formatted");
     assert.ok(log.indexOf(format) > bridge.answerIndex(log, copyCall), "the format was asked for after the copy answered");
@@ -63,6 +78,8 @@ try {
     assert.deepEqual(card.files().filter(isMedia), [], "the card's media are erased");
     // The copies outlive the card.
     for (const file of copied.value) assert.equal(sha256(file.path), hashes.get(path.basename(file.source_path)));
+    // The day sidebar shows the customer's card safe; pulled, the card leaves its last word.
+    await day.seeText("Formatted, safe to pull");
   } else {
     assert.equal(copied.resolved, false, "the copy of a changing card does not verify");
     assert.match(String(copied.value), /verification failed/i);
@@ -75,7 +92,7 @@ try {
     assert.equal(card.files().filter(isMedia).length, hashes.size, "the card keeps every file");
     for (const [name, hash] of hashes) {
       const file = card.files().find((candidate) => path.basename(candidate) === name);
-      if (name !== path.basename(card.shots[0].files.jump)) assert.equal(sha256(file), hash, `${name} is untouched`);
+      if (name !== path.basename(changed)) assert.equal(sha256(file), hash, `${name} is untouched`);
     }
   }
   assert.deepEqual(day.problems, []);
