@@ -15,7 +15,6 @@ import { createServer } from "node:net";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { jumpClip } from "../../tools/fixtures/card_world.mjs";
-import { privateHome } from "./page_session.mjs";
 import { eventually, openDropzoneDay } from "./dropzone_session.mjs";
 
 const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
@@ -31,39 +30,39 @@ const port = await new Promise((resolve) => {
   });
 });
 
-// The media live in a folder of their own; the day's private home is made by the session.
-const media = privateHome("sorvane-restart-media-");
-const clips = path.join(media.home, "clips");
-mkdirSync(clips, { recursive: true });
-const jump = jumpClip(fixture, path.join(clips, "jump.mp4"), { plane: 2, freefall: 12, canopy: 4, size: "640x360", fps: 30 });
-// The finished item: a video of three multipart parts (5 MiB each at most) and its posters.
-const video = path.join(clips, "Delivered_Video.mp4");
-ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=4", "-f", "lavfi", "-i", "sine=duration=4",
-  "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "24M", "-c:a", "aac", "-shortest", video);
-const poster = path.join(clips, "poster.jpg");
-const emailPoster = path.join(clips, "poster_email.jpg");
-ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1280x720", "-frames:v", "1", poster);
-ffmpeg("-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", emailPoster);
-const videoBytes = readFileSync(video);
-const parts = Math.ceil(videoBytes.length / 5_242_880);
-assert.ok(parts >= 3, `the video spans ${parts} parts`);
-
-const base = {
-  duck_intro: false, filming_mode: "handcam", canopy_start_secs: null, canopy_end_secs: null, ending_style: "fade_black",
-  replay_clip_index: -1, replay_at_secs: 0, replay_slomo_secs: 0, replay_speed: 0.5, slomo_style: 0,
-  created_at: new Date().toISOString(), social_enabled: false, stills_enabled: false,
-};
-const jumpClipRecord = {
-  path: jump, filename: "jump.mp4", trim_in: 0, trim_out: 16, duration: 30, video_type: "skydive", included: true, order: 0,
-  exit_time: 2,
-};
-
 const day = await openDropzoneDay({ fixture, service, server, serverArgs }, {
   prefix: "sorvane-day-restart-",
   port,
   seedQueue: [],
 });
 try {
+  // The media are in the operator's home, where the core reads media.
+  const clips = path.join(day.home.home, "clips");
+  mkdirSync(clips, { recursive: true });
+  // A long jump, so that its render is still running when Sorvane quits.
+  const jump = jumpClip(fixture, path.join(clips, "jump.mp4"), { plane: 20, freefall: 45, canopy: 25, size: "320x180", fps: 25 });
+  // The finished item: a video of three multipart parts (5 MiB each at most) and its posters.
+  const video = path.join(clips, "Delivered_Video.mp4");
+  // Noise keeps the encoder from making it small.
+  ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=30:duration=3", "-f", "lavfi", "-i", "sine=duration=3",
+    "-vf", "noise=alls=40:allf=t", "-c:v", "libx264", "-preset", "ultrafast", "-b:v", "24M", "-c:a", "aac", "-shortest", video);
+  const poster = path.join(clips, "poster.jpg");
+  const emailPoster = path.join(clips, "poster_email.jpg");
+  ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1280x720", "-frames:v", "1", poster);
+  ffmpeg("-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", emailPoster);
+  const videoBytes = readFileSync(video);
+  const parts = Math.ceil(videoBytes.length / 5_242_880);
+  assert.ok(parts >= 3, `the video spans ${parts} parts`);
+
+  const base = {
+    duck_intro: false, filming_mode: "handcam", canopy_start_secs: null, canopy_end_secs: null, ending_style: "fade_black",
+    replay_clip_index: -1, replay_at_secs: 0, replay_slomo_secs: 0, replay_speed: 0.5, slomo_style: 0,
+    created_at: new Date().toISOString(), social_enabled: false, stills_enabled: false,
+  };
+  const jumpClipRecord = {
+    path: jump, filename: "jump.mp4", trim_in: 0, trim_out: 90, duration: 100, video_type: "skydive", included: true, order: 0,
+    exit_time: 20, detected_exit_time: 20,
+  };
   const customers = (await day.serviceState()).customers.filter((customer) => customer.email);
   const [renderCustomer, sendCustomer] = customers;
   const renders = path.join(day.home.dataHome, "video.sorvane.desktop", "renders");
@@ -84,7 +83,7 @@ try {
   });
   const videoPuts = async () => (await day.service.control("GET", "requests"))
     .filter((request) => request.method === "PUT" && request.path.startsWith("/storage/videos/"));
-  const partOf = (request) => new URL(`http://x${request.target}`).searchParams.get("partNumber");
+  const partOf = (request) => new URL(`http://x${request.target}`).searchParams.get("part_number");
 
   // The items enter the queue as a run of the day left them; the runner and the automatic send start.
   await day.page.evaluate(({ key, items }) => localStorage.setItem(key, JSON.stringify(items)), {
@@ -100,12 +99,15 @@ try {
     return ["Processing", "Encoding"].includes(renderItem?.status) && uploadItem?.status === "Uploading" && puts.length >= 2;
   }, 120000);
   const storedPart = partOf((await videoPuts())[0]);
+  assert.equal(storedPart, "1", "the first part goes alone and is stored");
 
-  // Quit and start again; storage answers normally from now on.
-  await day.restartCore();
+  // Sorvane ends in the middle of both and starts again; storage answers normally from now on.
+  await day.restartCore({ sudden: true });
   await day.service.control("DELETE", "script");
   const requestsBefore = (await videoPuts()).length;
 
+  // The operator opens the queue.
+  await day.page.getByRole("button", { name: /^Queue/ }).click();
   await day.seeText(INTERRUPTED);
   const interrupted = await item(uploading.id);
   assert.equal(interrupted.status, "Complete");
@@ -122,7 +124,7 @@ try {
   assert.ok(existsSync(rendering.output_path), "the render is on disk");
 
   // Send resumes the upload: the stored part is not sent again.
-  await day.page.getByRole("button", { name: "Send" }).first().click();
+  await day.page.getByTitle(`Send to ${sendCustomer.email}`).click();
   await eventually("the interrupted upload to be delivered", async () => {
     const sent = await item(uploading.id);
     assert.notEqual(sent?.status, "Failed", `the send failed: ${sent?.error}`);
@@ -131,7 +133,8 @@ try {
   await day.seeText("Email queued for delivery");
   const resumed = (await videoPuts()).slice(requestsBefore).map(partOf);
   assert.ok(!resumed.includes(storedPart), `part ${storedPart} was stored before the quit and not sent again (${resumed})`);
-  assert.equal(new Set(resumed).size, resumed.length, "each missing part is sent once");
+  assert.deepEqual([...resumed].sort(), Array.from({ length: parts - 1 }, (_, index) => String(index + 2)),
+    "each missing part is sent once");
 
   const customer = (await day.serviceState()).customers.find((entry) => entry.id === sendCustomer.id);
   assert.equal(customer.video_status, "delivered");
@@ -143,6 +146,5 @@ try {
   assert.deepEqual(day.problems, []);
 } finally {
   await day.close();
-  media.remove();
 }
 console.log("dropzone restart browser test passed");

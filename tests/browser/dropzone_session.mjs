@@ -141,9 +141,12 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue } = {}
     await day.seeText(`Card ${card.name} detected — copying into Sorvane automatically`, 20000);
   };
 
-  /** The core quits (as at a normal quit) and starts again; the page reloads on the new run's address. */
-  day.restartCore = async () => {
-    await day.server.stop();
+  /**
+   * The core ends and starts again; the page reloads on the new run's
+   * address. `sudden` ends it at once, whatever it is doing.
+   */
+  day.restartCore = async ({ sudden = false } = {}) => {
+    await (sudden ? day.server.kill() : day.server.stop());
     day.server = await day.startCore();
     await day.page.goto(day.server.url);
     await day.page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
