@@ -211,3 +211,34 @@ describe("opening a card", () => {
     expect(rowOf(CARD)).toMatchObject({ status: "opened", message: "Loaded in Sorvane. Card is safe to remove." });
   });
 });
+
+describe("automatic append and the card's QR probe", () => {
+  it("waits for a running probe, so a card of the edited customer is left to the operator", async () => {
+    loadImport(ANA.id);
+    const row = presentCard();
+    let answer!: () => void;
+    const probe = new Promise<void>((resolve) => {
+      answer = resolve;
+    });
+    cardStore.setState({ cardProbes: { [row.ingestToken!]: probe } });
+    putRows(row);
+    await autoAppendCards();
+    expect(useAppStore.getState().importedVideos).toHaveLength(1);
+    // The probe names the customer being edited, then ends.
+    putRows({ ...row, customerId: ANA.id, customerName: ANA.name });
+    answer();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(useAppStore.getState().importedVideos).toHaveLength(1);
+    expect(rowOf(CARD).status).toBe("ready");
+  });
+
+  it("a probe that finds nothing lets the card join the day", async () => {
+    loadImport(ANA.id);
+    const row = presentCard();
+    cardStore.setState({ cardProbes: { [row.ingestToken!]: Promise.resolve() } });
+    putRows(row);
+    await autoAppendCards();
+    await vi.waitFor(() => expect(rowOf(CARD).status).toBe("opened"));
+    expect(useAppStore.getState().importedVideos).toHaveLength(2);
+  });
+});

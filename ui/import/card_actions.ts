@@ -262,6 +262,36 @@ async function appendCardToDay(row: CardRow & { videos: ImportedClip[] }, key: s
   }
 }
 
+/** The longest a card's automatic append waits for its QR probe (as long as the backup's naming does). */
+export const PROBE_WAIT_MS = 20_000;
+const probesWaitedFor = new WeakSet<Promise<unknown>>();
+const probesSettled = new WeakSet<Promise<unknown>>();
+
+/**
+ * Whether the card's QR probe is still running. A card that turned ready
+ * before its probe answered would otherwise join the day even when its QR
+ * names the customer being edited; it waits (at most PROBE_WAIT_MS) and is
+ * looked at again once the probe is done.
+ */
+function probeStillRunning(row: CardRow): boolean {
+  const probe = row.ingestToken ? cards().cardProbes[row.ingestToken] : undefined;
+  if (!probe || probesSettled.has(probe)) return false;
+  if (!probesWaitedFor.has(probe)) {
+    probesWaitedFor.add(probe);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timeout = new Promise((resolve) => {
+      timer = setTimeout(resolve, PROBE_WAIT_MS);
+    });
+    const done = () => {
+      clearTimeout(timer);
+      probesSettled.add(probe);
+      void autoAppendCards().catch((error) => console.error("Automatic card append failed:", error));
+    };
+    void Promise.race([probe, timeout]).then(done, done);
+  }
+  return true;
+}
+
 /**
  * One evaluation of the automatic append: a verified card copied while an
  * import is loaded joins the day, one card per evaluation, unless its QR
@@ -274,6 +304,7 @@ export async function autoAppendCards(): Promise<void> {
   for (const row of Object.values(cards().cardRows)) {
     if (row.status !== "ready" || !row.localDir || row.resumedFromDisk || !row.videos?.length) continue;
     if (!isCardCopyVerified(row) || isCardLoaded(row, state.importedVideos, state.importedPhotos)) continue;
+    if (probeStillRunning(row)) continue;
     const key = completedIngestKey(row.drivePath, row.ingestToken);
     const tried = cards().autoAppendTried.includes(key);
     const decision = cardCombineDecision(row, state.customer, state.importedVideos, state.importedPhotos);
