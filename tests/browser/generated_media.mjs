@@ -16,11 +16,11 @@ export function requireMediaTools() {
   }
 }
 
-/** A 3 s clip with `code` as a QR code in the picture. */
-export function qrClip(file, code) {
+/** A clip of `seconds` with `code` as a QR code in the picture. */
+export function qrClip(file, code, seconds = 3) {
   const image = `${file}.code.png`;
   execFileSync("qrencode", ["-l", "M", "-s", "6", "-m", "4", "-o", image, code]);
-  execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=3",
+  execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", `testsrc2=size=640x480:rate=25:duration=${seconds}`,
     "-i", image, "-filter_complex", "[1]scale=240:240[q];[0][q]overlay=200:120", "-c:v", "libx264", "-preset", "ultrafast",
     "-pix_fmt", "yuv420p", file]);
   return file;
@@ -35,14 +35,14 @@ export function jumpClip(fixtureProgram, file) {
 
 /**
  * A camera card `name` in `stagingRoot` whose DCIM folder holds the QR clip
- * of `code` (GX010001.MP4) and a jump (GX010002.MP4). `insert(volumes)`
+ * of `code` (GX010001.MP4, `qrSeconds` long) and a jump (GX010002.MP4). `insert(volumes)`
  * moves it under the volumes root; resolves with the card's path.
  */
-export function stagedCard(stagingRoot, name, fixtureProgram, code) {
+export function stagedCard(stagingRoot, name, fixtureProgram, code, qrSeconds = 3) {
   const staging = path.join(stagingRoot, name);
   const clips = path.join(staging, "DCIM", "100GOPRO");
   mkdirSync(clips, { recursive: true });
-  qrClip(path.join(stagingRoot, `${name}-GX010001.MP4`), code);
+  qrClip(path.join(stagingRoot, `${name}-GX010001.MP4`), code, qrSeconds);
   renameSync(path.join(stagingRoot, `${name}-GX010001.MP4`), path.join(clips, "GX010001.MP4"));
   jumpClip(fixtureProgram, path.join(clips, "GX010002.MP4"));
   return {

@@ -24,15 +24,17 @@ requireMediaTools();
 const QR_CODE = "TANDEM-0917-02";
 const CUSTOMER = "Noah Bergström";
 const SECOND_CARD = "GOPRO_B";
+// Long enough to be kept as the customer's interview, not dropped as a short QR shot.
+const QR_SECONDS = 20;
 
 const home = privateHome("sorvane-import-");
 const volumes = home.env.SORVANE_VOLUMES_ROOT;
 mkdirSync(volumes, { recursive: true });
 const folder = path.join(home.home, "Footage", "Tandem 12");
 mkdirSync(folder, { recursive: true });
-qrClip(path.join(folder, "GX010001.MP4"), QR_CODE);
+qrClip(path.join(folder, "GX010001.MP4"), QR_CODE, QR_SECONDS);
 jumpClip(fixtureProgram, path.join(folder, "GX010002.MP4"));
-const card = stagedCard(path.join(home.home, "staging"), SECOND_CARD, fixtureProgram, QR_CODE);
+const card = stagedCard(path.join(home.home, "staging"), SECOND_CARD, fixtureProgram, QR_CODE, QR_SECONDS);
 
 const service = await startDevService(serviceProgram);
 let server;
