@@ -53,6 +53,15 @@ try {
   const panel = page.locator('[data-screen="import"]');
   await panel.getByText("Ready to edit").waitFor({ timeout: 20000 });
 
+  // A batch of one customer selects that customer, and the editor takes
+  // over; the header's Home brings the panel back (the customer stays the
+  // one being edited).
+  const backToPanel = async () => {
+    await page.locator('[data-screen="editor"]').waitFor({ timeout: 30000 }).catch(() => {});
+    await header.getByTitle("Home").click();
+    await panel.waitFor({ state: "visible" });
+  };
+
   const importMenu = header.getByRole("button", { name: "Import" });
   if (!(await importMenu.waitFor({ timeout: 10000 }).then(() => true, () => false))) {
     console.log("the page has no header Import menu to start the folder import from; skipping");
@@ -70,7 +79,7 @@ try {
     assert.equal(await panel.getByText("Imported Videos").count(), 0, "no clip is left without its customer");
 
     // Back on the panel, the second card of the same customer arrives.
-    if (!(await panel.isVisible())) await header.getByTitle("Home").click();
+    await backToPanel();
     await panel.getByText("2 imported", { exact: true }).waitFor();
     card.insert(volumes);
     await page.getByText(`Card ${SECOND_CARD} detected — copying into Sorvane automatically`).waitFor({ timeout: 20000 });
@@ -92,7 +101,7 @@ try {
     await panel.getByText("4 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
     assert.equal(await panel.getByText("Imported Videos").count(), 0);
     // Loaded now, the card is no longer offered to open.
-    if (!(await panel.isVisible())) await header.getByTitle("Home").click();
+    await backToPanel();
     await panel.getByRole("button", { name: `Import from ${SECOND_CARD} (2 videos)` }).waitFor({ timeout: 20000 });
     await panel.getByRole("button", { name: `Eject ${SECOND_CARD}` }).waitFor();
   }
