@@ -10,7 +10,7 @@ import { CardCameraToggle } from "../cards/card_camera_toggle";
 import { cardStore } from "../cards/card_state";
 import type { CardRow } from "../cards/card_types";
 import { addCardToDay, combineMatchedCard, confirmCombineCard, replaceImportWithCard } from "./card_actions";
-import { answerImportChoice, currentImportChoice, setImportChoice } from "./folder_import";
+import { answerImportChoice, setImportChoice, type ImportChoice } from "./folder_import";
 import type { ImportValues } from "./import_values";
 
 function Overlay({ label, onOutside, children }: { label: string; onOutside: () => void; children: ReactNode }) {
@@ -155,7 +155,7 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
 export function ImportChoiceDialog() {
   const count = useAppStore((state) => state.importedVideos.length);
   const source = useAppStore((state) => state.importSource);
-  const choice = useStore(cardStore, () => currentImportChoice());
+  const choice = useStore(cardStore, (state) => state.importChoice as ImportChoice | null);
   if (!choice) return null;
   return (
     <Overlay label="Replace current import?" onOutside={() => setImportChoice(null)}>

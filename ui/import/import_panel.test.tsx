@@ -233,6 +233,20 @@ describe("import panel", () => {
     expect(screen.queryByRole("button", { name: "Eject CARD2" })).toBeNull();
   });
 
+  it("the second-card banner: the re-run waits for a track, and Dismiss hides it", async () => {
+    const autoEdit = vi.fn();
+    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA })], customer: ANA, autoEdit });
+    await renderPanel(() => cardStore.setState({ secondCardBanner: true }));
+    expect(screen.getByText("Second card added — re-run auto-edit to stitch both cameras")).toBeTruthy();
+    const rerun = screen.getByRole("button", { name: "Re-run Auto-Edit" }) as HTMLButtonElement;
+    expect([rerun.disabled, rerun.parentElement!.getAttribute("title")]).toEqual([true, "Choose a music track first"]);
+    act(() => useAppStore.setState({ selectedTrack: TRACK }));
+    fireEvent.click(screen.getByRole("button", { name: "Re-run Auto-Edit" }));
+    expect(autoEdit).toHaveBeenCalledWith({ reason: "operatorRecut" });
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
+    expect(screen.queryByText("Second card added — re-run auto-edit to stitch both cameras")).toBeNull();
+  });
+
   it("publishes the folder and file import while mounted", async () => {
     await renderPanel();
     expect(Object.keys(useAppStore.getState().importActions ?? {}).sort()).toEqual(["selectFiles", "selectFolder"]);

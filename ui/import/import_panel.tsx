@@ -206,7 +206,7 @@ export function ImportPanel() {
   const unassigned = groups.find((group) => !group.customer);
   const includedCount = importedVideos.filter((clip) => clip.included !== false).length;
   const allAssigned = importedVideos.every((clip) => clip.customer);
-  const store = useAppStore.getState();
+  const store = () => useAppStore.getState();
 
   return (
     <div className="import-panel">
@@ -253,7 +253,7 @@ export function ImportPanel() {
                     <button
                       type="button"
                       disabled={isQueueingRender || !values.renderCopyReady}
-                      onClick={() => void store.queueRender()}
+                      onClick={() => void store().queueRender()}
                     >
                       {isQueueingRender ? "Queueing..." : "Add to Queue"}
                     </button>
@@ -324,12 +324,12 @@ export function ImportPanel() {
               group={unassigned}
               allGroups={groups}
               onSelectVideo={openClipInEditor}
-              onTypeChange={(path, type) => store.updateVideoType(path, type)}
-              onToggleInclude={(path) => store.toggleClipIncluded(path)}
-              onMoveClip={(path, moved) => store.setClipCustomer(path, moved)}
+              onTypeChange={(path, type) => store().updateVideoType(path, type)}
+              onToggleInclude={(path) => store().toggleClipIncluded(path)}
+              onMoveClip={(path, moved) => store().setClipCustomer(path, moved)}
               availableCustomers={availableCustomers}
-              onAssignCustomer={(assigned) => void store.assignCustomerToAll(assigned)}
-              onAssignGroupCustomer={(paths, assigned) => store.assignCustomerToGroup(paths, assigned)}
+              onAssignCustomer={(assigned) => void store().assignCustomerToAll(assigned)}
+              onAssignGroupCustomer={(paths, assigned) => store().assignCustomerToGroup(paths, assigned)}
               isLoading={isLoading}
               formatFileSize={fileSizeText}
               formatDuration={durationText}
