@@ -52,6 +52,17 @@ function rowAndToastError(row: CardRow, message: string): void {
   app().addNotification({ type: "error", message, duration: ERROR_TOAST_MS });
 }
 
+/**
+ * The card the copied-card dialog asks about, as its row reads now: the
+ * probe may name the card's customer, or the copy finish verifying, after
+ * the dialog opened. A row taken over by another ingest of the drive is not
+ * the card asked about; then the row as it was is kept.
+ */
+export function livePendingCard(pending: CardRow | null = cards().pendingCard, rows = cards().cardRows): CardRow | null {
+  const current = pending ? rows[pending.drivePath] : undefined;
+  return current && current.ingestToken === pending?.ingestToken ? current : pending;
+}
+
 function setPendingCard(row: CardRow | null): void {
   const monitor = activeCardMonitor();
   if (monitor) monitor.setPendingCard(row);
@@ -105,7 +116,7 @@ export async function openCard(row: CardRow): Promise<void> {
 
 /** Dialog action: the card replaces the current import. */
 export async function replaceImportWithCard(): Promise<void> {
-  const row = cards().pendingCard;
+  const row = livePendingCard();
   if (!hasLists(row) || app().isProcessing) return;
   if (isCardLoaded(row, app().importedVideos, app().importedPhotos)) {
     forgetCompletedIngest(row);
@@ -121,7 +132,7 @@ export async function replaceImportWithCard(): Promise<void> {
 
 /** Dialog action: the card joins the current day beside what is loaded. */
 export async function addCardToDay(): Promise<void> {
-  const row = cards().pendingCard;
+  const row = livePendingCard();
   if (!hasLists(row) || isBusy() || importIsEmpty() || !isCardCopyVerified(row)) return;
   setPendingCard(null);
   const result = await app().appendDayImportBatch(row.videos, row.photos, { source: safeCopySource(row) });
@@ -182,7 +193,7 @@ export async function combineCardIntoEdit(row: CardRow, cameraSource?: CameraSou
 
 /** Dialog action for a card whose QR names the customer being edited. */
 export async function combineMatchedCard(): Promise<void> {
-  const row = cards().pendingCard;
+  const row = livePendingCard();
   if (!hasLists(row) || app().isProcessing) return;
   const { customer, importedVideos, importedPhotos } = app();
   if (cardCombineDecision(row, customer, importedVideos, importedPhotos).kind !== "qr") return;
@@ -191,7 +202,7 @@ export async function combineMatchedCard(): Promise<void> {
 
 /** Dialog action after the operator confirmed the combine. */
 export async function confirmCombineCard(): Promise<void> {
-  const row = cards().pendingCard;
+  const row = livePendingCard();
   if (!hasLists(row) || app().isProcessing) return;
   const { customer, importedVideos, importedPhotos } = app();
   const decision = cardCombineDecision(row, customer, importedVideos, importedPhotos);

@@ -296,6 +296,18 @@ describe("copied-card dialog", () => {
     ]);
   });
 
+  it("follows the card's row: a probe answering after the dialog opened makes it the second card", async () => {
+    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA })], customer: ANA });
+    const row = copiedRow(CARD, "CARD2");
+    const dialog = await openDialogFor(row);
+    expect(within(dialog).getByRole("heading").textContent).toBe("Add copied card to current day?");
+    act(() => putRows({ ...row, customerId: ANA.id, customerName: ANA.name }));
+    expect(within(screen.getByRole("dialog")).getByRole("heading").textContent).toBe("Second card for Ana Lima");
+    // Another ingest of the drive took the row: the dialog stays with the card it asked about.
+    act(() => putRows({ ...row, ingestToken: `${CARD}@2_zzzzzz`, customerId: undefined, status: "copying" }));
+    expect(within(screen.getByRole("dialog")).getByRole("heading").textContent).toBe("Add copied card to current day?");
+  });
+
   it("without a QR offers the combine only after the operator asks for it", async () => {
     const typed = customer("manual_7", "Mia Chen");
     useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: typed })], customer: typed });

@@ -17,7 +17,7 @@ import { isActiveCardStatus, isCardLoaded } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { cardMediaSummary } from "../cards/card_texts";
 import type { CardRow } from "../cards/card_types";
-import { openCard, watchAutoAppend } from "./card_actions";
+import { livePendingCard, openCard, watchAutoAppend } from "./card_actions";
 import { CustomerGroupCard } from "./customer_group_card";
 import { selectFiles, selectFolder } from "./folder_import";
 import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
@@ -193,7 +193,7 @@ export function ImportPanel() {
   const batchProgress = useAppStore((state) => (state as unknown as { batchProgress?: BatchProgress | null }).batchProgress ?? null);
   const cardRows = useStore(cardStore, (state) => state.cardRows);
   const detectedDrives = useStore(cardStore, (state) => state.detectedDrives);
-  const pendingCard = useStore(cardStore, (state) => state.pendingCard);
+  const pendingCard = useStore(cardStore, (state) => livePendingCard(state.pendingCard, state.cardRows));
   const secondCardBanner = useStore(cardStore, (state) => state.secondCardBanner);
 
   const groups = useMemo(() => useAppStore.getState().getVideoGroups(), [importedVideos]);
