@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build test run bench fuzz clean
+.PHONY: setup configure build test run bench fuzz package clean
 
 # `make build` and `make run` install what building and running need; the
 # tests, benchmarks and fuzzers add their own tools.
@@ -35,6 +35,13 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	@tests/fuzz/build-and-run . $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+
+# The relocatable application folder Sorvane.app and the archive the updater
+# downloads, in $(BUILD_DIR)/package; PACKAGE_FLAGS passes --version,
+# --update-endpoint, --update-key and --sign-key (see scripts/package).
+PACKAGE_FLAGS ?=
+package: build
+	@scripts/package $(BUILD_DIR) $(PACKAGE_FLAGS)
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -3,7 +3,7 @@
 #include "api/api_base_url.h"
 #include "page_settings.h"
 #include "platform/folders.h"
-#include "shell/version.h"
+#include "platform/release_info.h"
 #include "url_opener.h"
 
 namespace sorvane::host {
@@ -25,7 +25,7 @@ AppHost::AppHost(std::vector<std::filesystem::path> asset_roots, UpdaterSettings
       },
       [this](std::string_view event, const nlohmann::json& payload) { events_.publish(event, payload); },
       [] { return platform::app_data_dir(); },
-      std::string(shell::kVersion)});
+      std::string(platform::app_version())});
 }
 
 AppHost::~AppHost() { stop_server(); }

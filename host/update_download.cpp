@@ -62,6 +62,7 @@ struct Transfer {
   std::uint64_t received = 0;
   std::uint64_t unreported = 0;
   Clock::time_point last_report{};
+  Clock::time_point last_data = Clock::now();
   std::string failure;
 
   void start() {
@@ -105,8 +106,19 @@ std::size_t write_chunk(char* data, std::size_t size, std::size_t count, void* u
   }
   transfer.received += bytes;
   transfer.unreported += bytes;
+  transfer.last_data = Clock::now();
   transfer.report(false);
   return bytes;
+}
+
+// Called by curl about once a second even while nothing arrives.
+int check_stall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const auto idle = Clock::now() - transfer.last_data;
+  if (idle < transfer.limits.stall_timeout) return 0;
+  transfer.failure = fmt::format(
+      "no data arrived for {} s", std::chrono::duration_cast<std::chrono::seconds>(transfer.limits.stall_timeout).count());
+  return 1;
 }
 
 }  // namespace
@@ -128,7 +140,10 @@ void download_update(const shell::HttpClient& client, const std::string& url, co
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &check_stall);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &write_chunk);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(handle);

@@ -21,7 +21,10 @@ struct DownloadEvents {
 
 struct DownloadLimits {
   std::uint64_t max_bytes = 2ull << 30;
-  std::chrono::milliseconds timeout{120'000};
+  // The download fails when no byte arrives for this long. There is no limit
+  // on the whole transfer: a large package on a slow link takes as long as it
+  // takes while it keeps moving.
+  std::chrono::milliseconds stall_timeout{60'000};
   // Progress is reported at most this often (the rest adds up into the next
   // report), so a large package does not flood the page with events.
   std::chrono::milliseconds progress_interval{50};

@@ -5,8 +5,8 @@
 #include "common/uuid.h"
 #include "host_build_settings.h"
 #include "platform/private_temp_dir.h"
+#include "platform/release_info.h"
 #include "shell/installation_layout.h"
-#include "shell/version.h"
 
 #include <stdexcept>
 
@@ -106,9 +106,14 @@ void Updater::download_and_install(const std::string& id, const DownloadEvents& 
 
 UpdaterSettings updater_settings_of_this_build() {
   UpdaterSettings settings;
-  settings.endpoint = std::string(build::kUpdateEndpoint);
-  settings.public_key = std::string(build::kUpdatePublicKey);
-  settings.current_version = std::string(shell::kVersion);
+  // A packaged folder names the endpoint and key its release trusts; the
+  // build settings stand in for a program run from the build folder.
+  const auto& release = platform::this_release();
+  settings.endpoint = release && release->update_endpoint ? *release->update_endpoint
+                                                          : std::string(build::kUpdateEndpoint);
+  settings.public_key = release && release->update_public_key ? *release->update_public_key
+                                                              : std::string(build::kUpdatePublicKey);
+  settings.current_version = std::string(platform::app_version());
   settings.bundle = bundle_of(shell::this_process_installation_layout().executable);
   return settings;
 }

@@ -11,7 +11,7 @@
 #include "common/path_text.h"
 #include "platform/os_version.h"
 #include "shell/support_log_excerpt.h"
-#include "shell/version.h"
+#include "platform/release_info.h"
 
 #include <fmt/format.h>
 
@@ -67,7 +67,7 @@ std::string support_report_body(const SupportReport& report, const std::vector<S
   }
   const auto or_null = [](const std::optional<std::string>& text) { return text ? nlohmann::json(*text) : nlohmann::json(); };
   const nlohmann::json body{
-      {"app_version", shell::kVersion},
+      {"app_version", std::string(platform::app_version())},
       {"customer_name", or_null(report.customer_name)},
       {"description", report.description},
       {"include_logs_tail", or_null(report.log_tail)},

@@ -4,7 +4,7 @@
 #include "api/temporary_sibling.h"
 #include "platform/folders.h"
 #include "platform/os_version.h"
-#include "shell/version.h"
+#include "platform/release_info.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,7 +57,7 @@ std::string support_report_text(const SupportReport& report) {
   std::string text = fmt::format(
       "SUPPORT REPORT\n==============\nUser: {}\nCustomer: {}\nApp version: {}\nPlatform: {}\nDescription: {}\n\n"
       "--- Logs ---\n{}",
-      report.user_name.value_or("unknown"), report.customer_name.value_or("none"), shell::kVersion,
+      report.user_name.value_or("unknown"), report.customer_name.value_or("none"), platform::app_version(),
       platform::os_name_and_version(), report.description, report.log_tail.value_or("(not included)"));
   if (report.screenshot_paths && !report.screenshot_paths->empty()) {
     text += "\n\n--- Screenshots (NOT uploaded — originals on this computer) ---\n";

@@ -54,6 +54,34 @@ std::optional<std::string> read_bounded(const fs::path& file) {
   return bytes;
 }
 
+// The canonical path of `path` when it lies inside one of `roots`; else the
+// refusal, and the text the log gives it.
+struct Placement {
+  fs::path canonical;
+  std::optional<std::string> refusal;
+  std::string log_text;
+};
+
+Placement place_screenshot(const std::string& path, const std::vector<fs::path>& roots) {
+  std::error_code error = std::make_error_code(std::errc::invalid_argument);
+  fs::path canonical;
+  // A NUL would end the path early for the system: such a path never resolves.
+  if (path.find('\0') == std::string::npos) canonical = fs::canonical(fs::path(path), error);
+  if (error) {
+    return {{}, "the file cannot be found", "Support screenshot skipped (cannot resolve path): " + error.message()};
+  }
+  const bool inside = std::any_of(roots.begin(), roots.end(),
+                                  [&](const fs::path& root) { return video::lies_within(canonical, root); });
+  if (!inside) {
+    return {canonical, "it is not in Pictures, Desktop, Downloads or the temporary folder",
+            "Support screenshot refused (outside approved directories): " + common::path_to_text(canonical)};
+  }
+  return {std::move(canonical), std::nullopt, {}};
+}
+
+constexpr const char* kWrongSize = "it is empty or over 8 MB";
+constexpr const char* kNotAnImage = "it is not a PNG, JPEG, GIF, WebP or HEIC image";
+
 }  // namespace
 
 std::vector<fs::path> screenshot_roots() {
@@ -89,20 +117,12 @@ std::optional<std::string> sniff_image_type(std::string_view head) {
 
 std::optional<SupportScreenshot> read_support_screenshot(const std::string& path, const std::vector<fs::path>& roots) {
   auto log = log::logger(log::kApi);
-  std::error_code error = std::make_error_code(std::errc::invalid_argument);
-  fs::path canonical;
-  // A NUL would end the path early for the system: such a path never resolves.
-  if (path.find('\0') == std::string::npos) canonical = fs::canonical(fs::path(path), error);
-  if (error) {
-    log->warn("Support screenshot skipped (cannot resolve path): {}", error.message());
+  const Placement placed = place_screenshot(path, roots);
+  if (placed.refusal) {
+    log->warn("{}", placed.log_text);
     return std::nullopt;
   }
-  const bool inside = std::any_of(roots.begin(), roots.end(),
-                                  [&](const fs::path& root) { return video::lies_within(canonical, root); });
-  if (!inside) {
-    log->warn("Support screenshot refused (outside approved directories): {}", common::path_to_text(canonical));
-    return std::nullopt;
-  }
+  const fs::path& canonical = placed.canonical;
   std::optional<std::string> bytes = read_bounded(canonical);
   if (!bytes) return std::nullopt;
   if (bytes->empty() || bytes->size() > kLargestScreenshot) {
@@ -118,6 +138,37 @@ std::optional<SupportScreenshot> read_support_screenshot(const std::string& path
   if (name.empty()) name = "screenshot.png";
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   return SupportScreenshot{std::move(name), video::base64_encode(std::span(data, bytes->size())), std::move(*type)};
+}
+
+std::optional<std::string> support_screenshot_refusal(const std::string& path, const std::vector<fs::path>& roots) {
+  const Placement placed = place_screenshot(path, roots);
+  if (placed.refusal) return placed.refusal;
+  const int fd = ::open(placed.canonical.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::string("the file cannot be read");
+  struct stat facts {};
+  std::string head(16, '\0');
+  ssize_t got = -1;
+  if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode)) {
+    do {
+      got = ::read(fd, head.data(), head.size());
+    } while (got < 0 && errno == EINTR);
+  }
+  ::close(fd);
+  if (got < 0) return std::string("the file cannot be read");
+  if (facts.st_size <= 0 || static_cast<std::uintmax_t>(facts.st_size) > kLargestScreenshot) return std::string(kWrongSize);
+  head.resize(static_cast<std::size_t>(got));
+  if (!sniff_image_type(head)) return std::string(kNotAnImage);
+  return std::nullopt;
+}
+
+nlohmann::ordered_json check_support_screenshots_command(const std::vector<std::string>& paths) {
+  const std::vector<fs::path> roots = screenshot_roots();
+  nlohmann::ordered_json checked = nlohmann::ordered_json::array();
+  for (const std::string& path : paths) {
+    const auto refusal = support_screenshot_refusal(path, roots);
+    checked.push_back({{"path", path}, {"attachable", !refusal}, {"reason", refusal ? nlohmann::ordered_json(*refusal) : nullptr}});
+  }
+  return checked;
 }
 
 std::vector<SupportScreenshot> read_support_screenshots(const std::optional<std::vector<std::string>>& paths) {

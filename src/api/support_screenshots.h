@@ -3,6 +3,7 @@
 // Desktop and Downloads folders or the private temporary folder, recognised
 // by their first bytes, at most four, each at most 8 MiB.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ std::optional<std::string> sniff_image_type(std::string_view head);
 // 8 MiB, or is not a recognised image. Read from its canonical path.
 std::optional<SupportScreenshot> read_support_screenshot(const std::string& path,
                                                          const std::vector<std::filesystem::path>& roots);
+
+// Why `path` would not be attached to a report, or none when it would: the
+// same rules as `read_support_screenshot`, reading only the file's size and
+// first bytes. Lets the dialog say so before anything is sent.
+std::optional<std::string> support_screenshot_refusal(const std::string& path,
+                                                      const std::vector<std::filesystem::path>& roots);
+
+// The command: one {path, attachable, reason} per path, in order.
+nlohmann::ordered_json check_support_screenshots_command(const std::vector<std::string>& paths);
 
 // The screenshots among the first four paths, in order; empty without paths.
 std::vector<SupportScreenshot> read_support_screenshots(const std::optional<std::vector<std::string>>& paths);

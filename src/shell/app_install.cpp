@@ -5,6 +5,7 @@
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/time_format.h"
+#include "shell/desktop_entry.h"
 #include "shell/folder_copy.h"
 #include "shell/installation_info.h"
 #include "shell/logged_rejection.h"
@@ -23,6 +24,17 @@ std::string rename_error(const fs::path& from, const fs::path& to, const std::er
   return "rename " + common::path_to_text(from) + " to " + common::path_to_text(to) + ": " + error.message();
 }
 
+// The menu entry is a convenience: the installed copy runs without it, so a
+// failure is logged and the installation still succeeds.
+void register_menu_entry(const fs::path& installed, const InstallationLayout& layout) {
+  if (!layout.desktop_entries_folder) return;
+  if (const auto failure = register_desktop_entry(installed, *layout.desktop_entries_folder)) {
+    log::logger(log::kShell)->warn("Sorvane is installed, but its menu entry is not: {}", *failure);
+    return;
+  }
+  log::logger(log::kShell)->info("Registered the menu entry in {}", common::path_to_text(*layout.desktop_entries_folder));
+}
+
 }  // namespace
 
 Answer install_app_bundle(const InstallationLayout& layout) {
@@ -38,7 +50,10 @@ Answer install_app_bundle(const InstallationLayout& layout) {
   }
   const fs::path target = *layout.install_folder / kBundleName;
   const std::string target_text = common::path_to_text(target);
-  if (*bundle == target) return resolve(target_text);
+  if (*bundle == target) {
+    register_menu_entry(target, layout);
+    return resolve(target_text);
+  }
 
   const fs::path temporary = target.string() + ".installing." + std::to_string(layout.process_id);
   const fs::path backup = target.string() + ".backup." + common::utc_format(layout.now(), "%Y%m%d%H%M%S");
@@ -71,6 +86,7 @@ Answer install_app_bundle(const InstallationLayout& layout) {
     return logged_rejection("Could not move Sorvane into Applications: " + rename_error(temporary, target, error));
   }
   log::logger(log::kShell)->info("Installed Sorvane at {}", target_text);
+  register_menu_entry(target, layout);
   return resolve(target_text);
 }
 

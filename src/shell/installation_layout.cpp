@@ -34,6 +34,7 @@ InstallationLayout this_process_installation_layout() {
     layout.install_folder = *home / "Applications";
   }
   layout.removable_roots = platform::removable_media_roots();
+  if (const auto data = platform::user_data_dir()) layout.desktop_entries_folder = *data / "applications";
   layout.on_read_only_mount = on_read_only_mount;
   layout.now = [] { return std::chrono::system_clock::now(); };
   layout.process_id = static_cast<long>(::getpid());

@@ -35,6 +35,9 @@ struct InstallationLayout {
   // removable medium rather than from an installed copy.
   std::vector<std::filesystem::path> removable_roots;
   std::function<bool(const std::filesystem::path&)> on_read_only_mount;
+  // Where the installation registers the desktop's menu entry; none: not
+  // registered.
+  std::optional<std::filesystem::path> desktop_entries_folder;
   std::function<std::chrono::system_clock::time_point()> now;
   long process_id = 0;
 };

@@ -15,7 +15,7 @@
 #include "shell/glib_log_forwarding.h"
 #include "shell/level_filter.h"
 #include "shell/log_writer.h"
-#include "shell/version.h"
+#include "platform/release_info.h"
 
 namespace sorvane::shell {
 namespace {
@@ -74,7 +74,7 @@ InstalledLogging install_logging(ConsoleStream console) {
   forward_glib_log();
 
   if (result.file_open) {
-    shell->info("=== Sorvane Desktop v{} started ===", kVersion);
+    shell->info("=== Sorvane Desktop v{} started ===", platform::app_version());
     shell->info("Log file: {}", common::path_to_text(result.log_file));
   }
   return result;

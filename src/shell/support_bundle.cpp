@@ -5,7 +5,7 @@
 
 #include "platform/os_version.h"
 #include "shell/support_log_excerpt.h"
-#include "shell/version.h"
+#include "platform/release_info.h"
 
 namespace sorvane::shell {
 
@@ -16,7 +16,7 @@ std::size_t count_lines(std::string_view text) {
 
 nlohmann::ordered_json support_bundle(std::string_view logs) {
   nlohmann::ordered_json bundle;
-  bundle["app_version"] = std::string(kVersion);
+  bundle["app_version"] = std::string(platform::app_version());
   bundle["log_lines"] = count_lines(logs);
   bundle["logs"] = std::string(logs);
   bundle["os"] = platform::os_name_and_version();

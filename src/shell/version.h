@@ -1,6 +1,6 @@
 #pragma once
-// The application's version: the start line, the support bundle and the
-// support report all print this one constant.
+// The version built into the program. The running version is
+// `platform::app_version()`: a packaged application folder names its own.
 #include <string_view>
 
 namespace sorvane::shell {

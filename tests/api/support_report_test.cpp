@@ -261,5 +261,46 @@ TEST_F(SupportReports, ReportsOfOneSecondAllSurvive) {
   EXPECT_NE(read_file(*paths.begin()).find("User: unknown\nCustomer: none\n"), std::string::npos);
 }
 
+// The dialog's check before sending says of each picked file whether the
+// report will carry it, by the reader's own rules.
+TEST_F(SupportReports, ThePreCheckAgreesWithWhatTheReportCarries) {
+  const fs::path pictures = home.path() / "Pictures";
+  write_file(pictures / "shot.png", kPng);
+  write_file(pictures / "exactly-8mib.png", kPng + std::string(8 * 1024 * 1024 - kPng.size(), 'x'));
+  write_file(pictures / "huge.png", kPng + std::string(8 * 1024 * 1024 + 1 - kPng.size(), 'x'));
+  write_file(pictures / "empty.png", "");
+  write_file(pictures / "notes.png", "plain text");
+  write_file(outside.path() / "secret.png", kPng);
+  fs::create_symlink(outside.path() / "secret.png", pictures / "link-out.png");
+
+  struct Case {
+    fs::path path;
+    const char* reason;  // null: attached
+  };
+  const std::vector<Case> cases = {
+      {pictures / "shot.png", nullptr},
+      {pictures / "exactly-8mib.png", nullptr},
+      {pictures / "huge.png", "it is empty or over 8 MB"},
+      {pictures / "empty.png", "it is empty or over 8 MB"},
+      {pictures / "notes.png", "it is not a PNG, JPEG, GIF, WebP or HEIC image"},
+      {outside.path() / "secret.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
+      {pictures / "link-out.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
+      {pictures / "missing.png", "the file cannot be found"},
+      {pictures, "the file cannot be read"},
+  };
+  std::vector<std::string> paths;
+  for (const Case& c : cases) paths.push_back(c.path.string());
+  const auto checked = check_support_screenshots_command(paths);
+  ASSERT_EQ(checked.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(checked[i]["path"], cases[i].path.string());
+    EXPECT_EQ(checked[i]["attachable"], cases[i].reason == nullptr) << cases[i].path;
+    EXPECT_EQ(checked[i]["reason"], cases[i].reason ? Json(cases[i].reason) : Json()) << cases[i].path;
+    // What the check calls attachable is exactly what the report reads.
+    EXPECT_EQ(read_support_screenshot(paths[i], screenshot_roots()).has_value(), cases[i].reason == nullptr)
+        << cases[i].path;
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::api::testing

@@ -65,8 +65,8 @@ export async function startServer(program, args, env) {
 
 /**
  * The development service on a port of its own, with a private data folder;
- * resolves with its base URL, a control() call for its /__control/ routes
- * and a stop().
+ * resolves with its base URL, its data folder, a control() call for its
+ * /__control/ routes and a stop().
  */
 export async function startDevService(program) {
   const dataDir = mkdtempSync(path.join(tmpdir(), "sorvane-dev-service-"));
@@ -96,7 +96,7 @@ export async function startDevService(program) {
     headers: { "X-Control-Secret": secret, ...(body === undefined ? {} : { "Content-Type": "application/json" }) },
     body: body === undefined ? undefined : JSON.stringify(body),
   }).then((reply) => reply.text()).then((text) => (text ? JSON.parse(text) : null));
-  return { url, control, stop };
+  return { url, dataDir, control, stop };
 }
 
 export async function openChromium(chromium, home) {

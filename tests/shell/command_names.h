@@ -6,7 +6,7 @@
 
 namespace sorvane::shell::testing {
 
-inline constexpr std::array<std::string_view, 69> kCommandSurface = {
+inline constexpr std::array<std::string_view, 70> kCommandSurface = {
     "log_frontend", "get_log_file_path", "get_support_bundle", "get_installation_info",
     "install_current_app_to_applications", "open_installed_app_and_exit", "get_harness_auth",
     "get_harness_auto_combi", "render_sequence", "render_preview", "render_final",
@@ -23,7 +23,7 @@ inline constexpr std::array<std::string_view, 69> kCommandSurface = {
     "import_music_file", "scan_local_music", "download_dz_intro", "download_dz_outro",
     "download_dz_logo", "save_edit_session", "load_edit_session", "list_edit_sessions",
     "delete_edit_session", "create_render_job", "list_render_jobs", "update_render_job_status",
-    "delete_render_job", "send_support_report", "upload_video", "get_upload_progress",
+    "delete_render_job", "send_support_report", "check_support_screenshots", "upload_video", "get_upload_progress",
     "upload_photo", "upload_photos_batch", "upload_thumbnail", "mark_video_complete",
     "create_corpus_candidate", "upload_corpus_telemetry", "complete_corpus_candidate",
 };

@@ -17,7 +17,7 @@ export type CommandName =
   | "save_edit_session" | "load_edit_session" | "create_render_job" | "send_support_report"
   | "upload_video" | "get_upload_progress" | "upload_photos_batch" | "upload_thumbnail"
   | "mark_video_complete" | "create_corpus_candidate" | "upload_corpus_telemetry"
-  | "complete_corpus_candidate";
+  | "complete_corpus_candidate" | "check_support_screenshots";
 
 /**
  * Invokes `command` with `args` in their given key order, leaving out the

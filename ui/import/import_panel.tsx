@@ -24,7 +24,7 @@ import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
 import { clipFileName, durationText, fileSizeText, importValues } from "./import_values";
 import {
   autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
-  rerunAutoEditForSecondCard, type BatchProgress,
+  rerunAutoEditForSecondCard,
 } from "./panel_actions";
 import "./import_panel.css";
 
@@ -190,7 +190,7 @@ export function ImportPanel() {
   const selectedTrack = useAppStore((state) => state.selectedTrack);
   const isQueueingRender = useAppStore((state) => state.isQueueingRender);
   const isBatchProcessing = useAppStore((state) => state.isBatchProcessing);
-  const batchProgress = useAppStore((state) => (state as unknown as { batchProgress?: BatchProgress | null }).batchProgress ?? null);
+  const batchProgress = useAppStore((state) => state.batchProgress);
   const cardRows = useStore(cardStore, (state) => state.cardRows);
   const detectedDrives = useStore(cardStore, (state) => state.detectedDrives);
   const pendingCard = useStore(cardStore, (state) => livePendingCard(state.pendingCard, state.cardRows));

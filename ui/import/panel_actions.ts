@@ -7,20 +7,7 @@ import { suggestJumpClip } from "../workflow/detection_results";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { combinedBatchAwaitingRecut, forgetCombinedBatch } from "./card_actions";
 
-/** The batch runs of the render queue, as the store offers them once they exist. */
-export interface BatchQueueActions {
-  autoEditAndQueueAll?: () => Promise<void>;
-  autoEditAndQueueAllCustomers?: (options?: { autoSend?: boolean }) => Promise<unknown>;
-}
-
-export interface BatchProgress {
-  current?: number;
-  total?: number;
-  currentName?: string;
-}
-
 const app = () => useAppStore.getState();
-const batchActions = () => app() as unknown as BatchQueueActions;
 
 export function markSuggestedJump(): void {
   const clip = suggestJumpClip(app().importedVideos);
@@ -46,11 +33,11 @@ export function openEditor(): void {
 }
 
 export function autoEditAndQueueAll(): void {
-  void batchActions().autoEditAndQueueAll?.();
+  void app().autoEditAndQueueAll();
 }
 
 export function queueAllCustomers(): void {
-  void batchActions().autoEditAndQueueAllCustomers?.({ autoSend: false });
+  void app().autoEditAndQueueAllCustomers({ autoSend: false });
 }
 
 /**

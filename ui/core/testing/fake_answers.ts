@@ -188,6 +188,8 @@ export const cannedAnswers: Record<CommandName, FakeHandler> = {
   load_edit_session: (args, backend) => backend.editSessions.get(text(args, "customerId")) ?? null,
   create_render_job: (args) => ({ id: crypto.randomUUID(), ...(args.data as object) }),
   send_support_report: () => ({ status: "sent", path: null, error: null }),
+  check_support_screenshots: (args) =>
+    ((args?.screenshotPaths as string[] | undefined) ?? []).map((path) => ({ path, attachable: true, reason: null })),
 
   upload_video: (args, backend) => {
     backend.setUploadProgress(text(args, "progressId"), 1, 1);

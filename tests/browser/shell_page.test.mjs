@@ -1,0 +1,93 @@
+// The header and the support dialog in the built page, served by
+// `sorvane serve`, against the development service: the operator signs in,
+// opens the import menu, and sends a support report from the user menu; a
+// screenshot outside the allowed folders is marked before sending.
+//
+//   node shell_page.test.mjs <sorvane-dev-service> <sorvane> serve
+//
+// Exits 77 (skipped) only when chromium or playwright-core is not installed.
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+
+const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
+const chromium = await requireChromium();
+
+const service = await startDevService(serviceProgram);
+const home = privateHome("sorvane-shell-page-");
+const { url, stop } = await startServer(serverProgram, [...serverArgs, "--test-controls"],
+  { ...home.env, SORVANE_API_URL: service.url });
+let context;
+try {
+  let page;
+  ({ context, page } = await openChromium(chromium, home.home));
+  await page.goto(url);
+  await page.fill('input[placeholder="Email"]', "operator@demo.sorvane.test");
+  await page.fill('input[placeholder="Password"]', "sorvane-demo");
+  await page.click('button[type="submit"]');
+  await page.waitForSelector('[data-screen="header"] button[title="Home"]', { timeout: 15000 });
+
+  await page.click('[data-screen="header"] button:has-text("Import")');
+  await page.waitForSelector('[role="menuitem"]:has-text("Select Individual Files")');
+  await page.mouse.click(700, 600);
+  await eventually("the import menu closed by an outside click",
+    async () => (await page.locator('[role="menuitem"]').count()) === 0);
+
+  // Two screenshots picked through the host's dialog: one the report can
+  // carry, one outside the allowed folders.
+  const pictures = path.join(home.home, "Pictures");
+  mkdirSync(pictures, { recursive: true });
+  const png = Buffer.from("89504e470d0a1a0a0000000d49484452", "hex");
+  writeFileSync(path.join(pictures, "froze.png"), png);
+  writeFileSync(path.join(home.home, "elsewhere.png"), png);
+  const answer = [path.join(pictures, "froze.png"), path.join(home.home, "elsewhere.png")];
+  // A platform call of the test controls, sent as the page sends its own, answered on an event stream.
+  const preset = await page.evaluate(async (paths) => {
+    const id = `preset${Date.now()}`;
+    const stream = new EventSource(`/events?page=${id}`);
+    try {
+      const answered = new Promise((resolve) => stream.addEventListener("message", (m) => {
+        const { event, payload } = JSON.parse(m.data);
+        if (event === "ipc-answer" && payload.call === "1") resolve(payload.resolved);
+      }));
+      const reply = await fetch("/platform/test.preset_dialog_answer", {
+        method: "POST", body: JSON.stringify({ answer: paths }),
+        headers: { "X-Sorvane-Page": id, "X-Sorvane-Call": "1" },
+      });
+      return reply.status === 202 && (await answered);
+    } finally {
+      stream.close();
+    }
+  }, answer);
+  assert.equal(preset, true, "the dialog's answer is preset");
+
+  await page.click('[data-screen="header"] button[aria-expanded]:has-text("Demo Operator")');
+  await page.click('[role="menuitem"]:has-text("Report Issue")');
+  await page.waitForSelector("text=Report an Issue");
+  assert.equal(await page.isDisabled('button:has-text("Send Report")'), true, "nothing to send yet");
+  await page.click('button:has-text("Attach a screenshot (optional)")');
+  await page.waitForSelector("text=won't be attached");
+  const rows = await page.locator(".dialog-shots li").allTextContents();
+  assert.deepEqual(rows.map((row) => row.replace(/\s+/g, " ").trim()), [
+    "froze.png",
+    "elsewhere.pngwon't be attached: it is not in Pictures, Desktop, Downloads or the temporary folder",
+  ]);
+  await page.fill("textarea", "  The exit was not found on clip 3  ");
+  await page.click('button:has-text("Send Report")');
+  await page.waitForSelector("text=Report Sent", { timeout: 15000 });
+
+  const reports = (await service.control("GET", "requests")).filter((request) => request.target === "/api/support_reports");
+  assert.equal(reports.length, 1);
+  const body = JSON.parse(reports[0].body);
+  assert.equal(body.description, "The exit was not found on clip 3");
+  assert.deepEqual(body.screenshots.map((shot) => shot.filename), ["froze.png"]);
+  await page.click('button:has-text("Back to Work")');
+  assert.equal(await page.locator('[role="dialog"]').count(), 0);
+  console.log("shell page: header menus and a support report with a marked screenshot");
+} finally {
+  await context?.close();
+  await stop();
+  await service.stop();
+  home.remove();
+}
