@@ -6,12 +6,18 @@
 // music file through the host's open dialog, answered by the test controls.
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+// The player's state, for a failure to name.
+const playerState = () => {
+  const video = document.querySelector('video[aria-label="Clip player"]');
+  return video ? ` (player at ${video.currentTime} s, paused ${video.paused}, ready ${video.readyState}, ` +
+    `error ${video.error?.code ?? "none"}, playing in the store ${window.sorvaneStore?.getState().isPlaying})` : "";
+};
 async function until(what, check, ms = 20000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();
     if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${playerState()}`);
     await pause(25);
   }
 }
@@ -58,7 +64,11 @@ store().setMarkers({ trim_in: 2, trim_out: 4 });
 const queue = button("Add to Queue");
 seen.queueWhileCopying = { disabled: queue.disabled, title: queue.title };
 
-// Plays, reaches OUT and goes on from IN.
+// Plays, reaches OUT and goes on from IN; muted by its key first, since a
+// test machine has no sound device to play the clip's sound on.
+key({ key: "m" });
+await frame();
+seen.mutedByKey = video.muted;
 button("Play").click();
 await until("playback near OUT", () => video.currentTime > 3.6, 20000);
 seen.playing = store().isPlaying;
