@@ -15,7 +15,7 @@ import {
 import { EditorSidePanel } from "./editor_side_panel";
 import { MusicPicker } from "./music_picker";
 import { TrimTimeline } from "./trim_timeline";
-import { useEditorPlayer } from "./use_editor_player";
+import { useEditorPlayer, type EditorPlayer as EditorPlayerControl } from "./use_editor_player";
 import "./editor.css";
 
 export const FULLSCREEN_POLL_MS = 1000;
@@ -72,6 +72,12 @@ function useJumpClipChoice(scope: ReturnType<typeof scopeClips>) {
   }, [picked, videoPath, scope, selectedCustomerId]);
 }
 
+// The playhead changes every display frame while playing; only the timeline follows it.
+function EditorTimeline({ duration, onSeek }: { duration: number; onSeek: EditorPlayerControl["seekTo"] }) {
+  const currentTime = useAppStore((s) => s.currentTime);
+  return <TrimTimeline duration={duration} currentTime={currentTime} onSeek={onSeek} />;
+}
+
 export function EditorView() {
   const importedVideos = useAppStore((s) => s.importedVideos);
   const selectedCustomerId = useAppStore((s) => s.selectedCustomerId);
@@ -80,7 +86,6 @@ export function EditorView() {
   const extrasByCustomer = useAppStore((s) => s.renderExtrasByCustomer);
   const videoType = useAppStore((s) => s.videoType);
   const duration = useAppStore((s) => s.video?.duration ?? 0);
-  const currentTime = useAppStore((s) => s.currentTime);
   const [muted, setMuted] = useState(false);
   const [musicOpen, setMusicOpen] = useState(false);
   const [swapWarning, setSwapWarning] = useState(false);
@@ -172,7 +177,7 @@ export function EditorView() {
         <EditorSidePanel scopeCustomerId={scopeCustomerId} renderAllowed={renderAllowed} extras={extras}
           onOpenMusic={() => setMusicOpen(true)} onAddToQueue={addToQueue} />
       </div>
-      <TrimTimeline duration={duration} currentTime={currentTime} onSeek={player.seekTo} />
+      <EditorTimeline duration={duration} onSeek={player.seekTo} />
       <div className="hint-bar" aria-label="Keyboard hints">
         {hintEntries(videoType).map((entry, i) => (
           <span key={i} className="hint">
