@@ -40,19 +40,6 @@ std::string read_text(const fs::path& file) {
   return text.str();
 }
 
-bool navigate(WebKitWebView* view, const std::function<void()>& start) {
-  bool loaded = false;
-  const gulong handler = g_signal_connect(view, "load-changed",
-                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                                            if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
-                                          }),
-                                          &loaded);
-  start();
-  const bool done = testing::spin_until([&] { return loaded; }, seconds(60));
-  g_signal_handler_disconnect(view, handler);
-  return done;
-}
-
 class EditorWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -99,7 +86,7 @@ TEST_F(EditorWindowTest, PlaysTrimsPicksMusicAndWaitsForTheVerifiedCopy) {
   MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
   WebKitWebView* view = window.web_view();
   window.show();
-  ASSERT_TRUE(navigate(view, [&] { window.load(server.access().entry_url()); }));
+  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
 
   const testing::PageOutcome signed_in = testing::run_page_function(view, R"(
     const until = Date.now() + 30000;
