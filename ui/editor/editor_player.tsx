@@ -58,7 +58,10 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
     setError(null);
     setLoaded(false);
     const state = useAppStore.getState();
-    if (state.video) void state.loadVideo(state.video.path, state.customer ?? undefined, state.videoType);
+    if (!state.video) return;
+    // The same clip keeps its source, so the player is asked to fetch it again.
+    void state.loadVideo(state.video.path, state.customer ?? undefined, state.videoType)
+      .then(() => control.videoRef.current?.load());
   };
 
   const { trim_in: trimIn, trim_out: trimOut } = markers;

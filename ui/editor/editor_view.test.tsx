@@ -202,8 +202,10 @@ describe("playback", () => {
     act(() => { fireEvent.error(player()); });
     expect(screen.getByRole("alert").textContent).toContain("Video Error");
     expect(screen.getByRole("alert").textContent).toContain("Decoding error. Try restarting the app.");
+    vi.mocked(HTMLMediaElement.prototype.load).mockClear();
     await act(async () => screen.getByRole("button", { name: "Retry" }).click());
     expect(loadVideo).toHaveBeenCalledWith("/imports/jump.mp4", CUSTOMER, "skydive");
+    expect(HTMLMediaElement.prototype.load).toHaveBeenCalled();
     expect(screen.queryByRole("alert")).toBeNull();
   });
 
