@@ -63,9 +63,6 @@ export function AddLocalTrackForm({ onSave, onCancel, formatDuration, now = Date
           <Upload aria-hidden /> {importing ? "Importing..." : "Choose an audio file"}
         </button>
         <p>MP3, M4A, WAV, AAC</p>
-        <div className="form-actions">
-          <button type="button" onClick={onCancel}>Cancel</button>
-        </div>
       </div>
     );
   }
