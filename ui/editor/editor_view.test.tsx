@@ -268,6 +268,36 @@ describe("settings column", () => {
   });
 });
 
+describe("filming mode and hints", () => {
+  it("asks before a re-cut discards trims made by hand, then applies the mode to the customer", async () => {
+    seed({ importedVideos: [clip("jump", { video_type: "skydive", trim_in: 3, trim_out: 9 })], filmingMode: "handcam" });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    render(<EditorView />);
+    expect(screen.getByText("Default → Handicam")).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Outside" }).click());
+    expect(screen.getByText("Re-cutting as Outside rebuilds the edit and discards your manual trims.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Outside" }).className).toBe("pending");
+    await act(async () => screen.getByRole("button", { name: "Keep trims" }).click());
+    expect(screen.queryByText(/^Re-cutting as/)).toBeNull();
+    expect(autoEdit).not.toHaveBeenCalled();
+    await act(async () => screen.getByRole("button", { name: "Outside" }).click());
+    await act(async () => screen.getByRole("button", { name: "Re-cut" }).click());
+    expect(useAppStore.getState().filmingModeByCustomer).toEqual({ c1: "outside" });
+    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "sourceChange" });
+    expect(screen.getByText("Set → Outside")).toBeTruthy();
+    expect(screen.getByText("Outside camera only")).toBeTruthy();
+  });
+
+  it("hints Exit and Deploy only on skydive clips", () => {
+    seed();
+    render(<EditorView />);
+    const hints = () => screen.getByLabelText("Keyboard hints").textContent?.replace(/\s+/g, " ").trim();
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | E Exit D Deploy | ⌘↵ Queue");
+    act(() => useAppStore.setState({ videoType: "interview" }));
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | ⌘↵ Queue");
+  });
+});
+
 describe("automatic run", () => {
   it("cuts once when no edit exists, and does not restart on the clip changes of a run that left no summary", () => {
     // A run without any usable track still assigns camera sources, then ends without a summary.

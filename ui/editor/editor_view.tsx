@@ -181,7 +181,7 @@ export function EditorView() {
       <div className="hint-bar" aria-label="Keyboard hints">
         {hintEntries(videoType).map((entry, i) => (
           <span key={i} className="hint">
-            {i > 0 && <span className="hint-sep">|</span>}
+            {i > 0 && <span className="hint-sep">| </span>}
             {entry.keys.map((key, k) => (
               <span key={key}><kbd>{key}</kbd> {entry.labels[k]} </span>
             ))}
