@@ -340,6 +340,24 @@ describe("clip list", () => {
     expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections" });
   });
 
+  it("warns before a swap discards trims made by hand", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const a = clip("a", { import_batch: "A", order: 0, video_type: "skydive", trim_in: 2, trim_out: 9, camera_source: "handcam" });
+    const b = clip("b", { import_batch: "B", order: 1, trim_in: 0, trim_out: 5, camera_source: "outside" });
+    seed({ importedVideos: [a, b] });
+    render(<EditorView />);
+    expect(screen.getByText("Handicam · 1")).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Swap cameras" }).click());
+    expect(screen.getByText("Swapping re-cuts the edit and discards manual trims.")).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Keep" }).click());
+    expect(useAppStore.getState().importedVideos.map((c) => c.camera_source)).toEqual(["handcam", "outside"]);
+    await act(async () => screen.getByRole("button", { name: "Swap cameras" }).click());
+    await act(async () => screen.getByRole("button", { name: "Swap & re-cut" }).click());
+    expect(useAppStore.getState().importedVideos.map((c) => c.camera_source)).toEqual(["outside", "handcam"]);
+    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections" });
+    expect(screen.queryByText("Swapping re-cuts the edit and discards manual trims.")).toBeNull();
+  });
+
   it("offers the long clip as the jump and marks it", async () => {
     const long = clip("long", { duration: 95 });
     seed({ importedVideos: [long, clip("short", { duration: 67 })], videoType: "background" });
