@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace sorvane::host {
 namespace {
@@ -132,18 +134,29 @@ common::Expected<PageService, std::string> page_service_from(std::string_view ad
   return service;
 }
 
+bool has_gpu_render_node(const std::string& dri_folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(dri_folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    if (entry->path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
 PageSettings page_settings_for(std::string_view api_base_url) {
   const auto service = page_service_from(api_base_url);
   if (!service) {
     log::logger(log::kShell)->warn("{} (SORVANE_API_URL); sign-in is unavailable this run", service.error());
   }
   const std::string origin = service ? service->origin : std::string();
-  return {content_security_policy(page_origins(origin)), service ? service->base_url : std::string()};
+  return {content_security_policy(page_origins(origin)), service ? service->base_url : std::string(),
+          !has_gpu_render_node()};
 }
 
 std::string index_with_settings(std::string_view index_html, const PageSettings& settings) {
-  const std::string tag = "<meta name=\"" + std::string(kMetaName) + "\" content=\"" +
-                          escaped_attribute(settings.service_url) + "\" />";
+  std::string tag = "<meta name=\"" + std::string(kMetaName) + "\" content=\"" +
+                    escaped_attribute(settings.service_url) + "\" />";
+  if (settings.no_gpu) tag += "\n    <meta name=\"sorvane-gpu\" content=\"none\" />";
   std::string html(index_html);
   const std::string lower = lowercase(html);
   std::size_t head = lower.find("<head");

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "analysis/big_endian.h"
+#include "analysis/position_streams.h"
 #include "analysis/gpmf_extraction.h"
 #include "analysis/gpmf_trak_candidates.h"
 #include "analysis/read_only_file.h"
@@ -218,6 +219,7 @@ std::optional<std::string> write_parts(NewFile& out, const ReadOnlyFile& source,
         !error.empty()) {
       return error;
     }
+    blank_position_streams(chunk_bytes);
     if (auto error = out.append(chunk_bytes)) return error;
   }
   return out.close();
@@ -226,6 +228,7 @@ std::optional<std::string> write_parts(NewFile& out, const ReadOnlyFile& source,
 std::optional<std::string> verify_sidecar(const std::string& source, const std::string& sidecar) {
   auto original = concat_gpmf_sample_bytes(source);
   if (!original) return std::move(original).error();
+  blank_position_streams(*original);
   auto copied = concat_gpmf_sample_bytes(sidecar);
   if (!copied) return std::move(copied).error();
   if (*original != *copied) {

@@ -1,7 +1,7 @@
 #pragma once
 // The telemetry sidecar: a small MP4-structured file holding the source's
 // `ftyp`, its `moov` with the GPMF track re-pointed at a new `mdat`, and only
-// the GPMF chunks. The large media data of the clip is never read.
+// the GPMF chunks, without positions. The large media data of the clip is never read.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,8 +35,9 @@ common::Expected<std::vector<std::uint8_t>, std::string> concat_gpmf_sample_byte
     const std::string& path);
 
 // Writes the sidecar of `source` to `destination`, a new file (never an
-// existing one, never through a link) of mode 0600, and checks that its GPMF
-// bytes equal the source's. Answers the written length, or an error text; a
+// existing one, never through a link) of mode 0600, with its position streams
+// blanked (position_streams.h), and checks that its GPMF bytes equal the
+// source's so blanked. Answers the written length, or an error text; a
 // failed write or check removes the file, and `source` is never modified.
 // Nothing is written when the sidecar would exceed `cap` bytes.
 common::Expected<std::uint64_t, std::string> write_telemetry_sidecar(const std::string& source,

@@ -16,6 +16,7 @@
 #include "api/support_report.h"
 #include "api/support_screenshots.h"
 #include "api/upload/corpus_uploads.h"
+#include "api/upload/failure_kind.h"
 #include "api/upload/image_uploads.h"
 #include "api/upload/mark_video_complete.h"
 #include "api/upload/upload_progress.h"
@@ -45,6 +46,7 @@
 #include "video/video_metadata_command.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,18 @@ using enum Runs;
 
 // The render worker and a late cancel outlive their request: they run on the
 // blocking pool, never on a worker that polls need.
+// The rejections of the commands a send is made of carry their kind in front
+// (failure_kind.h), so the page words a failure by what happened.
+template <typename Handler>
+auto kind_marked(Handler handler) {
+  return [handler](auto&&... values) {
+    auto result = std::invoke(handler, std::forward<decltype(values)>(values)...);
+    using Result = decltype(result);
+    if (result) return result;
+    return Result(common::unexpected(api::upload::marked_with_kind(std::move(result).error())));
+  };
+}
+
 render::LaunchDetached on_blocking_pool(TaskRuntime& runtime) {
   return [&runtime](render::DetachedTask task) {
     runtime.spawn_blocking(PoolJob{std::move(task.run), std::move(task.abandon)});
@@ -177,10 +191,10 @@ CommandTable build_command_table() {
               http_client, arg<Text>("qrCode"), optional<Text>("authToken")),
       command("fetch_customers_today", kBlockingTask, &api::fetch_customers_today,
               http_client, optional<Text>("authToken"), optional<Text>("jumpDate")),
-      command("create_customer", kBlockingTask, &api::create_customer,
+      command("create_customer", kBlockingTask, kind_marked(&api::create_customer),
               http_client, arg<Text>("name"), optional<Text>("email"),
               optional<Text>("authToken"), optional<Text>("jumpDate")),
-      command("update_customer_contact", kBlockingTask, &api::update_customer_contact,
+      command("update_customer_contact", kBlockingTask, kind_marked(&api::update_customer_contact),
               http_client, arg<Text>("customerId"), optional<Text>("email"),
               optional<Text>("authToken")),
       command("update_customer_status", kBlockingTask, &api::update_customer_status,
@@ -222,20 +236,20 @@ CommandTable build_command_table() {
               arg<Texts>("screenshotPaths")),
 
       // Uploads and delivery
-      command("upload_video", kBlockingTask, &api::upload::upload_video_command,
+      command("upload_video", kBlockingTask, kind_marked(&api::upload::upload_video_command),
               app_handle, arg<Text>("customerId"), arg<Text>("videoPath"),
               optional<Text>("authToken"), optional<Text>("progressId")),
       command("get_upload_progress", kSynchronous, &api::upload::get_upload_progress,
               optional<Text>("progressId")),
       command("upload_photo", kBlockingTask, &api::upload::upload_photo_command,
               arg<Text>("customerId"), arg<Text>("photoPath"), optional<Text>("authToken")),
-      command("upload_photos_batch", kBlockingTask, &api::upload::upload_photos_batch_command,
+      command("upload_photos_batch", kBlockingTask, kind_marked(&api::upload::upload_photos_batch_command),
               arg<Text>("customerId"), arg<Texts>("photoPaths"), optional<Text>("authToken"),
               optional<bool>("photosPurchasedUpfront")),
-      command("upload_thumbnail", kBlockingTask, &api::upload::upload_thumbnail_command,
+      command("upload_thumbnail", kBlockingTask, kind_marked(&api::upload::upload_thumbnail_command),
               arg<Text>("customerId"), arg<Text>("imagePath"), arg<Text>("variant"),
               optional<Text>("authToken")),
-      command("mark_video_complete", kBlockingTask, &api::upload::mark_video_complete,
+      command("mark_video_complete", kBlockingTask, kind_marked(&api::upload::mark_video_complete),
               http_client, arg<Text>("customerId"), arg<Text>("videoUrl"),
               optional<Text>("authToken"), optional<Text>("socialVideoUrl"),
               optional<bool>("forceNotify"), optional<Text>("thumbnailUrl"),

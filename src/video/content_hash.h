@@ -16,7 +16,7 @@ namespace sorvane::video {
 class ContentHasher {
  public:
   ContentHasher();
-  void add(const void* data, std::size_t size) { XXH3_128bits_update(state_.get(), data, size); }
+  void add(const void* data, std::size_t size);
   XXH128_hash_t digest() const { return XXH3_128bits_digest(state_.get()); }
 
  private:
@@ -34,11 +34,20 @@ struct ReadBack {
   XXH128_hash_t hash{};
 };
 
+// How a read-back reaches the medium. Both drop the file's cached pages
+// first. Through the cache, the kernel reads ahead of the reader and the
+// pages stay cached afterwards; direct (O_DIRECT, where the file system
+// takes it, else through the cache) costs no page-cache work and reads the
+// device for every chunk, but keeps only one chunk in flight.
+enum class ReadBackPath { kThroughCache, kDirect };
+
 // Reads the open file `fd` from its start to its end and hashes it. Its
 // cached pages are dropped first, so the bytes come from the medium, not
 // from what was written a moment ago. `on_chunk` is told the bytes read so
-// far. The errno of a failed read.
+// far. The errno of a failed read. The descriptor's flags are as they were
+// when it returns.
 common::Expected<ReadBack, int> read_back_from_medium(int fd,
-                                                      const std::function<void(std::uint64_t)>& on_chunk = {});
+                                                      const std::function<void(std::uint64_t)>& on_chunk = {},
+                                                      ReadBackPath path = ReadBackPath::kThroughCache);
 
 }  // namespace sorvane::video

@@ -6,23 +6,25 @@
 #include <xxhash.h>
 
 #include <cerrno>
-#include <future>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/log.h"
 #include "common/path_text.h"
 #include "video/content_hash.h"
 #include "video/copy_name.h"
+#include "video/helper_thread.h"
 #include "video/unique_fd.h"
 
 namespace sorvane::video {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024 * 1024;
-// The source is asked for this far ahead of the copy, so the card is read
-// while the copy's chunks are written.
-constexpr std::uint64_t kSourceAheadBytes = 32 * kChunkBytes;
+// The card's pages are given back this far behind the copy. Reading ahead is
+// left to the kernel (the file is read sequentially): asking for more ahead
+// made the reading thread, which is the copy's pace, slower.
+constexpr std::uint64_t kCardBehindBytes = 16 * kChunkBytes;
 // Writeback of the copy is started for this much at a time.
 constexpr std::uint64_t kWritebackBytes = 8 * kChunkBytes;
 
@@ -99,53 +101,53 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
                             source_facts.st_mtim.tv_nsec;
   const int copy = written.fd.get();
 
-  // Two buffers: while one chunk is hashed (and the writeback of what came
-  // before it started) on a helper, the job writes it and reads the next
-  // chunk into the other. The card is still read, and the copy written, in
-  // one strict order: read a chunk, write it, read the next.
+  // Two buffers: the job reads the next chunk while the writer hashes and
+  // writes the one before. A chunk is only read once the one two before it
+  // is written, so a source that changes during its copy is caught as before.
   std::vector<std::byte> buffers[2] = {std::vector<std::byte>(kChunkBytes), std::vector<std::byte>(kChunkBytes)};
   ContentHasher source_hash;
-  std::future<void> hashing;  // of the chunk before
-  const auto hashed = [&] {
-    if (hashing.valid()) hashing.get();
-  };
   std::uint64_t written_back = 0;  // writeback started up to here
-  ::posix_fadvise(source.get(), 0, static_cast<off_t>(kSourceAheadBytes), POSIX_FADV_WILLNEED);
+  std::uint64_t write_offset = 0;  // on the writer
+  // Hashes and writes one chunk, on the writer.
+  const auto write_chunk = [&](const std::byte* data, std::size_t size) {
+    source_hash.add(data, size);
+    if (const int error = write_all(copy, data, size, request.hooks)) return error;
+    write_offset += size;
+    // Start writing out what is written: the data reaches the medium while
+    // the next chunks are read, and the sync at the end has little left.
+    if (write_offset - written_back >= kWritebackBytes) {
+      ::sync_file_range(copy, static_cast<off_t>(written_back), static_cast<off_t>(write_offset - written_back),
+                        SYNC_FILE_RANGE_WRITE);
+      written_back = write_offset;
+    }
+    return 0;
+  };
+  HelperThread writer;
+  std::size_t in_flight = 0;  // bytes of the chunk being written
+  const auto chunk_written = [&]() -> int {
+    if (in_flight == 0) return 0;
+    if (const int error = writer.wait()) return error;
+    written.bytes_written += std::exchange(in_flight, 0);
+    if (request.on_chunk) request.on_chunk(written.bytes_written);
+    return 0;
+  };
+  std::uint64_t read_bytes = 0;
   for (std::size_t chunk = 0;; ++chunk) {
-    if (written.bytes_written % (kSourceAheadBytes / 2) == 0) {
-      ::posix_fadvise(source.get(), static_cast<off_t>(written.bytes_written + kSourceAheadBytes / 2),
-                      static_cast<off_t>(kSourceAheadBytes / 2), POSIX_FADV_WILLNEED);
-      // The card is read once: what lies behind gives its memory back, so a
-      // card larger than the memory does not push everything else out.
-      if (written.bytes_written >= kSourceAheadBytes / 2) {
-        ::posix_fadvise(source.get(), static_cast<off_t>(written.bytes_written - kSourceAheadBytes / 2),
-                        static_cast<off_t>(kSourceAheadBytes / 2), POSIX_FADV_DONTNEED);
-      }
+    // The card is read once: what lies behind gives its memory back, so a
+    // card larger than the memory does not push everything else out.
+    if (read_bytes >= kCardBehindBytes && read_bytes % kCardBehindBytes == 0) {
+      ::posix_fadvise(source.get(), static_cast<off_t>(read_bytes - kCardBehindBytes),
+                      static_cast<off_t>(kCardBehindBytes), POSIX_FADV_DONTNEED);
     }
     std::byte* data = buffers[chunk % 2].data();
     const ssize_t got = read_some(source.get(), data, kChunkBytes);
-    if (got <= 0) hashed();
-    if (got < 0) return copy_failed(errno);
+    const int read_error = errno;
+    if (const int error = chunk_written()) return copy_failed(error);
+    if (got < 0) return copy_failed(read_error);
     if (got == 0) break;
-    // Start writing out what is written: the data reaches the medium while
-    // the next chunks are read, and the sync at the end has little left.
-    off_t writeback_from = 0, writeback_bytes = 0;
-    if (written.bytes_written - written_back >= kWritebackBytes) {
-      writeback_from = static_cast<off_t>(written_back);
-      writeback_bytes = static_cast<off_t>(written.bytes_written - written_back);
-      written_back = written.bytes_written;
-    }
-    hashed();
-    hashing = std::async(std::launch::async, [&source_hash, data, got, copy, writeback_from, writeback_bytes] {
-      source_hash.add(data, static_cast<std::size_t>(got));
-      if (writeback_bytes > 0) ::sync_file_range(copy, writeback_from, writeback_bytes, SYNC_FILE_RANGE_WRITE);
-    });
-    if (const int error = write_all(copy, data, static_cast<std::size_t>(got), request.hooks)) {
-      hashed();
-      return copy_failed(error);
-    }
-    written.bytes_written += static_cast<std::uint64_t>(got);
-    if (request.on_chunk) request.on_chunk(written.bytes_written);
+    read_bytes += static_cast<std::uint64_t>(got);
+    in_flight = static_cast<std::size_t>(got);
+    writer.submit([&write_chunk, data, size = in_flight] { return write_chunk(data, size); });
   }
   // Set before the sync, so the time reaches the medium with the data.
   written.mtime_preserved = restore_mtime(source.get(), copy, written.path);
@@ -177,7 +179,10 @@ CopyResult verify_copy(WrittenCopy written) {
   }
 
   if (written.hooks && written.hooks->before_read_back) written.hooks->before_read_back(written.path);
-  auto read = read_back_from_medium(copy);
+  // Past the cache: a job reads several copies back at once while it reads
+  // and writes the next files, and the page-cache work of reading them
+  // through it was a third of the copy's processor time.
+  auto read = read_back_from_medium(copy, {}, ReadBackPath::kDirect);
   if (!read) {
     return common::unexpected("Failed to verify copied file " + copy_text + ": " + os_error_text(read.error()));
   }

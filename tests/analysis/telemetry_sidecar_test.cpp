@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,11 +14,13 @@
 #include "analysis/big_endian.h"
 #include "analysis/export_gpmf_track.h"
 #include "analysis/gpmf_trak_candidates.h"
+#include "analysis/position_streams.h"
 #include "analysis/telemetry_sidecar.h"
 #include "fixtures/gpmf_writer.h"
 #include "fixtures/mp4_boxes.h"
 #include "fixtures/telemetry_track.h"
 #include "log_capture.h"
+#include "shared_fixtures.h"
 #include "temp_file.h"
 
 namespace sorvane::analysis {
@@ -148,6 +151,52 @@ TEST_F(TelemetrySidecar, HoldsTheSourceBoxesAndOnlyTheGpmfChunks) {
     struct stat info {};
     ASSERT_EQ(::stat(out.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+}
+
+// A device sample with a motion stream and a position stream.
+ByteVec devc_with_position(std::int16_t motion, std::int16_t latitude) {
+  const ByteVec accel = fixtures::klv_nest("STRM", {fixtures::klv_scal_s16(100), fixtures::klv_s16("ACCL", {{motion, 2, 3}})});
+  const ByteVec gps = fixtures::klv_nest(
+      "STRM", {fixtures::klv_string("GPSU", "261217150000.000"), fixtures::klv_s16("GPS5", {{latitude, 7, 8, 9, 10}})});
+  return fixtures::klv_nest("DEVC", {fixtures::klv_string("DVNM", "Cam"), accel, gps});
+}
+
+bool holds_bytes(const ByteVec& haystack, std::string_view needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+TEST_F(TelemetrySidecar, LeavesNoPositionsInTheSidecar) {
+  const std::vector<ByteVec> gpmf = {devc_with_position(11, 0x4751), devc_with_position(12, 0x4752)};
+  TempFile source(camera_movie(gpmf, {}));
+  auto written = write_telemetry_sidecar(source.path(), destination().string(), kTelemetrySidecarCap);
+  ASSERT_TRUE(written) << written.error();
+  const ByteVec sidecar = read_file(destination());
+  EXPECT_EQ(sidecar.size(), *written);
+  EXPECT_FALSE(holds_bytes(sidecar, "GPS5"));
+  EXPECT_FALSE(holds_bytes(sidecar, "GPSU"));
+  EXPECT_FALSE(holds_bytes(sidecar, "261217150000"));
+  // The motion is all still there, byte for byte.
+  const ByteVec accel = fixtures::klv_s16("ACCL", {{11, 2, 3}});
+  EXPECT_TRUE(holds_bytes(sidecar, std::string_view(reinterpret_cast<const char*>(accel.data()), accel.size())));
+  ByteVec expected = joined(gpmf);
+  EXPECT_EQ(blank_position_streams(expected), 2u);
+  EXPECT_EQ(concat_gpmf_sample_bytes(destination().string()).value(), expected);
+}
+
+TEST(PositionStreams, BlanksTheGpsStreamsOfRealCamerasAndKeepsTheRest) {
+  for (const char* name : {"hero5.raw", "hero6.raw"}) {
+    SCOPED_TRACE(name);
+    const fs::path sample = testing::gpmf_sample(name);
+    if (!fs::exists(sample)) GTEST_SKIP() << "no camera sample at " << sample;
+    ByteVec bytes = read_file(sample);
+    const ByteVec before = bytes;
+    ASSERT_TRUE(holds_bytes(bytes, "GPS5"));
+    EXPECT_GT(blank_position_streams(bytes), 0u);
+    EXPECT_EQ(bytes.size(), before.size());
+    EXPECT_FALSE(holds_bytes(bytes, "GPS5"));
+    EXPECT_TRUE(holds_bytes(bytes, "ACCL"));
+    EXPECT_TRUE(holds_bytes(bytes, "GYRO"));
   }
 }
 

@@ -17,28 +17,15 @@ const uiDir = fileURLToPath(new URL("../../ui/", import.meta.url));
 export const FACE_PHOTO = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
 export const PROBE_URL = "/face-probe.js";
 
-/** The script's text; it sets `globalThis.faceProbe`. */
-export async function faceProbeBundle() {
+/**
+ * `contents` (TypeScript resolved from ui/) bundled as one classic script:
+ * /sorvane-bridge.js becomes `globalThis.sorvaneBridge`, and the vision
+ * library is imported by the URL the built page serves it at.
+ */
+export async function bundleInterfaceScript(contents) {
   const esbuild = createRequire(path.join(uiDir, "package.json"))("esbuild");
   const result = await esbuild.build({
-    stdin: {
-      contents: `import { analyzeClipFace, faceAnalyzer, setFaceAnalyzer } from "./autoedit/clip_face";
-                 import { createFaceAnalyzer } from "./autoedit/face_analyzer";
-                 import { createVideoFaceDetector } from "./autoedit/face_detector";
-                 // The page's analyzer and detector, with two test settings. The CPU
-                 // delegate: the test displays have no GPU, and the GPU delegate on
-                 // software GL returns no faces for some frames (most often the
-                 // first one after it is made, on a busy machine). Time limits for a
-                 // loaded machine: the tests judge what the detector finds, not how
-                 // fast a busy machine seeks (the page's limits have unit tests).
-                 setFaceAnalyzer(createFaceAnalyzer(
-                   { loadTimeoutMs: 60000, seekTimeoutMs: 30000 },
-                   { createDetector: () => createVideoFaceDetector({ gpu: false }) },
-                 ));
-                 globalThis.faceProbe = { analyzeClipFace, faceAnalyzer };`,
-      resolveDir: uiDir,
-      loader: "ts",
-    },
+    stdin: { contents, resolveDir: uiDir, loader: "ts" },
     bundle: true,
     format: "iife",
     write: false,
@@ -55,6 +42,24 @@ export async function faceProbeBundle() {
     }],
   });
   return result.outputFiles[0].text;
+}
+
+/** The script's text; it sets `globalThis.faceProbe`. */
+export function faceProbeBundle() {
+  return bundleInterfaceScript(`import { analyzeClipFace, faceAnalyzer, setFaceAnalyzer } from "./autoedit/clip_face";
+                 import { createFaceAnalyzer } from "./autoedit/face_analyzer";
+                 import { createVideoFaceDetector } from "./autoedit/face_detector";
+                 // The page's analyzer and detector, with two test settings. The CPU
+                 // delegate: the test displays have no GPU, and the GPU delegate on
+                 // software GL returns no faces for some frames (most often the
+                 // first one after it is made, on a busy machine). Time limits for a
+                 // loaded machine: the tests judge what the detector finds, not how
+                 // fast a busy machine seeks (the page's limits have unit tests).
+                 setFaceAnalyzer(createFaceAnalyzer(
+                   { loadTimeoutMs: 60000, seekTimeoutMs: 30000 },
+                   { createDetector: () => createVideoFaceDetector({ gpu: false }) },
+                 ));
+                 globalThis.faceProbe = { analyzeClipFace, faceAnalyzer };`);
 }
 
 /** Exits 77 (skipped) when the face photograph is not installed. */

@@ -8,11 +8,13 @@
 #include <span>
 #include <string_view>
 #include <string>
+#include <vector>
 
 #include "analysis/child_boxes.h"
 #include "analysis/gpmf_extraction.h"
 #include "analysis/gpmf_telemetry.h"
 #include "analysis/gpmf_trak_candidates.h"
+#include "analysis/position_streams.h"
 #include "analysis/movie_header.h"
 #include "analysis/read_only_file.h"
 #include "analysis/sample_tables.h"
@@ -102,6 +104,8 @@ void fuzz_gpmf_parser(const std::uint8_t* data, std::size_t size) {
   auto telemetry = a::parse_gpmf_telemetry(a::Bytes(data, size), duration);
   (void)a::sanitize_detection_telemetry(telemetry);
   (void)a::parse_gpmf_telemetry(a::Bytes(data, size), 12.5);
+  std::vector<std::uint8_t> shared(data, data + size);
+  (void)a::blank_position_streams(shared);
 
   // The engine's own accelerometer reader of the same bytes.
   std::vector<sorvane::engine::AccelSample> accel;

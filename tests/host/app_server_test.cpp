@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -356,8 +358,13 @@ TEST_F(AppServerTest, StoppingEndsOpenStreamsAndConnectionsWithoutWaitingOnThem)
   stream.join();
   ASSERT_TRUE(stream_end.has_value());
   EXPECT_EQ(stream_end->error(), httplib::Error::Success);
+  // A connection the server had not yet taken from its backlog is reset when
+  // the listener closes; one it had taken is closed in order. Both are ended.
   char byte = 0;
-  EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the silent connection is closed";
+  const ssize_t received = ::recv(silent, &byte, 1, 0);
+  const int recv_error = errno;
+  EXPECT_TRUE(received == 0 || (received < 0 && recv_error == ECONNRESET))
+      << "the silent connection is ended (recv gave " << received << ", " << std::strerror(recv_error) << ")";
   ::close(silent);
   EXPECT_FALSE(kept.Get("/asset/missing", {{"Cookie", cookie_}})) << "no request is served after stop";
 }

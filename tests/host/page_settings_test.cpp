@@ -3,6 +3,11 @@
 #include "host/page_settings.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 namespace sorvane::host {
 namespace {
@@ -89,6 +94,21 @@ TEST(PageSettingsTest, TheServiceAddressOpensTheHead) {
   // No usable service: the tag is there, empty, so the page says why it cannot sign in.
   EXPECT_EQ(index_with_settings("<p>no head</p>", PageSettings{}),
             "<meta name=\"sorvane-service-url\" content=\"\" /><p>no head</p>");
+}
+
+TEST(PageSettingsTest, AMachineWithoutAGpuTellsThePage) {
+  PageSettings settings{"default-src 'self'", "https://api.example.com", true};
+  EXPECT_EQ(index_with_settings("<head></head>", settings),
+            "<head>\n    <meta name=\"sorvane-service-url\" content=\"https://api.example.com\" />\n"
+            "    <meta name=\"sorvane-gpu\" content=\"none\" /></head>");
+  const auto dri = std::filesystem::temp_directory_path() / ("dri_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dri);
+  std::ofstream(dri / "card0").put('x');
+  EXPECT_FALSE(has_gpu_render_node(dri.string()));
+  std::ofstream(dri / "renderD128").put('x');
+  EXPECT_TRUE(has_gpu_render_node(dri.string()));
+  EXPECT_FALSE(has_gpu_render_node((dri / "missing").string()));
+  std::filesystem::remove_all(dri);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "card_sandbox.h"
@@ -227,9 +228,11 @@ TEST_F(VerifiedCopy, EdgeJobs) {
 TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   const fs::path card = sandbox.card("CARD");
   const fs::path first = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 2 * kMiB, 1);
-  const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 2 * kMiB + 1, 2);
+  const fs::path second = write_patterned_file(card / "DCIM/100GOPRO/GX010002.MP4", 3 * kMiB + 1, 2);
   const std::string second_text = fs::canonical(second).string();
-  // Acts once `count` chunks are written: the first file takes two.
+  // Acts once `count` chunks are written: the first file takes two. The card
+  // is read one chunk ahead of the write, so what happens after the second
+  // file's first chunk is written shows from its third chunk on.
   const auto after_writes = [](int count, std::function<void()> act) {
     auto writes = std::make_shared<int>(0);
     CopyHooks hooks;
@@ -242,7 +245,7 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   };
   const CopyHooks vanishes = after_writes(2, [&] { fs::remove(second); });
   const CopyHooks grows = after_writes(3, [&] { std::ofstream(second, std::ios::app) << "late"; });
-  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, kMiB + 10); });
+  const CopyHooks shrinks = after_writes(3, [&] { fs::resize_file(second, 2 * kMiB + 10); });
   // The destination fills up in the middle of the second file.
   auto writes = std::make_shared<int>(0);
   CopyHooks no_space;
@@ -270,18 +273,18 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   const Case cases[] = {
       {"source vanishes before its copy", &vanishes, "Failed to copy " + second_text + ": No such file or directory"},
       {"source grows while copied", &grows,
-       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=2097157 bytes, "
-       "destination=2097157 bytes"},
+       "Copy verification failed for " + second_text + ": source=3145729 bytes, copied=3145733 bytes, "
+       "destination=3145733 bytes"},
       {"source shrinks while copied", &shrinks,
-       "Copy verification failed for " + second_text + ": source=2097153 bytes, copied=1048586 bytes, "
-       "destination=1048586 bytes"},
+       "Copy verification failed for " + second_text + ": source=3145729 bytes, copied=2097162 bytes, "
+       "destination=2097162 bytes"},
       {"destination full", &no_space, "Failed to copy " + second_text + ": No space left on device"},
       {"a bit flipped on the medium", &flip_a_bit, "Copy verification failed for " + second_text},
   };
   int run = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    write_patterned_file(second, 2 * kMiB + 1, 2);
+    write_patterned_file(second, 3 * kMiB + 1, 2);
     *writes = 0;
     const fs::path destination = sandbox.home() / ("imports" + std::to_string(run++));
     const CopyJobResult copied = copy({first, second}, destination, "copy:CARD", c.hooks);
@@ -306,6 +309,16 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   EXPECT_EQ(copied.error().substr(0, failed_first.size()), failed_first);
   EXPECT_TRUE(fs::is_empty(sandbox.home() / "flipped"));
   EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), reported);
+}
+
+// A chunk is written on a helper thread: what goes wrong there reaches the
+// job as if it had happened on the job's own thread, and leaves no copy.
+TEST_F(VerifiedCopy, AFailureOnTheWriterReachesTheJob) {
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 3 * kMiB, 1);
+  CopyHooks throws;
+  throws.write = [](int, const void*, std::size_t) -> ssize_t { throw std::runtime_error("the writer broke"); };
+  EXPECT_THROW(copy({clip}, imports(), "copy:CARD", &throws), std::runtime_error);
+  EXPECT_TRUE(fs::is_empty(imports()));
 }
 
 TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {

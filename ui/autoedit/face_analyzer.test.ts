@@ -46,9 +46,10 @@ function fakeDetector(facesAt: (t: number) => FaceBox[]) {
   const seen: number[] = [];
   const detector: FaceDetector = {
     detectForVideo(frame, timestampMs) {
+      const { currentTime } = frame as HTMLVideoElement;
       stamps.push(timestampMs);
-      seen.push(frame.currentTime);
-      return { detections: facesAt(frame.currentTime).map((boundingBox) => ({ boundingBox })) };
+      seen.push(currentTime);
+      return { detections: facesAt(currentTime).map((boundingBox) => ({ boundingBox })) };
     },
   };
   return { detector, stamps, seen };
@@ -61,6 +62,7 @@ function analyzerWith(player: FakePlayer, detector: FaceDetector) {
       createDetector: async () => detector,
       createVideo: () => player as unknown as HTMLVideoElement,
       urlFor: (path) => `asset://${path}`,
+      frameSampler: (video) => () => video,
     },
   );
 }

@@ -12,9 +12,12 @@ export interface FaceBox {
   height: number;
 }
 
+/** A sampled frame: the player itself, or a picture of its frame at the detector's size. */
+export type FaceFrame = HTMLVideoElement | HTMLCanvasElement;
+
 /** What is asked of the face detector: one call per frame, with increasing time stamps. */
 export interface FaceDetector {
-  detectForVideo(frame: HTMLVideoElement, timestampMs: number): { detections: { boundingBox?: FaceBox }[] };
+  detectForVideo(frame: FaceFrame, timestampMs: number): { detections: { boundingBox?: FaceBox }[] };
 }
 
 export interface FaceAnalyzerOptions {
@@ -28,6 +31,8 @@ export interface FaceAnalyzerDeps {
   createDetector?: () => Promise<FaceDetector>;
   createVideo?: () => HTMLVideoElement;
   urlFor?: (path: string) => string;
+  /** Makes the sampler of one clip: what the detector is given for the player's current frame. */
+  frameSampler?: (video: HTMLVideoElement) => () => FaceFrame;
 }
 
 export interface ClipFaceSamples {
@@ -37,6 +42,48 @@ export interface ClipFaceSamples {
 
 export interface FaceAnalyzer {
   analyzeClip(path: string, fallbackDuration: number): Promise<ClipFaceSamples>;
+  /** Loads the detector, its model and runtime now, so the first clip does not wait for them. */
+  prepare?(): void;
+}
+
+/**
+ * The detector looks at 128 × 128 pixels, so a 1080p frame handed over whole
+ * is mostly copied and shrunk again inside it (about 0.4 s a frame on the
+ * CPU). Each frame is drawn once at this longest side instead: a twelfth of
+ * that time, and as many faces found as from the whole frame (smaller
+ * pictures lose small faces).
+ */
+export const SAMPLE_LONG_SIDE = 768;
+
+/** Draws the player's frame onto a small canvas of the clip's shape; the player itself when there is no 2D canvas. */
+export function smallFrameSampler(video: HTMLVideoElement, longSide = SAMPLE_LONG_SIDE): () => FaceFrame {
+  let canvas: HTMLCanvasElement | null = null;
+  let context: CanvasRenderingContext2D | null = null;
+  return () => {
+    const width = video.videoWidth;
+    const height = video.videoHeight;
+    if (!(width > 0 && height > 0)) return video;
+    if (!canvas) {
+      const scale = Math.min(1, longSide / Math.max(width, height));
+      canvas = document.createElement("canvas");
+      canvas.width = Math.max(1, Math.round(width * scale));
+      canvas.height = Math.max(1, Math.round(height * scale));
+      try {
+        context = canvas.getContext("2d", { alpha: false });
+        // A plain bilinear shrink of a 1080p frame aliases away small faces.
+        if (context) context.imageSmoothingQuality = "high";
+      } catch {
+        context = null;
+      }
+    }
+    if (!context) return video;
+    context.drawImage(video, 0, 0, canvas.width, canvas.height);
+    return canvas;
+  };
+}
+
+function frameSize(frame: FaceFrame): [number, number] {
+  return "videoWidth" in frame ? [frame.videoWidth, frame.videoHeight] : [frame.width, frame.height];
 }
 
 let lastFrameTimestamp = -Infinity;
@@ -83,12 +130,19 @@ function hiddenPlayer(): HTMLVideoElement {
   video.crossOrigin = "anonymous";
   video.preload = "auto";
   video.playsInline = true;
-  video.style.display = "none";
+  // In the page, out of sight: the window's web view paints no frames for a
+  // player that is not in the page, and a frame that is never painted cannot
+  // be read.
+  Object.assign(video.style, {
+    position: "fixed", left: "0", top: "0", width: "2px", height: "2px", opacity: "0", pointerEvents: "none",
+  });
+  document.body?.appendChild(video);
   return video;
 }
 
-function largestFace(video: HTMLVideoElement, detections: { boundingBox?: FaceBox }[]) {
-  const frameArea = video.videoWidth * video.videoHeight;
+function largestFace(frame: FaceFrame, detections: { boundingBox?: FaceBox }[]) {
+  const [frameWidth, frameHeight] = frameSize(frame);
+  const frameArea = frameWidth * frameHeight;
   if (!(frameArea > 0)) return { faceArea: 0, faceCenterX: 0.5 };
   let faceArea = 0;
   let faceCenterX = 0.5;
@@ -97,7 +151,7 @@ function largestFace(video: HTMLVideoElement, detections: { boundingBox?: FaceBo
     const area = (box.width * box.height) / frameArea;
     if (area > faceArea) {
       faceArea = area;
-      faceCenterX = Math.min(1, Math.max(0, (box.originX + box.width / 2) / video.videoWidth));
+      faceCenterX = Math.min(1, Math.max(0, (box.originX + box.width / 2) / frameWidth));
     }
   }
   return { faceArea, faceCenterX };
@@ -108,6 +162,7 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
   const createDetector = deps.createDetector ?? createVideoFaceDetector;
   const createVideo = deps.createVideo ?? hiddenPlayer;
   const urlFor = deps.urlFor ?? assetUrl;
+  const frameSampler = deps.frameSampler ?? ((video: HTMLVideoElement) => smallFrameSampler(video));
   let detector: Promise<FaceDetector> | undefined;
   // Loaded on the first clip; a failed load is tried again on the next one.
   const loadDetector = () => {
@@ -120,6 +175,9 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
 
   async function analyzeClip(path: string, fallbackDuration: number): Promise<ClipFaceSamples> {
     const video = createVideo();
+    // The detector loads while the player opens the file and seeks its first frame.
+    const detectorReady = loadDetector();
+    detectorReady.catch(() => {}); // reported where it is awaited
     try {
       const loaded = await eventOrTimeout(video, "loadedmetadata", "error", loadTimeoutMs, () => {
         video.src = urlFor(path);
@@ -134,23 +192,34 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
       if (duration === 0) return { samples: [], intervalSeconds: sampleIntervalSeconds };
 
       const { step, times } = sampleSchedule(duration, sampleIntervalSeconds, maxSamples);
-      const faces = await loadDetector();
+      const sampleFrame = frameSampler(video);
       const samples: FaceSample[] = [];
+      let faces: FaceDetector | undefined;
       for (const t of times) {
         const seeked = await eventOrTimeout(video, "seeked", "error", seekTimeoutMs, () => {
           video.currentTime = t;
         });
+        faces ??= await detectorReady;
         if (!seeked) continue;
-        const { detections } = faces.detectForVideo(video, nextFrameTimestamp());
-        samples.push({ t, ...largestFace(video, detections) });
+        const frame = sampleFrame();
+        const { detections } = faces.detectForVideo(frame, nextFrameTimestamp());
+        samples.push({ t, ...largestFace(frame, detections) });
       }
       return { samples, intervalSeconds: step };
     } finally {
       // Lets the web view close the file.
       video.removeAttribute("src");
       video.load();
+      video.remove?.();
     }
   }
 
-  return { analyzeClip };
+  return {
+    analyzeClip,
+    prepare() {
+      loadDetector().catch(() => {
+        // The first clip tries again and reports it.
+      });
+    },
+  };
 }

@@ -24,6 +24,9 @@ import { loadRenderQueue } from "../queue/queue_persistence";
 import { renderQueueActions, type RenderQueueActions } from "../queue/queue_render";
 import { renderRunnerActions, type RenderRunnerActions, type RenderRunnerState } from "../queue/render_runner";
 import type { RenderQueueItem } from "../queue/render_queue_item";
+import { deliveryActions, initialDelivery, type DeliveryActions, type DeliveryState } from "../delivery/send_render";
+import { queueEditingActions, type QueueEditingActions } from "../queue/queue_editing";
+import { batchActions, type BatchActions, type BatchState } from "../queue/batch_actions";
 
 export type View = "import" | "edit" | "queue";
 
@@ -40,7 +43,8 @@ export interface CustomerSummary {
 export interface AppState
   extends MarkersActions, MusicLibraryActions, ImportBatchActions, ClipActions, LaterWorkflowActions,
     CustomerSelectionState, CustomerSelectionActions, EditorClipActions, AutoEditActions, RenderQueueActions,
-    RenderRunnerState, RenderRunnerActions {
+    RenderRunnerState, RenderRunnerActions, DeliveryState, DeliveryActions, QueueEditingActions, BatchState,
+    BatchActions {
   // view and import shell
   view: View;
   importedVideos: ImportedClip[];
@@ -89,10 +93,6 @@ export interface AppState
   toggleClipIncluded(path: string): void;
   addNotification(toast: Omit<Toast, "id">): string;
   removeNotification(id: string): void;
-
-  // actions of the concerns that build on the shell, in their simplest form
-  // until those concerns are in place
-  maybeAutoSendNext(): void;
 }
 
 export const DEFAULT_RENDER_EXTRAS: RenderExtras = { vertical: true, stills: true };
@@ -132,6 +132,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
   isQueueingRender: false,
   isBatchProcessing: false,
   activeRender: null,
+  ...initialDelivery(),
+  batchProgress: null,
 
   ...importBatchActions(set, get),
   ...clipActions(set, get),
@@ -141,6 +143,9 @@ export const useAppStore = create<AppState>()((set, get) => ({
   ...autoEditActions(set, get),
   ...renderQueueActions(set, get),
   ...renderRunnerActions(set, get),
+  ...deliveryActions(set, get),
+  ...queueEditingActions(set, get),
+  ...batchActions(set, get),
 
   setView: (view) => set({ view }),
   registerImportActions: (importActions) => set({ importActions }),
@@ -213,7 +218,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
 
   ...markersActions(set, get),
   ...musicLibraryActions(set, get),
-  maybeAutoSendNext: () => {},
 }));
 
 /**

@@ -24,6 +24,19 @@ class Invoker {
     return result.exit_code == 0 ? Json::parse(result.out) : Json();
   }
 
+  // The rejection text; fails the test on an answer.
+  std::string refusal(const std::string& command, const Json& arguments) {
+    const auto result = sorvane::testing::run_child(
+        {std::string(SORVANE_BIN_DIR) + "/sorvane", "invoke", command, arguments.dump()},
+        {"HOME=" + home_.string(), "XDG_DATA_HOME=" + (home_ / "data").string(), "SORVANE_API_URL=" + api_url_,
+         "PATH=/usr/bin:/bin"});
+    EXPECT_EQ(result.exit_code, 1) << command << ": " << result.out;
+    std::string text = result.err;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto last_line = text.rfind('\n');
+    return last_line == std::string::npos ? text : text.substr(last_line + 1);
+  }
+
  private:
   fs::path home_;
   std::string api_url_;
@@ -83,6 +96,22 @@ TEST_F(FullSendTest, VideoReelPhotosPostersAndDeliveryThroughTheCommands) {
   EXPECT_EQ(sorvane.invoke("get_upload_progress", {{"progressId", "render:1:kx"}}),
             (Json{{"bytes_uploaded", 0}, {"bytes_total", 0}, {"percent", 0.0}, {"parts_completed", nullptr},
                   {"parts_total", nullptr}}));
+}
+
+TEST_F(FullSendTest, RejectionsOfTheSendCarryTheirKind) {
+  const std::string customer = customer_named("Emma Lindqvist");
+  Invoker sorvane(folder.path(), service.base_url());
+  const Json delivery = {{"customerId", customer}, {"videoUrl", "https://media.test/v.mp4"}, {"authToken", token}};
+  script("PATCH", "/api/customers/" + customer + "/complete", {{{"status", 401}, {"json", {{"success", false}}}}});
+  EXPECT_EQ(sorvane.refusal("mark_video_complete", delivery),
+            "[sign-in] Session expired while trying to mark video complete. Sign in again, then retry.");
+  script("PATCH", "/api/customers/" + customer + "/complete",
+         {{{"status", 422}, {"json", {{"success", false}, {"error", "Video 401 of /network/ refused"}}}}});
+  EXPECT_EQ(sorvane.refusal("mark_video_complete", delivery),
+            "Failed to mark video complete (422 Unprocessable Entity): Video 401 of /network/ refused");
+
+  Invoker unreachable(folder.path(), "http://127.0.0.1:9");
+  EXPECT_THAT(unreachable.refusal("mark_video_complete", delivery), ::testing::StartsWith("[network] Network error: "));
 }
 
 TEST_F(FullSendTest, CorpusCommandsAnswerThroughInvoke) {

@@ -1,0 +1,197 @@
+// The batch actions: auto-edit and queue the current import in one go, walk
+// every customer of a day's card and queue each, and send every ready item.
+// Each keeps the batch progress the views show and always clears it.
+import { snapshotCustomerSummary, type AppState } from "../core/app_store";
+import { isValidEmail } from "../core/clip_helpers";
+import { errorText } from "../core/error_text";
+import type { StoreApi } from "../core/store_kit";
+import { isSendPending } from "../delivery/send_render";
+
+export interface BatchProgress {
+  current: number;
+  total: number;
+  currentName: string;
+}
+
+export interface BatchSkip {
+  name: string;
+  reason: string;
+}
+
+export interface BatchResult {
+  queued: number;
+  skipped: BatchSkip[];
+}
+
+export interface BatchState {
+  batchProgress: BatchProgress | null;
+}
+
+export interface BatchActions {
+  autoEditAndQueueAll(): Promise<void>;
+  autoEditAndQueueAllCustomers(options?: { autoSend?: boolean }): Promise<BatchResult>;
+  sendAllReady(): Promise<void>;
+}
+
+type StoreSet = StoreApi<AppState>["setState"];
+type StoreGet = () => AppState;
+
+export const NEEDS_JUMP_CLIP = "needs a jump clip tagged";
+export const STILL_COPYING = "still copying into Sorvane";
+export const UNASSIGNED = "unassigned";
+
+/** "2 queued, 1 unassigned, 1 needs a jump clip tagged" and the toast type that goes with it. */
+export function batchSummary(result: BatchResult): { type: "success" | "info" | "error"; message: string } {
+  const counts = new Map<string, number>();
+  for (const skip of result.skipped) counts.set(skip.reason, (counts.get(skip.reason) ?? 0) + 1);
+  let message = `${result.queued} queued`;
+  for (const [reason, count] of counts) message += `, ${count} ${reason}`;
+  const type = result.queued === 0 ? "error" : result.skipped.length === 0 ? "success" : "info";
+  return { type, message };
+}
+
+/** The closing line of "Send All"; none when everything went out. */
+export function sendAllSummary(sent: number, failed: number, waiting: number): string | null {
+  if (failed > 0 && waiting > 0) {
+    return `Sent ${sent}, failed ${failed}, ${waiting} waiting for a free upload slot. Check queue for details.`;
+  }
+  if (failed > 0) return `Sent ${sent}, failed ${failed}. Check queue for details.`;
+  if (waiting > 0) return `Sent ${sent}, ${waiting} waiting for a free upload slot — they will start automatically.`;
+  return null;
+}
+
+export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
+  const toast = (type: "error" | "success" | "info", message: string) => get().addNotification({ type, message });
+
+  return {
+    async autoEditAndQueueAll() {
+      const state = get();
+      if (!state.selectedTrack) {
+        toast("error", "Select a music track before batch processing");
+        return;
+      }
+      if (!state.importedVideos.some((clip) => clip.video_type === "skydive")) {
+        toast("error", "No skydive clips to process");
+        return;
+      }
+      set({ isBatchProcessing: true, batchProgress: { current: 0, total: 1, currentName: state.customer?.name || "Current edit" } });
+      try {
+        get().autoEdit({ reason: "batchProcess" });
+        await get().queueRender();
+        set({ batchProgress: { current: 1, total: 1, currentName: "Done" } });
+      } catch (failure) {
+        toast("error", `Batch processing failed: ${errorText(failure)}`);
+      } finally {
+        set({ isBatchProcessing: false, batchProgress: null });
+      }
+    },
+
+    async autoEditAndQueueAllCustomers(options = {}) {
+      const start = get();
+      if (start.isBatchProcessing || start.isProcessing || start.isQueueingRender) {
+        toast("error", "Wait for the current processing to finish");
+        return { queued: 0, skipped: [] };
+      }
+      const groups = start.getVideoGroups();
+      if (groups.length === 0) {
+        toast("error", "No imported videos to process");
+        return { queued: 0, skipped: [] };
+      }
+      if (!start.selectedTrack && start.musicTracks.length === 0) {
+        toast("error", "No music tracks available — add one before batch processing");
+        return { queued: 0, skipped: [] };
+      }
+
+      const result: BatchResult = { queued: 0, skipped: [] };
+      const unassigned = groups.find((group) => !group.customer);
+      if (unassigned) {
+        const count = unassigned.videos.length;
+        result.skipped.push({ name: `${count} ${count === 1 ? "clip" : "clips"}`, reason: UNASSIGNED });
+      }
+      const work = groups.filter((group) => group.customer).map((group) => group.customer!);
+      const selectedAtStart = start.selectedCustomerId;
+      set({ ...snapshotCustomerSummary(start), isBatchProcessing: true, batchProgress: { current: 0, total: work.length, currentName: "" } });
+
+      try {
+        for (const [index, customer] of work.entries()) {
+          set({ batchProgress: { current: index, total: work.length, currentName: customer.name } });
+          const skip = (reason: string) => result.skipped.push({ name: customer.name, reason });
+          try {
+            const clips = get().importedVideos.filter((clip) => clip.customer?.id === customer.id && clip.included !== false);
+            if (!clips.some((clip) => clip.video_type === "skydive")) {
+              skip(NEEDS_JUMP_CLIP);
+              continue;
+            }
+            if (clips.some((clip) => clip.original_path && clip.safe_copy_verified !== true)) {
+              skip(STILL_COPYING);
+              continue;
+            }
+            if (get().randomMusicMode) set({ selectedTrack: null });
+            set({ autoEditSummary: null, musicSync: null });
+            get().autoEdit({ customerId: customer.id, reason: "dayBatchWalk" });
+            if (get().autoEditSummary == null) {
+              skip(NEEDS_JUMP_CLIP);
+              continue;
+            }
+            set({ error: null });
+            const before = get().renderQueue.length;
+            await get().queueRender({ customerId: customer.id, keepImportState: true, autoSend: options.autoSend });
+            if (get().renderQueue.length > before) result.queued += 1;
+            else skip(get().error || "could not be queued");
+          } catch (failure) {
+            console.error(`[QueueAllCustomers] ${customer.name} failed:`, failure);
+            skip(`failed: ${errorText(failure)}`);
+          }
+        }
+        set({ batchProgress: { current: work.length, total: work.length, currentName: "Done" } });
+      } finally {
+        set({ isBatchProcessing: false, batchProgress: null });
+        const state = get();
+        const kept = selectedAtStart ? state.autoEditSummaryByCustomer[selectedAtStart] : undefined;
+        if (selectedAtStart && state.selectedCustomerId === selectedAtStart && kept &&
+            state.importedVideos.some((clip) => clip.customer?.id === selectedAtStart)) {
+          set({ autoEditSummary: kept.summary, musicSync: kept.musicSync });
+        }
+      }
+      const summary = batchSummary(result);
+      toast(summary.type, summary.message);
+      return result;
+    },
+
+    async sendAllReady() {
+      const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at && (item.customer?.email ?? "") !== "");
+      const valid = ready.filter((item) => isValidEmail(item.customer?.email));
+      const invalid = ready.length - valid.length;
+      if (invalid > 0) {
+        toast("error", `${invalid} render${invalid === 1 ? "" : "s"} skipped — invalid email address. Fix the address on the row and send individually.`);
+      }
+      if (valid.length === 0) {
+        console.log("[RenderQueue] No completed renders with valid customer emails are ready to send");
+        return;
+      }
+      let sent = 0;
+      let failed = 0;
+      let waiting = 0;
+      set({ isBatchProcessing: true, batchProgress: { current: 0, total: valid.length, currentName: "" } });
+      try {
+        for (const item of valid) {
+          set({ batchProgress: { current: sent + failed + waiting, total: valid.length, currentName: item.customer?.name || "Unknown" } });
+          let ok = false;
+          try {
+            ok = await get().sendRender(item.id);
+          } catch {
+            ok = false;
+          }
+          // A send deferred for a free slot goes out by itself later: it has not failed.
+          if (ok) sent += 1;
+          else if (isSendPending(item.id)) waiting += 1;
+          else failed += 1;
+        }
+      } finally {
+        set({ isBatchProcessing: false, batchProgress: null });
+      }
+      const summary = sendAllSummary(sent, failed, waiting);
+      if (summary) toast(failed > 0 ? "error" : "info", summary);
+    },
+  };
+}

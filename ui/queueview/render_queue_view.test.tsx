@@ -1,0 +1,290 @@
+// The render queue screen on a seeded store and a fixed clock, used as the
+// operator uses it.
+import { act } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { RenderQueueItem } from "../queue/render_queue_item";
+import { useAppStore } from "../core/app_store";
+import { deliveryStateLabel } from "../delivery/delivery_failure";
+import { groupHistoryByDay, historyDayLabel, queueSections } from "./queue_sections";
+import { RenderQueueView } from "./render_queue_view";
+import { at, customer, mount, queueItem } from "./testing/queue_items";
+
+const deliveryStates = new Map<string, string>();
+vi.mock("../delivery/send_render", async (original) => ({
+  ...(await original<typeof import("../delivery/send_render")>()),
+  lastDeliveryState: (id: string) => deliveryStates.get(id),
+}));
+
+let ui: Awaited<ReturnType<typeof mount>>;
+const actions = () => useAppStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
+
+async function seed(renderQueue: RenderQueueItem[], more: Record<string, unknown> = {}) {
+  await act(async () => useAppStore.setState({ renderQueue, ...more }));
+}
+const headings = () => [...ui.host.querySelectorAll(".queue-section-header h3")].map((h) => h.textContent);
+const row = (item: RenderQueueItem) => ui.host.querySelector(`[data-render="${item.id}"]`)!;
+const rowButtons = (item: RenderQueueItem) => ui.buttonNames(row(item).querySelector(".queue-row-buttons")!);
+const emailInput = () => ui.host.querySelector<HTMLInputElement>('input[type="email"]');
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(new Date(2026, 11, 17, 23, 59));
+  deliveryStates.clear();
+  useAppStore.setState({
+    renderQueue: [], activeRender: null, importedVideos: [], video: null, isBatchProcessing: false, batchProgress: null,
+    setView: vi.fn(), sendAllReady: vi.fn(async () => {}), requestSendRender: vi.fn(), cancelRender: vi.fn(),
+    retryRender: vi.fn(), archiveRender: vi.fn(), removeFromQueue: vi.fn(), editRender: vi.fn(),
+  });
+  ui = await mount(<RenderQueueView />);
+});
+
+afterEach(() => {
+  ui.unmount();
+  vi.useRealTimers();
+});
+
+describe("render queue: header and sections", () => {
+  it("an empty queue shows zero counts, the empty panel and no section", async () => {
+    expect(ui.text()).toContain("0 pending • 0 ready to send");
+    expect(ui.text()).not.toContain("uploading");
+    expect(ui.text()).toContain("Nothing in the queue yet");
+    expect(ui.text()).toContain("Add an edit to the queue — it renders here, then you choose when to send.");
+    expect(headings()).toEqual([]);
+    await ui.click("Back to workspace", ui.host.querySelector(".queue-empty")!);
+    expect(actions().setView).toHaveBeenLastCalledWith("import");
+    await act(async () => useAppStore.setState({ video: { path: "/a.mp4" } as never }));
+    await ui.click("Back to workspace", ui.host.querySelector(".queue-header")!);
+    expect(actions().setView).toHaveBeenLastCalledWith("edit");
+  });
+
+  it("sorts items into sections, and midnight moves yesterday's deliveries and unsent work", async () => {
+    const sentToday = queueItem({ status: "Complete", sent_at: at(22), created_at: at(20), customer: customer("Ann") });
+    const ready = queueItem({ status: "Complete", created_at: at(21) });
+    const queued = queueItem({ status: "Queued", created_at: at(23) });
+    const uploading = queueItem({ status: "Uploading", created_at: at(21), progress: 30 });
+    const sentEarlier = queueItem({ status: "Complete", sent_at: at(10, 0, -1), created_at: at(9, 0, -1) });
+    const archivedToday = queueItem({ status: "Complete", sent_at: at(11), archived_at: at(12), created_at: at(9) });
+    const cancelled = queueItem({ status: "Cancelled", created_at: at(8) });
+    const failed = queueItem({ status: "Failed", created_at: at(8), error: "Render failed: disk full" });
+    await seed([sentToday, ready, queued, uploading, sentEarlier, archivedToday, cancelled, failed]);
+
+    expect(ui.text()).toContain("1 pending • 1 ready to send • 1 uploading");
+    expect(headings()).toEqual(["Ready to Send (2)", "Queued (1)", "Delivered Today (1)", "Failed (2)", "History (2)"]);
+    expect(ui.text()).not.toContain("unsent from previous days");
+    expect(ui.buttonNames().filter((name) => name.includes("delivered"))).toEqual(["Today — 1 delivered", "Yesterday — 1 delivered"]);
+    expect(row(failed).textContent).toContain("Render failed: disk full");
+
+    // An archived item of today is under History "Today" and cannot be archived again.
+    await ui.click("Today — 1 delivered");
+    expect(rowButtons(archivedToday)).not.toContain("Archive");
+    expect(row(sentEarlier)).toBeNull();
+    await ui.click("Yesterday — 1 delivered");
+    expect(rowButtons(sentEarlier)).toContain("Archive");
+    await ui.click("Archive", row(sentEarlier));
+    expect(actions().archiveRender).toHaveBeenCalledWith(sentEarlier.id);
+
+    vi.setSystemTime(new Date(2026, 11, 18, 0, 1));
+    await seed([...useAppStore.getState().renderQueue]);
+    expect(headings()).toEqual(["Ready to Send (2)", "Queued (1)", "Failed (2)", "History (3)"]);
+    // Every item not delivered and queued before today counts, whatever its status.
+    expect(ui.text()).toContain("5 unsent from previous days");
+  });
+
+  it("the row of the item being rendered shows progress, then its completion stage", async () => {
+    const item = queueItem({ status: "Processing", progress: 40, customer: customer("Bo") });
+    await seed([item], { activeRender: { ...item } });
+    expect(headings()[0]).toBe("Currently Rendering");
+    const active = ui.host.querySelector(".queue-row-active")!;
+    expect(active.textContent).toContain("40% complete");
+    await seed([{ ...item, completion_stage: "Extracting stills…" }]);
+    expect(ui.host.querySelector(".queue-row-active")!.textContent).toContain("Extracting stills…");
+    await ui.click("Cancel", ui.host.querySelector(".queue-row-active")!);
+    expect(actions().cancelRender).toHaveBeenCalledWith(item.id);
+  });
+});
+
+describe("render queue: sending", () => {
+  const ready = (name: string, email: string, fields: Partial<RenderQueueItem> = {}) =>
+    queueItem({ status: "Complete", customer: customer(name, email), completed_at: at(10, 5), ...fields });
+
+  it("offers Send All from two sendable items, and shows a running batch's progress", async () => {
+    const first = ready("Ann", "ann@dz.test");
+    const noAddress = ready("Bo", "");
+    await seed([first, noAddress]);
+    expect(ui.button("Send All")).toBeUndefined();
+    const second = ready("Cy", "cy@dz.test");
+    await seed([first, noAddress, second]);
+    await ui.click("Send All");
+    expect(actions().sendAllReady).toHaveBeenCalledTimes(1);
+    await seed([first, noAddress, second], { isBatchProcessing: true, batchProgress: { current: 1, total: 2, currentName: "Cy" } });
+    expect(ui.button("Sending 1/2")?.disabled).toBe(true);
+    await seed([first, noAddress, second], { batchProgress: null });
+    expect(ui.button("Sending ...")?.disabled).toBe(true);
+  });
+
+  it("without an address: Upload and + Email, then Uploaded once the video is up", async () => {
+    const item = ready("Bo", "");
+    await seed([item]);
+    expect(row(item).textContent).toContain("0 clips • No email");
+    expect(rowButtons(item)).toEqual(["Preview", "Edit", "Upload", "+ Email"]);
+    await ui.click("Upload", row(item));
+    expect(actions().requestSendRender).toHaveBeenCalledWith(item.id, undefined);
+
+    await seed([{ ...item, uploaded_video_url: "https://cdn.test/v.mp4" }]);
+    expect(rowButtons(item)).toEqual(["Preview", "Edit", "Uploaded", "+ Email"]);
+    expect(ui.button("Uploaded", row(item))?.disabled).toBe(true);
+  });
+
+  it("the e-mail editor hides the send buttons, sends the typed address, and Cancel forgets it", async () => {
+    const item = ready("Bo", "", { clips: [{ path: "/a.mp4", trim_in: 0, trim_out: 5, duration: 5, order: 0 }] });
+    await seed([item]);
+    expect(row(item).textContent).toContain("1 clip • No email");
+    await ui.click("+ Email", row(item));
+    expect(rowButtons(item)).toEqual(["Preview", "Edit"]);
+    const editor = ui.host.querySelector(".queue-email-editor")!;
+    await ui.type(emailInput()!, "bo@dz");
+    expect(ui.button("Send", editor)?.disabled).toBe(true);
+    await ui.type(emailInput()!, "bo@dz.test");
+    await ui.click("Send", editor);
+    expect(actions().requestSendRender).toHaveBeenLastCalledWith(item.id, "bo@dz.test");
+
+    await ui.click("Cancel", editor);
+    expect(emailInput()).toBeNull();
+    expect(rowButtons(item)).toEqual(["Preview", "Edit", "Upload", "+ Email"]);
+    await ui.click("+ Email", row(item));
+    expect(emailInput()!.value).toBe("");
+  });
+
+  it("the pencil edits the address on file and the edited address is what is sent", async () => {
+    const item = ready("Ann", "ann@dz.test");
+    await seed([item]);
+    expect(ui.button("Send", row(item))?.title).toBe("Send to ann@dz.test");
+    await ui.click("Send", row(item));
+    expect(actions().requestSendRender).toHaveBeenLastCalledWith(item.id, undefined);
+
+    await ui.click("Edit email before sending", row(item));
+    expect(emailInput()!.value).toBe("ann@dz.test");
+    await ui.type(emailInput()!, "ann.lee@dz.test");
+    await ui.click("Send", ui.host.querySelector(".queue-email-editor")!);
+    expect(actions().requestSendRender).toHaveBeenLastCalledWith(item.id, "ann.lee@dz.test");
+    await ui.click("Cancel", ui.host.querySelector(".queue-email-editor")!);
+    expect(rowButtons(item)).toContain("Send");
+  });
+
+  it("an invalid address on file keeps Send disabled with its reason", async () => {
+    const item = ready("Ann", "ann@dz");
+    await seed([item]);
+    const send = ui.button("Send", row(item))!;
+    expect([send.disabled, send.title]).toEqual([true, "Invalid email address"]);
+  });
+
+  it("shows the delivery label of the item's last send in this run only", async () => {
+    const items = ["notification_queued", "notification_queued_force", "already_delivered", "uploaded_no_contact", "other"]
+      .map((state, index) => {
+        const item = ready(`N${index}`, "", { sent_at: at(9), uploaded_video_url: "u" });
+        deliveryStates.set(item.id, state);
+        return item;
+      });
+    const notSentThisRun = ready("Zed", "", { sent_at: at(9) });
+    await seed([...items, notSentThisRun]);
+    const labels = [...items, notSentThisRun].map((item) => row(item).querySelector(".queue-row-label")?.textContent ?? null);
+    expect(labels).toEqual([
+      "Email queued for delivery", "Email queued for delivery", "Customer already received this video",
+      "Uploaded — no email on file yet", null, null,
+    ]);
+  });
+});
+
+describe("render queue: failed items, editing again and preview", () => {
+  it("a Cancelled item offers Dismiss only, behind a confirmation", async () => {
+    const item = queueItem({ status: "Cancelled" });
+    await seed([item]);
+    expect(headings()).toEqual(["Failed (1)"]);
+    expect(rowButtons(item)).toEqual(["Dismiss"]);
+    await ui.click("Dismiss", row(item));
+    expect(ui.text()).toContain("Dismiss this render?");
+    await ui.clickOn(ui.host.querySelector(".overlay")!);
+    expect(ui.text()).not.toContain("Dismiss this render?");
+    await ui.click("Dismiss", row(item));
+    await ui.click("Dismiss", ui.host.querySelector('[role="dialog"]')!);
+    expect(actions().removeFromQueue).toHaveBeenCalledWith(item.id);
+    expect(ui.host.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it("a Failed item can be retried", async () => {
+    const item = queueItem({ status: "Failed" });
+    await seed([item]);
+    expect(rowButtons(item)).toEqual(["Retry", "Dismiss"]);
+    await ui.click("Retry", row(item));
+    expect(actions().retryRender).toHaveBeenCalledWith(item.id);
+  });
+
+  it("editing asks before replacing an import and goes straight to the editor without one", async () => {
+    const item = queueItem({ status: "Complete", sent_at: at(9) });
+    await seed([item]);
+    await ui.click("Edit", row(item));
+    expect(actions().editRender).toHaveBeenCalledWith(item.id);
+
+    actions().editRender.mockClear();
+    await seed([item], { importedVideos: [{ path: "/x.mp4" }] });
+    await ui.click("Edit", row(item));
+    expect(ui.text()).toContain("You currently have 1 video imported.");
+    await ui.click("Cancel", ui.host.querySelector('[role="dialog"]')!);
+    expect(actions().editRender).not.toHaveBeenCalled();
+    await seed([item], { importedVideos: [{ path: "/x.mp4" }, { path: "/y.mp4" }] });
+    await ui.click("Edit", row(item));
+    expect(ui.text()).toContain("You currently have 2 videos imported.");
+    await ui.click("Replace & Edit");
+    expect(actions().editRender).toHaveBeenCalledWith(item.id);
+  });
+
+  it("previews the rendered file under the customer's name", async () => {
+    const item = queueItem({ status: "Complete", output_path: "/renders/Ann Lee.mp4", customer: customer("Ann Lee") });
+    await seed([item]);
+    await ui.click("Preview", row(item));
+    expect(ui.text()).toContain("Preview: Ann Lee");
+    expect(ui.host.querySelector("video")!.getAttribute("src")).toBe("/asset/%2Frenders%2FAnn%20Lee.mp4");
+    await ui.click("Close");
+    expect(ui.host.querySelector("video")).toBeNull();
+  });
+
+  it("the stills strip stores the row's selection and forgets photos uploaded for an older one", async () => {
+    const item = queueItem({
+      status: "Complete", imported_photos: ["/p/1.jpg", "/p/2.jpg"], selected_photos: ["/p/1.jpg", "/p/2.jpg"],
+      uploaded_photos_at: at(9),
+    });
+    await seed([item]);
+    await ui.click("Open stills");
+    await ui.click("1.jpg");
+    const stored = useAppStore.getState().renderQueue[0];
+    expect(stored.selected_photos).toEqual(["/p/2.jpg"]);
+    expect(stored.uploaded_photos_at).toBeUndefined();
+  });
+});
+
+describe("render queue: pure rules", () => {
+  it("labels history days and orders them newest first", () => {
+    const now = new Date(2026, 11, 17, 0, 30);
+    expect(historyDayLabel("2026-12-17", now)).toBe("Today");
+    expect(historyDayLabel("2026-12-16", now)).toBe("Yesterday");
+    expect(historyDayLabel("2026-12-14", now)).toBe(
+      new Date(2026, 11, 14, 12).toLocaleDateString(undefined, { weekday: "short", day: "numeric", month: "short" }));
+    const a = queueItem({ status: "Complete", sent_at: at(9, 0, -3) });
+    const b = queueItem({ status: "Complete", sent_at: at(9) });
+    const c = queueItem({ status: "Complete", sent_at: at(8, 0, -3) });
+    const d = queueItem({ status: "Complete", created_at: at(7, 0, -1) });
+    expect(groupHistoryByDay([a, b, c, d]).map(({ day, items }) => [day, items.map((item) => item.id)]))
+      .toEqual([["2026-12-17", [b.id]], ["2026-12-16", [d.id]], ["2026-12-14", [a.id, c.id]]]);
+  });
+
+  it("knows only the four delivery states", () => {
+    expect(deliveryStateLabel("toString")).toBeUndefined();
+    expect(deliveryStateLabel(undefined)).toBeUndefined();
+  });
+
+  it("counts sendable items by a valid customer address", () => {
+    const item = (email: string) => queueItem({ status: "Complete", customer: customer("X", email) });
+    const sections = queueSections([item("a@b.co"), item("a@b"), item("a b@c.de"), item("")]);
+    expect([sections.ready.length, sections.sendable.length]).toEqual([4, 1]);
+  });
+});
