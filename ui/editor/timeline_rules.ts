@@ -2,6 +2,7 @@
 // frame count and folder, the ruler, the placeholder bars and the time
 // under the mouse.
 import type { Markers } from "../core/clip_helpers";
+import { pathHash } from "../workflow/thumbnail_path";
 
 export type MarkerKey = "trim_in" | "exit_time" | "deploy_time" | "trim_out";
 
@@ -24,16 +25,6 @@ export const markerTime = (markers: Markers, key: MarkerKey): number => markers[
 
 export const filmstripFrameCount = (duration: number): number => Math.min(15, Math.max(8, Math.floor(duration)));
 
-// FNV-1a over the UTF-16 units: short, stable across runs, no library.
-function shortHash(text: string): string {
-  let hash = 0x811c9dc5;
-  for (let i = 0; i < text.length; i += 1) {
-    hash ^= text.charCodeAt(i);
-    hash = Math.imul(hash, 0x01000193) >>> 0;
-  }
-  return hash.toString(16).padStart(8, "0");
-}
-
 /**
  * The clip's own filmstrip folder name: its file name made safe, then a
  * short hash of the full path, since cameras repeat file names and the
@@ -41,7 +32,7 @@ function shortHash(text: string): string {
  */
 export function filmstripFolderName(clipPath: string): string {
   const name = clipPath.slice(clipPath.lastIndexOf("/") + 1).replace(/[^A-Za-z0-9]/g, "_") || "video";
-  return `${name}_${shortHash(clipPath)}`;
+  return `${name}_${pathHash(clipPath)}`;
 }
 
 export interface RulerTick {
