@@ -1,6 +1,6 @@
 // The editor as the operator uses it, on a seeded store with a stubbed
 // media element and display frames stepped by hand.
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../core/app_store";
 import type { Customer, MusicTrack, VideoInfo } from "../core/backend_records";
@@ -248,6 +248,24 @@ describe("settings column", () => {
     await act(async () => screen.getByRole("switch", { name: "9:16 vertical export" }).click());
     expect(useAppStore.getState().renderExtrasByCustomer.c1).toEqual({ vertical: false, stills: true });
     expect(screen.getByRole("switch", { name: "9:16 vertical export" }).getAttribute("aria-checked")).toBe("false");
+  });
+
+  it("offers the card's own photos, and stores the stills chosen in the grid", async () => {
+    seed({ importedPhotos: ["/imports/a.jpg", "/imports/b.jpg"], importHadMultiCustomers: false });
+    render(<EditorView />);
+    expect(screen.getByText("Card has real photos — they ship instead")).toBeTruthy();
+    await act(async () => screen.getByRole("button", { name: "Open stills" }).click());
+    const grid = screen.getByRole("dialog", { name: "Review stills" });
+    await act(async () => within(grid).getByRole("button", { name: "a.jpg" }).click());
+    expect(useAppStore.getState().importedPhotoSelection).toEqual(["/imports/b.jpg"]);
+    // The grid is a dialog: the editor's keys rest while it is open.
+    key({ key: "ArrowRight" });
+    expect(now()).toBe(10);
+    cleanup();
+    seed({ importedPhotos: ["/imports/a.jpg"], importHadMultiCustomers: true });
+    render(<EditorView />);
+    expect(screen.getByText("Pulled from the footage on export")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Open stills" })).toBeNull();
   });
 
   it("keeps Add to Queue disabled until the card copy is verified, then writes the trim and queues", async () => {
