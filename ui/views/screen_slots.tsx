@@ -2,6 +2,7 @@
 // interface; until then they hold only their place.
 import type { ReactNode } from "react";
 import { useAppStore } from "../core/app_store";
+import { EditorView } from "../editor/editor_view";
 import { ImportPanel as ImportScreen } from "../import/import_panel";
 import { RenderQueueView } from "../queueview/render_queue_view";
 import { SelectedBookingCard } from "../sidebar/booking_qr_card";
@@ -16,7 +17,7 @@ export const DaySidebar = () => (
   <Slot name="sidebar"><CustomerDaySidebar onImportMore={() => useAppStore.getState().setView("import")} /></Slot>
 );
 export const ImportPanel = () => <Slot name="import"><ImportScreen /></Slot>;
-export const EditorScreen = () => <Slot name="editor" />;
+export const EditorScreen = () => <Slot name="editor"><EditorView /></Slot>;
 export const RenderQueueScreen = () => <Slot name="queue"><RenderQueueView /></Slot>;
 export const BookingQrCard = () => <Slot name="booking"><SelectedBookingCard /></Slot>;
 export { UpdateBanner as InstallBanner } from "../shell/update_banner";
