@@ -89,7 +89,7 @@ function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardR
   let press: (() => void) | null;
   if (openable) {
     label = large ? `Open ${name} safe copy` : `Open ${name}`;
-    press = () => void openCard(row!);
+    press = () => void openCard(row!).catch((error) => console.error("Opening the card failed:", error));
   } else if (drive) {
     label = `Import from ${name} (${cardMediaSummary(drive)})`;
     press = () => startImport(drive);
