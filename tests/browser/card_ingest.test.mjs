@@ -9,11 +9,11 @@
 //   node card_ingest.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
 // Exits 77 (skipped) only when chromium or playwright-core is not installed.
-import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
+import { stagedCard } from "./generated_media.mjs";
 import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -44,16 +44,7 @@ function listFiles(folder) {
 // mount appears: no poll sees half a card. Its first clip is the customer's
 // QR shot, the second a jump with telemetry.
 function makeCard() {
-  const staging = path.join(home.home, "staging", CARD_NAME);
-  const clips = path.join(staging, "DCIM", "100GOPRO");
-  mkdirSync(clips, { recursive: true });
-  const code = path.join(home.home, "staging", "code.png");
-  execFileSync("qrencode", ["-l", "M", "-s", "6", "-m", "4", "-o", code, QR_CODE]);
-  execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=3",
-    "-i", code, "-filter_complex", "[1]scale=240:240[q];[0][q]overlay=200:120", "-c:v", "libx264", "-preset", "ultrafast",
-    "-pix_fmt", "yuv420p", path.join(clips, "GX010001.MP4")]);
-  execFileSync(fixtureProgram, [path.join(clips, "GX010002.MP4"), "--size", "160x90", "--fps", "10",
-    "--plane", "1", "--freefall", "2", "--canopy", "1", "--no-audio"], { stdio: "ignore" });
+  const { staging, clips } = stagedCard(path.join(home.home, "staging"), CARD_NAME, fixtureProgram, QR_CODE);
   const hashes = new Map(listFiles(clips).map((file) => [path.basename(file), sha256(file)]));
   return { staging, hashes };
 }

@@ -125,3 +125,46 @@ export async function eventually(what, check, ms = 15000) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
+
+/**
+ * Calls a platform operation of `sorvane serve --test-controls` from the page
+ * (for example "test.preset_dialog_answer"): taken with 202 and answered on
+ * an event stream of its own page id. Resolves with the value; rejects with
+ * the refusal.
+ */
+export function platformCall(page, name, args = {}) {
+  return page.evaluate(async ({ name, args }) => {
+    const id = `test${Date.now()}${Math.floor(Math.random() * 1e9)}`;
+    const stream = new EventSource(`/events?page=${id}`);
+    try {
+      await new Promise((resolve) => stream.addEventListener("open", resolve, { once: true }));
+      const answered = new Promise((resolve) => stream.addEventListener("message", (message) => {
+        const { event, payload } = JSON.parse(message.data);
+        if (event === "ipc-answer" && payload.call === "1") resolve(payload);
+      }));
+      const response = await fetch(`/platform/${name}`, {
+        method: "POST", body: JSON.stringify(args), headers: { "X-Sorvane-Page": id, "X-Sorvane-Call": "1" },
+      });
+      if (response.status !== 202) throw new Error(JSON.stringify(await response.json()));
+      const { resolved, value } = await answered;
+      if (!resolved) throw new Error(JSON.stringify(value));
+      return value;
+    } finally {
+      stream.close();
+    }
+  }, { name, args });
+}
+
+/** The next open dialog of the page answers `answer` (a path, a list of paths, or null). */
+export const presetDialogAnswer = (page, answer) => platformCall(page, "test.preset_dialog_answer", { answer });
+
+/** Signs the development service's demo operator in; resolves with the sign-in token. */
+export async function demoSignInToken(service, email = "operator@demo.sorvane.test", password = "sorvane-demo") {
+  const login = await fetch(`${service.url}/api/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ email, password }),
+  }).then((reply) => reply.json());
+  assert.ok(login.auth_token, "the service signs the demo operator in");
+  return login.auth_token;
+}

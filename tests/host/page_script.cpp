@@ -2,6 +2,19 @@
 
 namespace sorvane::host::testing {
 
+bool navigate(WebKitWebView* view, const std::function<void()>& start, std::chrono::seconds limit) {
+  bool loaded = false;
+  const gulong handler = g_signal_connect(view, "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                                            if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                                          }),
+                                          &loaded);
+  start();
+  const bool done = spin_until([&] { return loaded; }, limit);
+  g_signal_handler_disconnect(view, handler);
+  return done;
+}
+
 bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {

@@ -18,6 +18,10 @@ struct PageOutcome {
   std::string error;  // what it threw
 };
 
+// Starts a navigation with `start` and runs the main context until the page
+// has loaded; false when it did not within `limit`.
+bool navigate(WebKitWebView* view, const std::function<void()>& start, std::chrono::seconds limit = std::chrono::seconds(60));
+
 // Runs `body` as an async function in the page and waits for it.
 PageOutcome run_page_function(WebKitWebView* view, const std::string& body, std::chrono::seconds limit);
 

@@ -47,20 +47,6 @@ std::string sign_in_with(const std::string& email, const std::string& password) 
   )";
 }
 
-// Starts a navigation with `start` and runs the main context until the page has loaded.
-bool navigate(WebKitWebView* view, const std::function<void()>& start) {
-  bool loaded = false;
-  const gulong handler = g_signal_connect(view, "load-changed",
-                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-                                            if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
-                                          }),
-                                          &loaded);
-  start();
-  const bool done = testing::spin_until([&] { return loaded; }, seconds(60));
-  g_signal_handler_disconnect(view, handler);
-  return done;
-}
-
 class SignInWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,7 +101,7 @@ TEST_F(SignInWindowTest, TheHarnessTokenAndTheDemoOperatorReachTheSignedInLayout
   MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
   WebKitWebView* view = window.web_view();
   window.show();
-  ASSERT_TRUE(navigate(view, [&] { window.load(server.access().entry_url()); }));
+  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
 
   // The automation hook: the service checks the token the core handed over.
   ASSERT_EQ(in_page(view, wait_for("[data-screen=\"header\"]")), "true") << "not signed in from the harness token";
@@ -124,7 +110,7 @@ TEST_F(SignInWindowTest, TheHarnessTokenAndTheDemoOperatorReachTheSignedInLayout
   // The service forgets every session: the reloaded page loses its sign-in.
   ::unsetenv("SORVANE_HARNESS_TOKEN");
   service_.reset();
-  ASSERT_TRUE(navigate(view, [&] { webkit_web_view_reload(view); }));
+  ASSERT_TRUE(testing::navigate(view, [&] { webkit_web_view_reload(view); }));
   ASSERT_EQ(in_page(view, wait_for("input[placeholder=\"Password\"]")), "true") << "the sign-in screen did not return";
 
   const std::string email = service_.options().demo_email;

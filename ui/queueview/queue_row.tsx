@@ -9,7 +9,7 @@ import { isValidEmail } from "../core/clip_helpers";
 import { deliveryStateLabel } from "../delivery/delivery_failure";
 import { lastDeliveryState } from "../delivery/send_render";
 import type { RenderQueueItem } from "../queue/render_queue_item";
-import { StillsPicker } from "./pending_stills_picker";
+import { StillsPicker } from "../editor/stills_picker";
 import { clipCountText, clockTime, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
 
 export interface QueueRowProps {

@@ -255,7 +255,8 @@ describe("render queue: failed items, editing again and preview", () => {
     });
     await seed([item]);
     await ui.click("Open stills");
-    await ui.click("1.jpg");
+    // The grid is a dialog over the whole window, placed on the page's body.
+    await ui.click("1.jpg", document.body);
     const stored = useAppStore.getState().renderQueue[0];
     expect(stored.selected_photos).toEqual(["/p/2.jpg"]);
     expect(stored.uploaded_photos_at).toBeUndefined();

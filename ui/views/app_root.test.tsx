@@ -58,6 +58,7 @@ describe("application root", () => {
     expect(fakeBackend.callsOf("get_harness_auth")).toHaveLength(1);
     expect(requests).toEqual([]); // no token, no request
     expect(host.textContent).toContain("Welcome Back");
+    expect((window as { sorvaneStore?: unknown }).sorvaneStore).toBeUndefined();
 
     fakeBackend.answer("get_harness_auth", "harness-tok");
     await act(async () => authStore.setState({ user: { email: "x@dz.test" }, isAuthenticated: true }));
@@ -66,6 +67,7 @@ describe("application root", () => {
     expect(fakeBackend.callsOf("get_harness_auth")).toHaveLength(2);
     expect(authStore.getState()).toMatchObject({ authToken: "harness-tok", isAuthenticated: true });
     expect(host.querySelector('[data-screen="header"]')).not.toBeNull();
+    expect((window as { sorvaneStore?: unknown }).sorvaneStore).toBe(useAppStore);
     expect(fakeBackend.callsOf("log_frontend").map((args) => args.message))
       .toContain("harness auth: signed in from SORVANE_HARNESS_TOKEN");
   });

@@ -297,6 +297,17 @@ describe("the end of the pass", () => {
     expect(logLines().filter((line) => line.startsWith("pass end"))).toEqual([]);
   });
 
+  it("a step that breaks ends the pass with a toast instead of leaving the import busy", async () => {
+    telemetry({ GX010002: jumpTelemetry() });
+    const { autoEdit } = importCard([clip("card", "GX010002", { duration: 150 })], { musicTracks: [TRACK] });
+    autoEdit.mockImplementation(() => {
+      throw new Error("template missing");
+    });
+    await app().processAllVideos();
+    expect([app().isProcessing, app().processingStatus]).toEqual([false, ""]);
+    expect(toasts()).toContain("Processing failed: template missing");
+  });
+
   it("defers the automatic edit when asked, and says why", async () => {
     telemetry({ GX010002: jumpTelemetry() });
     const { autoEdit } = importCard([clip("card", "GX010002", { duration: 150 })], { musicTracks: [TRACK] });

@@ -8,6 +8,7 @@ import type { AppState } from "../core/app_store";
 import type { Customer } from "../core/backend_records";
 import { decodeQrFromFrame } from "../core/commands";
 import { defaultFilmingMode, filmingModeFor } from "../core/dropzone_settings";
+import { errorText } from "../core/error_text";
 import { redactQr } from "../core/qr_redaction";
 import type { StoreApi } from "../core/store_kit";
 import type { ImportedClip } from "./imported_clip";
@@ -83,6 +84,19 @@ function orderBase(scope: PassScope, state: AppState): number {
 export function processingPassAction(set: Set, get: Get) {
   return async function processAllVideos(options?: ProcessOptions): Promise<void> {
     const scope = new PassScope(set, get, options);
+    try {
+      await runPass(scope, options);
+    } catch (error) {
+      // A pass that breaks must not leave the import busy for good: every
+      // import, queueing and batch action waits for it to end.
+      console.error("[processAllVideos] Processing pass failed:", error);
+      if (scope.isStale()) return;
+      scope.finish();
+      get().addNotification({ type: "error", message: `Processing failed: ${errorText(error)}`, duration: PASS_TOAST_MS });
+    }
+  };
+
+  async function runPass(scope: PassScope, options?: ProcessOptions): Promise<void> {
     const start = get();
     const clips = start.importedVideos.filter((clip) => scope.isPassClip(clip));
     const photos = options ? options.photoPaths ?? [] : start.importedPhotos;
@@ -205,5 +219,5 @@ export function processingPassAction(set: Set, get: Get) {
     if (!(await runPassEndAutoEdit(scope, set, get))) return;
     if (!scope.isStale()) void runCanopySpeechPass(scope, get);
     scope.finish();
-  };
+  }
 }

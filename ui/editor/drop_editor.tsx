@@ -1,0 +1,71 @@
+// The open track's bar under the track grid: play it, scrub it, and set its
+// beat drop at the playhead.
+import { Pause, Play } from "lucide-react";
+import type { MusicTrack } from "../core/backend_records";
+import { fractionAt, previewStart, toTenth, trackBars } from "./music_rules";
+
+export interface DropEditorProps {
+  track: MusicTrack;
+  isLocal: boolean;
+  isPlaying: boolean;
+  playbackTime: number;
+  onPlayFrom(track: MusicTrack, t: number): void;
+  onSeek(track: MusicTrack, t: number): void;
+  onStop(): void;
+  onSetDropAndSelect(t: number): void;
+  formatDuration(seconds: number): string;
+}
+
+export function DropEditor(props: DropEditorProps) {
+  const { track, isPlaying, playbackTime, formatDuration } = props;
+  const duration = track.duration;
+  const play = () => {
+    if (isPlaying) props.onStop();
+    else props.onPlayFrom(track, playbackTime > 0 ? playbackTime : previewStart(track));
+  };
+  const pressBar = (event: React.MouseEvent<HTMLDivElement>) => {
+    const bar = event.currentTarget;
+    const timeAt = (x: number) => fractionAt(x, bar.getBoundingClientRect()) * duration;
+    const t = timeAt(event.clientX);
+    if (isPlaying) props.onSeek(track, t);
+    else props.onPlayFrom(track, t);
+    const move = (e: MouseEvent) => props.onSeek(track, timeAt(e.clientX));
+    const up = () => {
+      window.removeEventListener("mousemove", move);
+      window.removeEventListener("mouseup", up);
+    };
+    window.addEventListener("mousemove", move);
+    window.addEventListener("mouseup", up);
+  };
+  const at = (t: number) => `${duration > 0 ? (t / duration) * 100 : 0}%`;
+  return (
+    <div className="drop-editor" aria-label="Drop editor">
+      <div className="drop-editor-head">
+        <button type="button" aria-label={isPlaying ? "Stop preview" : "Play preview"} onClick={play}>
+          {isPlaying ? <Pause /> : <Play />}
+        </button>
+        <span className="drop-editor-name">{track.name}</span>
+        <span className="drop-editor-time">{formatDuration(playbackTime)}</span>
+        <button type="button" className={isPlaying ? "set-drop pulsing" : "set-drop"} disabled={playbackTime <= 0}
+          onClick={() => props.onSetDropAndSelect(toTenth(playbackTime))}>
+          Set Drop at {formatDuration(playbackTime)} &amp; Use
+        </button>
+      </div>
+      <div className="track-bar" role="group" aria-label="Track position" onMouseDown={pressBar}>
+        {trackBars(track.drop_time, duration, playbackTime, 25).map((bar, i) => (
+          <span key={i} className={`bar ${bar.kind}`} style={{ height: `${bar.height}%` }} />
+        ))}
+        {track.drop_time > 0 && <span className="drop-line" style={{ left: at(track.drop_time) }} />}
+        {playbackTime > 0 && <span className={isPlaying ? "playhead bright" : "playhead"} style={{ left: at(playbackTime) }} />}
+        <span className="bar-start">0:00</span>
+        <span className="bar-end">{formatDuration(duration)}</span>
+      </div>
+      <p className="drop-hint">
+        <kbd>Space</kbd> play/pause · <kbd>←</kbd> <kbd>→</kbd> seek 1s · <kbd>↵</kbd> set drop &amp; use
+      </p>
+      {!props.isLocal && (
+        <p className="drop-note">A drop set on this track applies until the track list reloads.</p>
+      )}
+    </div>
+  );
+}

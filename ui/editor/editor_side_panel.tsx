@@ -1,0 +1,148 @@
+// The editor's right column: the customer, the filming mode, the music, the
+// export extras with the stills, and "Add to Queue".
+import { useEffect, useState } from "react";
+import { hasManualEdits } from "../autoedit/manual_edit_stamps";
+import { useAppStore } from "../core/app_store";
+import type { FilmingMode } from "../workflow/imported_clip";
+import { FILMING_MODES, framesTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
+import { StillsPicker } from "./stills_picker";
+
+export interface SidePanelProps {
+  scopeCustomerId: string | null;
+  renderAllowed: boolean;
+  extras: RenderExtrasView;
+  onOpenMusic(): void;
+  onAddToQueue(): void;
+}
+
+function applyMode(mode: FilmingMode, scopeCustomerId: string | null) {
+  const store = useAppStore.getState();
+  if (scopeCustomerId) {
+    store.setCustomerFilmingMode(scopeCustomerId, mode);
+    store.autoEdit({ customerId: scopeCustomerId, reason: "sourceChange" });
+  } else {
+    store.setFilmingMode(mode);
+    store.autoEdit({ reason: "sourceChange" });
+  }
+}
+
+function SourceSection({ scopeCustomerId }: { scopeCustomerId: string | null }) {
+  const filmingMode = useAppStore((s) => s.filmingMode);
+  const hasOwnMode = useAppStore((s) => !!scopeCustomerId && scopeCustomerId in s.filmingModeByCustomer);
+  const selectedCustomerId = useAppStore((s) => s.selectedCustomerId);
+  const [pending, setPending] = useState<FilmingMode | null>(null);
+  useEffect(() => setPending(null), [selectedCustomerId]);
+
+  const choose = (mode: FilmingMode) => {
+    if (mode === filmingMode) {
+      setPending(null);
+      return;
+    }
+    const state = useAppStore.getState();
+    if (state.autoEditSummary != null && hasManualEdits(state.importedVideos, scopeCustomerId)) {
+      setPending(mode);
+      return;
+    }
+    setPending(null);
+    applyMode(mode, scopeCustomerId);
+  };
+
+  return (
+    <section className="side-section">
+      <h3>Source</h3>
+      <span className="mode-chip">{hasOwnMode ? "Set" : "Default"} → {modeLabel(filmingMode)}</span>
+      <div className="mode-buttons">
+        {FILMING_MODES.map(({ mode, label, description }) => (
+          <button key={mode} type="button" title={description} aria-pressed={mode === filmingMode}
+            className={mode === filmingMode ? "active" : mode === pending ? "pending" : undefined} onClick={() => choose(mode)}>
+            {label}
+          </button>
+        ))}
+      </div>
+      <p className="mode-description">{modeDescription(filmingMode)}</p>
+      {pending && (
+        <div className="prompt">
+          <p>Re-cutting as {modeLabel(pending)} rebuilds the edit and discards your manual trims.</p>
+          <button type="button" onClick={() => {
+            setPending(null);
+            applyMode(pending, scopeCustomerId);
+          }}>Re-cut</button>
+          <button type="button" onClick={() => setPending(null)}>Keep trims</button>
+        </div>
+      )}
+    </section>
+  );
+}
+
+function ExtraToggle({ label, detail, on, disabled, onToggle }:
+  { label: string; detail: string; on: boolean; disabled: boolean; onToggle(): void }) {
+  return (
+    <button type="button" role="switch" aria-checked={on} aria-label={label} disabled={disabled}
+      className={`extra-toggle${on ? " on" : ""}`} onClick={onToggle}>
+      <span className="extra-label">{label}</span>
+      <span className="extra-detail">{detail}</span>
+    </button>
+  );
+}
+
+export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpenMusic, onAddToQueue }: SidePanelProps) {
+  const customer = useAppStore((s) => s.customer);
+  const selectedTrack = useAppStore((s) => s.selectedTrack);
+  const musicSync = useAppStore((s) => s.musicSync as { drop_lands_at?: number } | null);
+  const isQueueing = useAppStore((s) => s.isQueueingRender);
+  const photos = useAppStore((s) => s.importedPhotos);
+  const photoSelection = useAppStore((s) => s.importedPhotoSelection);
+  const multiCustomers = useAppStore((s) => s.importHadMultiCustomers);
+  const realPhotos = photos.length > 0 && !multiCustomers;
+  const toggle = (key: keyof RenderExtrasView) => {
+    if (scopeCustomerId) useAppStore.getState().setRenderExtras(scopeCustomerId, { [key]: !extras[key] });
+  };
+
+  return (
+    <aside className="editor-side" aria-label="Edit settings">
+      <section className="side-section">
+        <h3>Customer</h3>
+        {customer ? (
+          <>
+            <p className="customer-name">{customer.name}</p>
+            <p className="customer-email">{customer.email}</p>
+          </>
+        ) : <p className="customer-none">No customer matched</p>}
+      </section>
+      <SourceSection scopeCustomerId={scopeCustomerId} />
+      <section className="side-section">
+        <h3>Music</h3>
+        {selectedTrack ? (
+          <>
+            <p className="track-summary">{selectedTrack.name} <span>{plainTime(selectedTrack.duration)}</span></p>
+            {musicSync && typeof musicSync.drop_lands_at === "number" && (
+              <p className="drop-summary">Drop: {framesTime(musicSync.drop_lands_at)}</p>
+            )}
+            <button type="button" onClick={onOpenMusic}>Change</button>
+          </>
+        ) : <button type="button" onClick={onOpenMusic}>Select Music</button>}
+      </section>
+      <section className="side-section">
+        <h3>Export &amp; Extras</h3>
+        <ExtraToggle label="9:16 vertical export" detail="Reels / TikTok cut alongside 16:9" on={extras.vertical}
+          disabled={!scopeCustomerId} onToggle={() => toggle("vertical")} />
+        <ExtraToggle label="GoPro stills"
+          detail={realPhotos ? "Card has real photos — they ship instead" : "Pulled from the footage on export"}
+          on={extras.stills} disabled={!scopeCustomerId} onToggle={() => toggle("stills")} />
+        {realPhotos && (
+          <StillsPicker
+            key={`${scopeCustomerId ?? ""}:${photos.length}`}
+            photos={photos}
+            initialSelected={photoSelection ?? photos}
+            onSelectionChange={(paths) => useAppStore.getState().setImportedPhotoSelection(paths)}
+          />
+        )}
+      </section>
+      <button type="button" className="add-to-queue" disabled={isQueueing || !renderAllowed}
+        title={renderAllowed ? "Renders in background" : "Copy into Sorvane must finish before rendering"}
+        onClick={onAddToQueue}>
+        {isQueueing ? "Queueing..." : "Add to Queue"}
+      </button>
+    </aside>
+  );
+}

@@ -1,0 +1,344 @@
+// The screen on which footage comes in: the detected cards, the start screen
+// or what is loaded, the clips nobody claimed yet, and the buttons that
+// start the automatic edit and render. Mounted once per signed-in run and
+// only hidden, so the card monitor, the automatic append and the published
+// import actions keep working in every view.
+import { AlertTriangle, CheckCircle, HardDrive, Image, Loader2, X } from "lucide-react";
+import { useEffect, useMemo, useState } from "react";
+import { useAppStore } from "../core/app_store";
+import type { RemovableDrive } from "../core/backend_records";
+import { useStore } from "../core/store_kit";
+import { ejectCard } from "../cards/card_eject";
+import { importFromDrive } from "../cards/card_ingest_run";
+import { activeCardMonitor } from "../cards/card_monitor";
+import { CardMonitorHost } from "../cards/card_monitor_host";
+import { cameraCardsWithMedia, offlineCardRows } from "../cards/card_monitor_rows";
+import { isActiveCardStatus, isCardLoaded } from "../cards/card_rules";
+import { cardStore } from "../cards/card_state";
+import { cardMediaSummary } from "../cards/card_texts";
+import type { CardRow } from "../cards/card_types";
+import { livePendingCard, openCard, watchAutoAppend } from "./card_actions";
+import { CustomerGroupCard } from "./customer_group_card";
+import { selectFiles, selectFolder } from "./folder_import";
+import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
+import { clipFileName, durationText, fileSizeText, importValues } from "./import_values";
+import {
+  autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
+  rerunAutoEditForSecondCard,
+} from "./panel_actions";
+import "./import_panel.css";
+
+const plural = (count: number) => (count === 1 ? "" : "s");
+
+function startImport(drive: RemovableDrive): void {
+  const monitor = activeCardMonitor();
+  if (monitor) void importFromDrive(monitor, drive);
+}
+
+function eject(row: CardRow): void {
+  const monitor = activeCardMonitor();
+  if (monitor) void ejectCard(monitor, row);
+}
+
+/** Publishes the folder and file import for the header while the panel is mounted. */
+function usePublishedImportActions(): void {
+  useEffect(() => {
+    const { registerImportActions } = useAppStore.getState();
+    registerImportActions({ selectFolder: () => selectFolder(), selectFiles: () => selectFiles() });
+    return () => useAppStore.getState().registerImportActions(null);
+  }, []);
+}
+
+/** Offers the day's customers for assignment once clips are loaded and none is chosen. */
+function useCustomerList(): void {
+  const hasClips = useAppStore((state) => state.importedVideos.length > 0);
+  const hasCustomer = useAppStore((state) => state.customer !== null);
+  const noneOffered = useAppStore((state) => state.availableCustomers.length === 0);
+  useEffect(() => {
+    if (hasClips && !hasCustomer && noneOffered) void useAppStore.getState().loadAvailableCustomers();
+  }, [hasClips, hasCustomer, noneOffered]);
+}
+
+function ImportInvitation() {
+  return (
+    <p>
+      Insert a camera card — or use <strong className="highlight">Import</strong> to load a folder or individual clips.
+    </p>
+  );
+}
+
+function Chips({ imported }: { imported: number }) {
+  const booked = useAppStore((state) => state.dayManifest.length);
+  return (
+    <div className="import-chips">
+      <span className="chip">{booked} customers booked today</span>
+      <span className="chip">{imported} imported</span>
+    </div>
+  );
+}
+
+/** A button for one card: open its copy, import from it, or (offline and not openable) only its state. */
+function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardRow; large?: boolean }) {
+  const clips = useAppStore((state) => state.importedVideos);
+  const photos = useAppStore((state) => state.importedPhotos);
+  const active = !!row && isActiveCardStatus(row.status);
+  const openable = !!row && (row.status === "ready" || row.status === "opened") && !!row.localDir
+    && !isCardLoaded(row, clips, photos);
+  const name = drive?.name ?? row?.driveName ?? "";
+  let label: string;
+  let press: (() => void) | null;
+  if (openable) {
+    label = large ? `Open ${name} safe copy` : `Open ${name}`;
+    press = () => void openCard(row!).catch((error) => console.error("Opening the card failed:", error));
+  } else if (drive) {
+    label = `Import from ${name} (${cardMediaSummary(drive)})`;
+    press = () => startImport(drive);
+  } else {
+    label = `${name}: ${row?.message ?? ""}`;
+    press = null;
+  }
+  // In the strip the strip's own card mark stands for every card; only a running row gets its own.
+  let mark = null;
+  if (active) mark = <Loader2 className="spin" size={16} aria-hidden />;
+  else if (!large) mark = null;
+  else if (row?.safeToRemove) mark = <CheckCircle className="colour-green" size={16} aria-hidden />;
+  else if (!drive) mark = <AlertTriangle className="colour-orange" size={16} aria-hidden />;
+  else if (drive.video_count === 0) mark = <Image size={16} aria-hidden />;
+  else mark = <HardDrive size={16} aria-hidden />;
+  return (
+    <button type="button" className={large ? "card-button card-button-large" : "card-button"} disabled={active || !press} onClick={press ?? undefined}>
+      {mark}
+      {label}
+    </button>
+  );
+}
+
+function CardStrip({ drives, rows }: { drives: RemovableDrive[]; rows: Record<string, CardRow> }) {
+  return (
+    <div className="card-strip">
+      <HardDrive size={16} aria-hidden />
+      {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} />)}
+      {drives.map((drive) => {
+        const row = rows[drive.path];
+        if (!row?.safeToRemove || row.ejecting || row.ejectedAt) return null;
+        return (
+          <button key={`eject-${drive.path}`} type="button" className="eject-button" onClick={() => eject(row)}>
+            Eject {drive.name}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: CardRow[] }) {
+  const rows = useStore(cardStore, (state) => state.cardRows);
+  const photos = useAppStore((state) => state.importedPhotos.length);
+  const customer = useAppStore((state) => state.customer);
+  const activity = drives.length > 0 || offline.length > 0;
+  return (
+    <div className="import-start">
+      <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
+      <h2>Ready to edit</h2>
+      {activity ? <p>Camera SD card detected! Import videos to get started.</p> : <ImportInvitation />}
+      {photos > 0 && (
+        <p className="colour-purple">
+          {photos} photo{plural(photos)} loaded{customer ? ` for ${customer.name}` : ""} — import the video card to build their edit
+        </p>
+      )}
+      {activity ? (
+        <div className="card-buttons">
+          {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} large />)}
+          {offline.map((row) => <CardButton key={row.drivePath} row={row} large />)}
+        </div>
+      ) : <Chips imported={0} />}
+    </div>
+  );
+}
+
+function ClearButton({ open, setOpen, question }: { open: boolean; setOpen: (open: boolean) => void; question: string }) {
+  if (!open) {
+    return <button type="button" title="Clear all imported videos" onClick={() => setOpen(true)}>Clear</button>;
+  }
+  return (
+    <span className="clear-confirm">
+      <span className="colour-red">{question}</span>
+      <button type="button" onClick={() => {
+        useAppStore.getState().clearImport();
+        setOpen(false);
+      }}>Yes</button>
+      <button type="button" onClick={() => setOpen(false)}>No</button>
+    </span>
+  );
+}
+
+export function ImportPanel() {
+  usePublishedImportActions();
+  useCustomerList();
+  useEffect(() => watchAutoAppend(), []);
+  const [clearConfirmOpen, setClearConfirmOpen] = useState(false);
+
+  const importedVideos = useAppStore((state) => state.importedVideos);
+  const importedPhotos = useAppStore((state) => state.importedPhotos);
+  const importPath = useAppStore((state) => state.importPath);
+  const importSource = useAppStore((state) => state.importSource);
+  const isProcessing = useAppStore((state) => state.isProcessing);
+  const wasDayImport = useAppStore((state) => state.wasDayImport);
+  const isLoading = useAppStore((state) => state.isLoading);
+  const customer = useAppStore((state) => state.customer);
+  const availableCustomers = useAppStore((state) => state.availableCustomers);
+  const selectedTrack = useAppStore((state) => state.selectedTrack);
+  const isQueueingRender = useAppStore((state) => state.isQueueingRender);
+  const isBatchProcessing = useAppStore((state) => state.isBatchProcessing);
+  const batchProgress = useAppStore((state) => state.batchProgress);
+  const cardRows = useStore(cardStore, (state) => state.cardRows);
+  const detectedDrives = useStore(cardStore, (state) => state.detectedDrives);
+  const pendingCard = useStore(cardStore, (state) => livePendingCard(state.pendingCard, state.cardRows));
+  const secondCardBanner = useStore(cardStore, (state) => state.secondCardBanner);
+
+  const groups = useMemo(() => useAppStore.getState().getVideoGroups(), [importedVideos]);
+  const values = importValues({
+    importedVideos, importedPhotos, groups, cardRows, customer, selectedTrack, isProcessing, wasDayImport, pendingCard,
+  });
+  const drives = cameraCardsWithMedia(detectedDrives);
+  const offline = offlineCardRows(cardRows, detectedDrives);
+  const hasClips = importedVideos.length > 0;
+  const unassigned = groups.find((group) => !group.customer);
+  const includedCount = importedVideos.filter((clip) => clip.included !== false).length;
+  const allAssigned = importedVideos.every((clip) => clip.customer);
+  const store = () => useAppStore.getState();
+
+  return (
+    <div className="import-panel">
+      <CardMonitorHost />
+      {hasClips && drives.length > 0 && <CardStrip drives={drives} rows={cardRows} />}
+      {!hasClips ? <StartScreen drives={drives} offline={offline} /> : (
+        <div className="import-view">
+          {secondCardBanner && (
+            <div className="second-card-banner colour-amber" role="status">
+              <div>
+                <strong>Second card added — re-run auto-edit to stitch both cameras</strong>
+                <div>Your manual trims were kept. The new card's clips stay excluded until auto-edit runs (or you include them by hand).</div>
+              </div>
+              <span title={selectedTrack ? undefined : "Choose a music track first"}>
+                <button type="button" disabled={!selectedTrack} onClick={rerunAutoEditForSecondCard}>Re-run Auto-Edit</button>
+              </span>
+              <button type="button" title="Dismiss" aria-label="Dismiss" onClick={dismissSecondCardBanner}><X size={14} /></button>
+            </div>
+          )}
+          {values.showUnassignedGroups && importSource && (
+            <div className="import-source">
+              <div>
+                <div>Imported from: {importSource}</div>
+                <div className="import-path">{importPath}</div>
+              </div>
+              <ClearButton open={clearConfirmOpen} setOpen={setClearConfirmOpen} question="Clear all?" />
+            </div>
+          )}
+          {values.showUnassignedGroups && (
+            <div className="import-summary">
+              <div>
+                <div>
+                  {importedVideos.length} video{plural(importedVideos.length)}
+                  {importedPhotos.length > 0 && ` + ${importedPhotos.length} photo${plural(importedPhotos.length)}`}
+                  {customer && ` • ${customer.name}`}
+                </div>
+                <div>{includedCount} included in render</div>
+              </div>
+              <div className="import-summary-actions">
+                <ClearButton open={clearConfirmOpen} setOpen={setClearConfirmOpen} question="Clear?" />
+                <button type="button" onClick={openEditor}>{values.importAnalyzing ? "Edit (analyzing…)" : "Edit"}</button>
+                {customer && !selectedTrack && (
+                  <span title={values.renderCopyReady ? undefined : "Copy into Sorvane must finish before rendering"}>
+                    <button
+                      type="button"
+                      disabled={isQueueingRender || !values.renderCopyReady}
+                      onClick={() => void store().queueRender()}
+                    >
+                      {isQueueingRender ? "Queueing..." : "Add to Queue"}
+                    </button>
+                  </span>
+                )}
+                {!values.dayActionLane && (
+                  <>
+                    <span title={values.renderBlocker ?? undefined}>
+                      <button
+                        type="button"
+                        className="primary"
+                        disabled={!!values.renderBlocker || isBatchProcessing || isQueueingRender}
+                        onClick={autoEditAndQueueAll}
+                      >
+                        {isBatchProcessing
+                          ? <><Loader2 className="spin" size={14} aria-hidden />{batchProgress?.currentName ? `${batchProgress.currentName}...` : "Processing..."}</>
+                          : "Auto-Edit & Render"}
+                      </button>
+                    </span>
+                    {values.showJumpQuestion && values.suggestedJumpClip ? (
+                      <span className="chip colour-amber" title={`Is ${clipFileName(values.suggestedJumpClip)} the jump?`}>
+                        Is {clipFileName(values.suggestedJumpClip)} the jump?
+                        <button type="button" onClick={markSuggestedJump}>Yes, mark as skydive</button>
+                      </span>
+                    ) : values.renderBlocker && (
+                      <span className="chip colour-orange" title={values.renderBlocker}>{values.renderBlocker}</span>
+                    )}
+                  </>
+                )}
+                {values.multiCustomerImport && (
+                  <button
+                    type="button"
+                    title="Auto-edit and queue one render for every customer on this card"
+                    disabled={isBatchProcessing || isQueueingRender || isProcessing}
+                    onClick={queueAllCustomers}
+                  >
+                    {isBatchProcessing
+                      ? (batchProgress ? `${batchProgress.currentName ?? ""} (${batchProgress.current ?? 0}/${batchProgress.total ?? 0})...` : "Processing...")
+                      : `Auto-Edit & Queue All Customers (${values.renderableGroupCount})`}
+                  </button>
+                )}
+              </div>
+            </div>
+          )}
+          {values.multiCustomerImport && importedPhotos.length > 0 && (
+            <div className="day-mode-note colour-amber">
+              {importedPhotos.length} photo{plural(importedPhotos.length)} on this card{" "}
+              {importedPhotos.length === 1 ? "is" : "are"} not auto-delivered in Day Mode — assign and send{" "}
+              {importedPhotos.length === 1 ? "it" : "them"} manually.
+            </div>
+          )}
+          {isProcessing && (
+            <div className="import-processing">
+              <Loader2 className="spin" size={16} aria-hidden />
+              Matching footage to customers…
+            </div>
+          )}
+          {!isProcessing && allAssigned && (
+            <div className="import-start">
+              <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
+              <h2>Ready to edit</h2>
+              <ImportInvitation />
+              <Chips imported={importedVideos.length} />
+            </div>
+          )}
+          {values.showUnassignedGroups && unassigned && (
+            <CustomerGroupCard
+              group={unassigned}
+              allGroups={groups}
+              onSelectVideo={openClipInEditor}
+              onTypeChange={(path, type) => store().updateVideoType(path, type)}
+              onToggleInclude={(path) => store().toggleClipIncluded(path)}
+              onMoveClip={(path, moved) => store().setClipCustomer(path, moved)}
+              availableCustomers={availableCustomers}
+              onAssignCustomer={(assigned) => void store().assignCustomerToAll(assigned)}
+              onAssignGroupCustomer={(paths, assigned) => store().assignCustomerToGroup(paths, assigned)}
+              isLoading={isLoading}
+              formatFileSize={fileSizeText}
+              formatDuration={durationText}
+            />
+          )}
+        </div>
+      )}
+      {pendingCard && <CopiedCardDialog row={pendingCard} values={values} />}
+      <ImportChoiceDialog />
+    </div>
+  );
+}
