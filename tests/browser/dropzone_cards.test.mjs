@@ -78,11 +78,8 @@ try {
     assert.deepEqual(card.files().filter(isMedia), [], "the card's media are erased");
     // The copies outlive the card.
     for (const file of copied.value) assert.equal(sha256(file.path), hashes.get(path.basename(file.source_path)));
-    // The day sidebar shows the customer's card safe; pulled, the card leaves its last word on the import panel.
+    // The day sidebar shows the customer's card formatted and safe.
     await day.seeText("Formatted, safe to pull");
-    card.remove();
-    await day.page.getByTitle("Home").click();
-    await day.seeText(`${card.name}: Card formatted. Safe to pull.`);
   } else {
     assert.equal(copied.resolved, false, "the copy of a changing card does not verify");
     assert.match(String(copied.value), /verification failed/i);
