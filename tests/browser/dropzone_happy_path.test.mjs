@@ -8,8 +8,9 @@
 //
 //   node dropzone_happy_path.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
-// Prints the wall time from the card going in to the delivery, and the
-// render's share of it, as `dropzone_card_to_delivered: ...`.
+// Prints the wall time from the card going in to the delivery and the
+// render's share of it, as `dropzone_card_to_delivered_s: ours=<s> peer=<render s> ratio=<share>`
+// (bench/ runs it as dropzone_day_bench).
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
@@ -34,6 +35,7 @@ try {
 
   const inserted = Date.now();
   await day.insertCard(card);
+  await day.seeText("Cards safe — 1 done", 120000);
   // The customer is matched by the QR code and the editor opens on the automatic edit.
   await day.page.getByRole("button", { name: "Add to Queue" }).waitFor({ timeout: 180000 });
   await day.seeText(CUSTOMER);
@@ -88,8 +90,9 @@ try {
 
   const total = (delivered - inserted) / 1000;
   const rendering = ((renderEnded ?? delivered) - (renderStarted ?? inserted)) / 1000;
-  console.log(`dropzone_card_to_delivered: card_to_delivered=${total.toFixed(1)}s render=${rendering.toFixed(1)}s `
-    + `render_share=${(rendering / total).toFixed(2)}`);
+  // The bench line: ours is the operator's wait, peer the render inside it, ratio the render's share.
+  console.log(`dropzone_card_to_delivered_s: ours=${total.toFixed(1)} peer=${rendering.toFixed(1)} `
+    + `ratio=${(rendering / total).toFixed(2)} (peer: render time; ratio: its share of card inserted to delivered)`);
   assert.deepEqual(day.problems, []);
 } finally {
   await day.close();
