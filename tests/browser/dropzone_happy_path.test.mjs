@@ -62,8 +62,12 @@ try {
     return item?.status === "Complete" && !item.completion_stage;
   }, 480000);
   await day.page.getByRole("button", { name: /^Queue/ }).click();
-  const send = day.page.getByTitle(`Send to ${item.customer.email}`);
-  if (!item.sent_at && (await send.count()) > 0) await send.click();
+  if (!item.sent_at) {
+    await day.page.getByTitle(`Send to ${item.customer.email}`).click({ timeout: 60000 });
+    // The photo review: the card's photos go with the video.
+    const review = day.page.getByRole("button", { name: "Send to customer" });
+    if (await review.waitFor({ timeout: 15000 }).then(() => true, () => false)) await review.click();
+  }
   await eventually("the delivery", async () => {
     [item] = (await day.storedQueue()).filter((entry) => entry.customer?.name === CUSTOMER);
     assert.notEqual(item?.status, "Failed", `the send failed: ${item?.error}`);
@@ -75,8 +79,14 @@ try {
   // The service holds the video, and the customer is delivered.
   const customer = await day.customer(CUSTOMER);
   assert.equal(customer.video_status, "delivered");
-  const stored = Buffer.from(await (await fetch(customer.video_url)).arrayBuffer());
-  assert.ok(stored.equals(readFileSync(item.output_path)), "the delivered video equals the render on disk");
+  const served = async (url) => Buffer.from(await (await fetch(url)).arrayBuffer());
+  const sameBytes = async (url, file) => assert.ok((await served(url)).equals(readFileSync(file)), `${file} at ${url}`);
+  await sameBytes(customer.video_url, item.output_path);
+  await sameBytes(customer.social_video_url, item.social_output_path);
+  await sameBytes(customer.thumbnail_url, item.thumbnail_path);
+  await sameBytes(customer.email_thumbnail_url, item.email_thumbnail_path);
+  assert.ok(customer.photo_urls.length > 0, "the photos are delivered");
+  for (const url of customer.photo_urls) assert.ok((await served(url)).length > 0, url);
 
   // The core's own reading of the render: its length, picture and sound.
   const info = JSON.parse(execFileSync(server, ["invoke", "get_video_metadata", JSON.stringify({ path: item.output_path })],
