@@ -97,6 +97,12 @@ try {
   const render = bridge.call(log, "render_sequence");
   const options = render?.args.options ?? {};
   assert.ok(options.music_path || options.music_paths?.length, `the edit carries music: ${JSON.stringify(options)}`);
+  assert.equal(options.customer_name, CUSTOMER, "the customer's name is drawn over the video");
+  // The music is in the render: the core's audio-energy reading finds sound, though the jump clip had none.
+  const sound = JSON.parse(execFileSync(server, ["invoke", "detect_canopy_speech", JSON.stringify({ videoPath: item.output_path })],
+    { env: { ...process.env, ...day.env }, encoding: "utf8" }));
+  assert.equal(sound.audio_present, true, `the render has sound: ${JSON.stringify(sound)}`);
+  assert.ok(sound.samples_analyzed > 0);
 
   const total = (delivered - inserted) / 1000;
   const rendering = ((renderEnded ?? delivered) - (renderStarted ?? inserted)) / 1000;
