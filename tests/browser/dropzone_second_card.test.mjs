@@ -21,8 +21,16 @@ try {
   const handicam = day.world.makeCard("GOPRO_A", { customers: [footage(1)] });
   const outside = day.world.makeCard("GOPRO_B", { customers: [footage(2)] });
 
+  // The operator opens the customer once the card's clips are matched to the booking.
+  const customerRow = page.getByRole("complementary", { name: "Customers" })
+    .getByRole("button", { name: new RegExp(`${CUSTOMER}.*\\d+ clips? · `) });
+  const openCustomer = async () => {
+    await customerRow.waitFor({ timeout: 180000 });
+    await customerRow.click();
+    await page.getByRole("button", { name: "Add to Queue" }).waitFor({ timeout: 60000 });
+  };
   await day.insertCard(handicam);
-  await page.getByRole("button", { name: "Add to Queue" }).waitFor({ timeout: 180000 });
+  await openCustomer();
 
   // Back on the import panel, the outside camera's card goes in.
   await page.getByTitle("Home").click();
@@ -40,9 +48,8 @@ try {
   await dialog.waitFor({ state: "detached" });
 
   // One edit of the customer with both cameras goes to the queue.
-  await page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: new RegExp(CUSTOMER) }).first().click();
+  await openCustomer();
   const queueButton = page.getByRole("button", { name: "Add to Queue" });
-  await queueButton.waitFor({ timeout: 60000 });
   await eventually("Add to Queue to be enabled", () => queueButton.isEnabled(), 120000);
   await queueButton.click();
   let items;
