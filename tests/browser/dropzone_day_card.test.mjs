@@ -1,8 +1,8 @@
 // A day card, in the real page against the real core and the development
 // service: one card holds two customers' jumps, each after its own QR code.
-// The import splits the day by customer, and "Auto-Edit & Queue All
-// Customers" queues one render per customer, each with only that customer's
-// footage; both render.
+// The import splits the day by customer, and "Auto-Edit & Queue All" of the
+// day sidebar queues one render per customer, each with only that
+// customer's footage; both render.
 //
 //   node dropzone_day_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
@@ -19,7 +19,8 @@ try {
   const page = day.page;
   const card = day.world.makeCard("GOPRO_DAY", {
     customers: CUSTOMERS.map((name, index) => ({
-      code: DEMO_CODES[name], jump: { plane: 4, freefall: 8, canopy: 4, seed: index + 1 }, landing: false,
+      // Jumps of more than 30 s, so that the telemetry of every jump is read.
+      code: DEMO_CODES[name], jump: { plane: 10, freefall: 10, canopy: 10, seed: index + 1 }, landing: false,
     })),
   });
   // Each customer's own files on the card, by name.
@@ -27,8 +28,8 @@ try {
     .map((file) => path.basename(file)))]));
 
   await day.insertCard(card);
-  await page.getByTitle("Home").click();
-  const queueAll = page.locator('[data-screen="import"]').getByRole("button", { name: /^Auto-Edit & Queue All Customers/ });
+  // The day sidebar offers the batch once the card's footage is split by customer.
+  const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
   await queueAll.waitFor({ timeout: 180000 });
   await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
   assert.match(await queueAll.innerText(), /\(2\)/);
