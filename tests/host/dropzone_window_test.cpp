@@ -35,7 +35,9 @@ constexpr const char* kWalk = R"(
     for (;;) {
       const value = await check();
       if (value) return value;
-      if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+      if (Date.now() > end) {
+        throw new Error(`timed out waiting for ${what}; the page shows: ${document.body.innerText.slice(0, 1500)}`);
+      }
       await pause(100);
     }
   }
