@@ -13,6 +13,7 @@ import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
+import { recordBridgeTraffic } from "./dropzone_session.mjs";
 import { stagedCard } from "./generated_media.mjs";
 import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
 
@@ -47,36 +48,6 @@ function makeCard() {
   const { staging, clips } = stagedCard(path.join(home.home, "staging"), CARD_NAME, fixtureProgram, QR_CODE);
   const hashes = new Map(listFiles(clips).map((file) => [path.basename(file), sha256(file)]));
   return { staging, hashes };
-}
-
-// Everything the page sends to the core and receives on its event stream,
-// in the order it happens, recorded before the page's own scripts run.
-function recordBridgeTraffic() {
-  const log = [];
-  window.__bridgeLog = log;
-  const realFetch = window.fetch.bind(window);
-  window.fetch = (input, init) => {
-    const url = typeof input === "string" ? input : input.url;
-    if (url.startsWith("/ipc/")) {
-      let args = {};
-      try {
-        args = JSON.parse(init?.body ?? "{}");
-      } catch {}
-      log.push({ kind: "call", name: decodeURIComponent(url.slice(5)), id: init?.headers?.["X-Sorvane-Call"], args });
-    }
-    return realFetch(input, init);
-  };
-  const RealEventSource = window.EventSource;
-  window.EventSource = class extends RealEventSource {
-    constructor(...args) {
-      super(...args);
-      this.addEventListener("message", (message) => {
-        try {
-          log.push({ kind: "event", ...JSON.parse(message.data) });
-        } catch {}
-      });
-    }
-  };
 }
 
 const service = await startDevService(serviceProgram);

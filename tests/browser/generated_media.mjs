@@ -2,9 +2,9 @@
 // code, a scripted jump with telemetry, and a camera card of such clips
 // staged beside the volumes root and moved in whole, the way a mount
 // appears (no drive poll sees half a card).
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, renameSync } from "node:fs";
 import path from "node:path";
+import { jumpClip as worldJumpClip, qrClip as worldQrClip } from "../../tools/fixtures/card_world.mjs";
 
 /** Exits 77 (skipped) when a tool the footage needs is not installed. */
 export function requireMediaTools() {
@@ -16,22 +16,12 @@ export function requireMediaTools() {
   }
 }
 
+// The clips are the card world's own (tools/fixtures/card_world.mjs).
 /** A clip of `seconds` with `code` as a QR code in the picture. */
-export function qrClip(file, code, seconds = 3) {
-  const image = `${file}.code.png`;
-  execFileSync("qrencode", ["-l", "M", "-s", "6", "-m", "4", "-o", image, code]);
-  execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", `testsrc2=size=640x480:rate=25:duration=${seconds}`,
-    "-i", image, "-filter_complex", "[1]scale=240:240[q];[0][q]overlay=200:120", "-c:v", "libx264", "-preset", "ultrafast",
-    "-pix_fmt", "yuv420p", file]);
-  return file;
-}
+export const qrClip = (file, code, seconds = 3) => worldQrClip(file, code, { seconds });
 
 /** A small scripted jump (plane, freefall, canopy) with its telemetry. */
-export function jumpClip(fixtureProgram, file) {
-  execFileSync(fixtureProgram, [file, "--size", "160x90", "--fps", "10", "--plane", "1", "--freefall", "2", "--canopy", "1",
-    "--no-audio"], { stdio: "ignore" });
-  return file;
-}
+export const jumpClip = (fixtureProgram, file) => worldJumpClip(fixtureProgram, file);
 
 /**
  * A camera card `name` in `stagingRoot` whose DCIM folder holds the QR clip

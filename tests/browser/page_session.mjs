@@ -39,7 +39,7 @@ export function privateHome(prefix) {
   };
 }
 
-/** Starts the server; resolves with its entry URL and a stop() that checks it ends cleanly. */
+/** Starts the server; resolves with its entry URL, a stop() that checks it ends cleanly, and a kill(). */
 export async function startServer(program, args, env) {
   const server = spawn(program, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "inherit"] });
   const exited = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
@@ -56,7 +56,12 @@ export async function startServer(program, args, env) {
       });
       server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
     });
-    return { url, stop };
+    // A sudden end (power lost, process killed): nothing gets to finish.
+    const kill = async () => {
+      server.kill("SIGKILL");
+      await exited;
+    };
+    return { url, stop, kill };
   } catch (error) {
     server.kill("SIGKILL");
     throw error;

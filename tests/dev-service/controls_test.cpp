@@ -55,6 +55,14 @@ TEST_F(DevServiceControls, ScriptedDropsAndDelaysReachTheClient) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 }
 
+TEST_F(DevServiceControls, APassingReplyLetsTheRouteAnswerAndCountsAsUsed) {
+  service.script({{"path", "/api/music_tracks"}, {"replies", {{{"pass", true}, {"times", 2}}, {{"status", 503}}}}});
+  EXPECT_EQ(call("GET", "/api/music_tracks", std::nullopt, token).json["music_tracks"].size(), 3u);
+  EXPECT_EQ(call("GET", "/api/music_tracks", std::nullopt, token).json["music_tracks"].size(), 3u);
+  EXPECT_EQ(call("GET", "/api/music_tracks", std::nullopt, token).status, 503);
+  EXPECT_EQ(call("GET", "/api/music_tracks", std::nullopt, token).json["music_tracks"].size(), 3u);
+}
+
 TEST_F(DevServiceControls, AStalledReplyHoldsUntilReset) {
   service.script({{"path", "/api/render_jobs"}, {"replies", {{{"stall", true}}}}});
   auto stalled = std::async(std::launch::async, [&] { return call("GET", "/api/render_jobs", std::nullopt, token); });

@@ -44,6 +44,7 @@ ScriptedReply parse_reply(const Json& spec) {
   reply.delay_ms = std::max(0, field_or<int>(spec, "delay_ms", 0, "a number"));
   reply.stall = field_or<bool>(spec, "stall", false, "a boolean");
   reply.drop = parse_drop(field_or<std::string>(spec, "drop", "", "a text"));
+  reply.pass = field_or<bool>(spec, "pass", false, "a boolean");
   const Json headers = field_or<Json>(spec, "headers", Json::object(), "an object");
   if (!headers.is_object()) throw std::invalid_argument("Invalid script: \"headers\" must be an object");
   for (const auto& [name, value] : headers.items()) {

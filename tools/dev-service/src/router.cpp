@@ -32,7 +32,7 @@ Handler Router::observed(const Handler& handler, const std::string& scheme) cons
       append_request(state, request_log_entry(req, scheme));
       return take_scripted_reply(state, req.method, req.path);
     });
-    if (scripted) {
+    if (scripted && !scripted->pass) {
       play_scripted_reply(*scripted, store_, res);
       return;
     }

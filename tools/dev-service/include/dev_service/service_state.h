@@ -97,6 +97,7 @@ struct ScriptedReply {
   int delay_ms = 0;
   bool stall = false;  // never answer; released by reset or stop
   Drop drop = Drop::none;
+  bool pass = false;  // the route answers as usual; lets a script reach the Nth request
 };
 
 // Replies queued for the requests whose method and path match, used up in

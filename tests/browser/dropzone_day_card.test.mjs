@@ -1,0 +1,54 @@
+// A day card, in the real page against the real core and the development
+// service: one card holds two customers' jumps, each after its own QR code.
+// The import splits the day by customer, and "Auto-Edit & Queue All" of the
+// day sidebar queues one render per customer, each with only that
+// customer's footage; both render.
+//
+//   node dropzone_day_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
+//
+// Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
+import path from "node:path";
+import assert from "node:assert/strict";
+import { DEMO_CODES, eventually, openDropzoneDay } from "./dropzone_session.mjs";
+
+const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
+const CUSTOMERS = ["Noah Bergström", "Liam Virtanen"];
+
+const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: "sorvane-day-daycard-" });
+try {
+  const page = day.page;
+  const card = day.world.makeCard("GOPRO_DAY", {
+    customers: CUSTOMERS.map((name, index) => ({
+      // Jumps of more than 30 s, so that the telemetry of every jump is read.
+      code: DEMO_CODES[name], jump: { plane: 10, freefall: 10, canopy: 10, seed: index + 1 }, landing: false,
+    })),
+  });
+  // Each customer's own files on the card, by name.
+  const own = new Map(CUSTOMERS.map((name, index) => [name, new Set(Object.values(card.shots[index].files).flat()
+    .map((file) => path.basename(file)))]));
+
+  await day.insertCard(card);
+  // The day sidebar offers the batch once the card's footage is split by customer.
+  const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
+  await queueAll.waitFor({ timeout: 180000 });
+  await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
+  assert.match(await queueAll.innerText(), /\(2\)/);
+  await queueAll.click();
+
+  let items;
+  await eventually("both customers' renders to finish", async () => {
+    items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
+    for (const item of items) assert.notEqual(item.status, "Failed", `${item.customer.name}: ${item.error}`);
+    return items.length === 2 && items.every((item) => item.status === "Complete");
+  }, 480000);
+  assert.deepEqual(items.map((item) => item.customer.name).sort(), [...CUSTOMERS].sort(), "one render per customer");
+  for (const item of items) {
+    const clips = item.source_clips.map((clip) => path.basename(clip.path));
+    assert.ok(clips.length > 0);
+    for (const clip of clips) assert.ok(own.get(item.customer.name).has(clip), `${clip} belongs to ${item.customer.name}`);
+  }
+  assert.deepEqual(day.problems, []);
+} finally {
+  await day.close();
+}
+console.log("dropzone day card browser test passed");

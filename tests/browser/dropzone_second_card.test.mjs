@@ -1,0 +1,69 @@
+// A second camera card of the same customer, in the real page against the
+// real core and the development service: the handicam's card is in the
+// editor when the outside camera's card arrives; the operator opens it, is
+// asked about the "Second card for …", combines the two as Both, and one
+// edit with both cameras goes to the queue.
+//
+//   node dropzone_second_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
+//
+// Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
+import path from "node:path";
+import assert from "node:assert/strict";
+import { DEMO_CODES, eventually, openDropzoneDay } from "./dropzone_session.mjs";
+
+const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
+const CUSTOMER = "Noah Bergström";
+
+const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: "sorvane-day-second-" });
+try {
+  const page = day.page;
+  const footage = (seed) => ({ code: DEMO_CODES[CUSTOMER], jump: { plane: 4, freefall: 8, canopy: 4, seed }, landing: false });
+  const handicam = day.world.makeCard("GOPRO_A", { customers: [footage(1)] });
+  const outside = day.world.makeCard("GOPRO_B", { customers: [footage(2)] });
+
+  // The operator opens the customer once the card's clips are matched to the booking.
+  const customerRow = page.getByRole("complementary", { name: "Customers" })
+    .getByRole("button", { name: new RegExp(`${CUSTOMER}.*\\d+ clips? · `) });
+  const openCustomer = async () => {
+    await customerRow.waitFor({ timeout: 180000 });
+    await customerRow.click();
+    await page.getByRole("button", { name: "Add to Queue" }).waitFor({ timeout: 60000 });
+  };
+  await day.insertCard(handicam);
+  await openCustomer();
+
+  // Back on the import panel, the outside camera's card goes in.
+  await page.getByTitle("Home").click();
+  const panel = page.locator('[data-screen="import"]');
+  await panel.waitFor({ state: "visible" });
+  await day.insertCard(outside);
+  const open = panel.getByRole("button", { name: `Open ${outside.name}`, exact: true });
+  await open.waitFor({ timeout: 120000 });
+  await open.click();
+  const dialog = panel.getByRole("dialog");
+  await dialog.getByRole("heading", { name: `Second card for ${CUSTOMER}` }).waitFor();
+  const combine = dialog.getByRole("button", { name: "Combine as Both" });
+  await eventually("the combine to be possible", () => combine.isEnabled(), 60000);
+  await combine.click();
+  await dialog.waitFor({ state: "detached" });
+
+  // One edit of the customer with both cameras goes to the queue.
+  await openCustomer();
+  const queueButton = page.getByRole("button", { name: "Add to Queue" });
+  await eventually("Add to Queue to be enabled", () => queueButton.isEnabled(), 120000);
+  await queueButton.click();
+  let items;
+  await eventually("the customer's render in the queue", async () => {
+    items = (await day.storedQueue()).filter((entry) => entry.customer?.name === CUSTOMER);
+    return items.length > 0;
+  }, 60000);
+  assert.equal(items.length, 1, "one edit for the customer");
+  const [item] = items;
+  assert.equal(item.filming_mode, "combi", "the edit uses both cameras");
+  const cards = new Set(item.source_clips.map((clip) => path.basename(path.dirname(clip.path)).replace(/_\d{4}-.*$/, "")));
+  assert.deepEqual([...cards].sort(), [handicam.name, outside.name], "the edit holds footage of both cards");
+  assert.deepEqual(day.problems, []);
+} finally {
+  await day.close();
+}
+console.log("dropzone second card browser test passed");
