@@ -12,14 +12,12 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { eventually, privateHome, requireChromium, startDevService } from "./page_session.mjs";
+import { openSeededQueuePage } from "./seeded_queue_page.mjs";
 
 const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
 
-const QUEUE_KEY = "sorvane_render_queue";
-const EMAIL = "operator@demo.sorvane.test";
-const PASSWORD = "sorvane-demo";
 
 const ffmpeg = (...args) => execFileSync("ffmpeg", ["-v", "error", "-y", ...args]);
 
@@ -48,12 +46,6 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const login = await fetch(`${service.url}/api/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
-  }).then((reply) => reply.json());
-  assert.ok(login.auth_token, "the service signs the demo operator in");
   const before = await service.control("GET", "state");
   const booked = before.customers.find((customer) => customer.email);
   assert.ok(booked, "a demo customer with an address");
@@ -94,26 +86,10 @@ try {
   };
 
   // The operator is signed in by the automation hook; automatic delivery starts after sign-in.
-  server = await startServer(serverProgram, serverArgs, {
-    ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token,
-  });
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const consoleLines = [];
-  page.on("console", (message) => consoleLines.push(message.text()));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await context.addInitScript(({ key, text }) => {
-    if (!sessionStorage.getItem("queue-seeded")) {
-      localStorage.setItem(key, text);
-      sessionStorage.setItem("queue-seeded", "1");
-    }
-  }, { key: QUEUE_KEY, text: JSON.stringify([item]) });
-  await page.goto(server.url);
-  await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
-
-  const stored = async () => JSON.parse(await page.evaluate((key) => localStorage.getItem(key), QUEUE_KEY) ?? "[]")
-    .find((entry) => entry.id === id);
+  const opened = await openSeededQueuePage({ chromium, home, service, serverProgram, serverArgs, queue: [item] });
+  ({ server, context } = opened);
+  const { consoleLines, problems } = opened;
+  const stored = () => opened.storedItem(id);
   let sent;
   await eventually("the delivery", async () => {
     sent = await stored();

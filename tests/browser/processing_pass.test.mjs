@@ -1,19 +1,21 @@
 // The processing pass against the real core (`sorvane serve`) and the
 // development service, in Debian's chromium: a folder of three generated
 // clips (a booking's QR code, a scripted jump with telemetry, a plain clip)
-// is imported through the store and ends matched, with the jump found and
-// an automatic edit made; the customer's edit session then goes to the
-// service and comes back into an empty import.
+// is imported by the page's own folder import, the folder dialog answered
+// by the test, and ends matched, with the jump found and an automatic edit
+// made; the customer's edit session then goes to the service and comes back
+// into an empty import.
 //
-//   node processing_pass.test.mjs <sorvane-dev-service> <sorvane-make-fixture> <sorvane> serve
+//   node processing_pass.test.mjs <sorvane-dev-service> <sorvane-make-fixture> <sorvane> serve --test-controls
 //
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is not installed.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
-import { passProbeBundle, PASS_PROBE_URL } from "./pass_probe.mjs";
+import {
+  demoSignInToken, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
+} from "./page_session.mjs";
 
 const [serviceProgram, fixtureProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -24,9 +26,7 @@ for (const tool of ["/usr/bin/ffmpeg", "/usr/bin/qrencode"]) {
   }
 }
 
-// The development service's demo operator, and a booking whose code a camera filmed.
-const EMAIL = "operator@demo.sorvane.test";
-const PASSWORD = "sorvane-demo";
+// A booking of the development service's demo day whose code a camera filmed.
 const BOOKING_CODE = "TANDEM-0917-02";
 const BOOKED_NAME = "Noah Bergström";
 
@@ -51,50 +51,44 @@ for (const [name, minute] of [["GX010001.MP4", 0], ["GX010002.MP4", 5], ["GX0100
 }
 
 const service = await startDevService(serviceProgram);
-const { url, stop } = await startServer(serverProgram, serverArgs, { ...home.env, SORVANE_API_URL: service.url });
+const token = await demoSignInToken(service);
+const { url, stop } = await startServer(serverProgram, serverArgs,
+  { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
 let context;
 try {
   let page;
   ({ context, page } = await openChromium(chromium, home.home));
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
-  const bundle = await passProbeBundle();
-  await page.route(`**${PASS_PROBE_URL}`, (route) => route.fulfill({ contentType: "text/javascript", body: bundle }));
   await page.goto(url);
-  await page.evaluate(async () => {
-    globalThis.sorvaneBridge = await import("/sorvane-bridge.js");
-  });
-  await page.addScriptTag({ url: PASS_PROBE_URL });
-  await page.waitForFunction(() => globalThis.passProbe !== undefined);
+  // Signed in, with the import panel's actions published.
+  await page.waitForFunction(() => window.sorvaneStore?.getState().importActions?.selectFolder !== undefined,
+    null, { timeout: 30000 });
+  await presetDialogAnswer(page, folder);
+  await page.evaluate(() => { void window.sorvaneStore.getState().importActions.selectFolder(); });
+  // The pass has run to its end once every clip is in and the edit is made.
+  await page.waitForFunction(() => {
+    const state = window.sorvaneStore.getState();
+    return state.importedVideos.length === 3 && !state.isProcessing && state.autoEditSummary != null;
+  }, null, { timeout: 180000, polling: 250 });
 
-  const outcome = await page.evaluate(async ({ folder, email, password }) => {
-    const { useAppStore, authStore, scanDirectoryForMedia } = globalThis.passProbe;
-    await authStore.getState().login(email, password);
-    const app = () => useAppStore.getState();
-    await app().loadMusicTracks();
-    const scan = await scanDirectoryForMedia(folder);
-    app().setImportedVideos(scan.videos.map((video) => ({
-      path: video.path, filename: video.filename, size_bytes: video.size_bytes, created_at: video.created_at,
-      ...(video.duration ? { duration: video.duration } : {}), order: 0, included: true,
-    })));
-    const started = performance.now();
-    await app().processAllVideos();
-    const passMs = performance.now() - started;
+  const outcome = await page.evaluate(async () => {
+    const app = () => window.sorvaneStore.getState();
     const clips = app().importedVideos.map(({ filename, video_type, customer, exit_time, detection_status, trim_in, trim_out,
       included, thumbnail_path, face_analysis_version }) =>
       ({ filename, video_type, customer: customer?.name, exit_time, detection_status, trim_in, trim_out, included, thumbnail_path,
         face_analysis_version }));
     const result = {
-      passMs, clips, customer: app().customer?.name, customerId: app().customer?.id, summary: app().autoEditSummary,
+      clips, customer: app().customer?.name, customerId: app().customer?.id, summary: app().autoEditSummary,
       musicSync: app().musicSync, track: app().selectedTrack?.name, status: [app().isProcessing, app().processingStatus],
-      notifications: app().notifications.map((toast) => toast.message),
+      notifications: app().notifications.filter((toast) => toast.type === "error").map((toast) => toast.message),
     };
     result.saved = await app().saveAppendedCustomerSession(result.customerId);
     app().clearImport();
     result.restored = await app().restoreEditSession(result.customerId);
     result.restoredClips = app().importedVideos.map(({ filename, video_type, trim_in, trim_out }) => ({ filename, video_type, trim_in, trim_out }));
     return result;
-  }, { folder, email: EMAIL, password: PASSWORD });
+  });
   console.log(JSON.stringify(outcome, null, 1));
 
   assert.deepEqual(problems, []);

@@ -10,14 +10,12 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { eventually, privateHome, requireChromium, startDevService } from "./page_session.mjs";
+import { openSeededQueuePage } from "./seeded_queue_page.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
 
-const QUEUE_KEY = "sorvane_render_queue";
-const EMAIL = "operator@demo.sorvane.test";
-const PASSWORD = "sorvane-demo";
 
 const probe = (file) => JSON.parse(execFileSync("ffprobe", [
   "-v", "error", "-show_entries", "format=duration:stream=codec_type,width,height", "-of", "json", file,
@@ -82,34 +80,10 @@ let server;
 let context;
 try {
   // The operator is signed in by the automation hook, so the runner starts at once.
-  const login = await fetch(`${service.url}/api/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
-  }).then((reply) => reply.json());
-  assert.ok(login.auth_token, "the service signs the demo operator in");
-  server = await startServer(serverProgram, serverArgs, {
-    ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token,
-  });
-
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const consoleLines = [];
-  page.on("console", (message) => consoleLines.push(message.text()));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  // The queue is in web storage before the interface's store reads it.
-  await context.addInitScript(({ key, text }) => {
-    if (!sessionStorage.getItem("queue-seeded")) {
-      localStorage.setItem(key, text);
-      sessionStorage.setItem("queue-seeded", "1");
-    }
-  }, { key: QUEUE_KEY, text: JSON.stringify([item]) });
-  await page.goto(server.url);
-  await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
-
-  const stored = async () => JSON.parse(await page.evaluate((key) => localStorage.getItem(key), QUEUE_KEY) ?? "[]")
-    .find((entry) => entry.id === id);
+  const opened = await openSeededQueuePage({ chromium, home, service, serverProgram, serverArgs, queue: [item] });
+  ({ server, context } = opened);
+  const { consoleLines, problems } = opened;
+  const stored = () => opened.storedItem(id);
   let done;
   await eventually("the render and its completion stages", async () => {
     done = await stored();
