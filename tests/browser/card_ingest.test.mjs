@@ -15,13 +15,11 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { recordBridgeTraffic } from "./dropzone_session.mjs";
 import { stagedCard } from "./generated_media.mjs";
-import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { demoSignInToken, eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
 
-const EMAIL = "operator@demo.sorvane.test";
-const PASSWORD = "sorvane-demo";
 const CARD_NAME = "GOPRO_A";
 // A plain booking code of the demo service's customer Noah Bergström.
 const QR_CODE = "TANDEM-0917-02";
@@ -54,14 +52,9 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const login = await fetch(`${service.url}/api/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
-  }).then((reply) => reply.json());
-  assert.ok(login.auth_token, "the service signs the demo operator in");
+  const token = await demoSignInToken(service);
   server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token });
+    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
 
   let page;
   ({ context, page } = await openChromium(chromium, home.home));

@@ -9,13 +9,11 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, renameSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { demoSignInToken, eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
 
-const EMAIL = "operator@demo.sorvane.test";
-const PASSWORD = "sorvane-demo";
 const CARD_NAME = "GOPRO_A";
 
 const home = privateHome("sorvane-cards-");
@@ -41,14 +39,9 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const login = await fetch(`${service.url}/api/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: EMAIL, password: PASSWORD }),
-  }).then((reply) => reply.json());
-  assert.ok(login.auth_token, "the service signs the demo operator in");
+  const token = await demoSignInToken(service);
   server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token });
+    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
 
   let page;
   ({ context, page } = await openChromium(chromium, home.home));

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import assert from "node:assert/strict";
-import { openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { demoSignInToken, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
 
 const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -39,14 +39,9 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const login = await fetch(`${service.url}/api/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: "operator@demo.sorvane.test", password: "sorvane-demo" }),
-  }).then((reply) => reply.json());
-  assert.ok(login.auth_token, "the service signs the demo operator in");
+  const token = await demoSignInToken(service);
   server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: login.auth_token });
+    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
   let page;
   ({ context, page } = await openChromium(chromium, home.home));
   const problems = [];
