@@ -47,7 +47,14 @@ try {
   await combine.click();
   await dialog.waitFor({ state: "detached" });
 
-  // One edit of the customer with both cameras goes to the queue.
+  // Once the outside camera's jump is copied in and the processing pass
+  // over it has ended, one edit of the customer with both cameras goes to
+  // the queue.
+  await page.waitForFunction((cards) => {
+    const state = window.sorvaneStore.getState();
+    const fromCard = (card) => state.importedVideos.filter((clip) => clip.path.includes(`/${card}_`)).length;
+    return cards.every((card) => fromCard(card) > 0) && !state.isProcessing;
+  }, [handicam.name, outside.name], { timeout: 240000, polling: 250 });
   await openCustomer();
   const queueButton = page.getByRole("button", { name: "Add to Queue" });
   await eventually("Add to Queue to be enabled", () => queueButton.isEnabled(), 120000);
