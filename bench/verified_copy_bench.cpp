@@ -1,7 +1,10 @@
 // The verified import copy of a card tree of a few GB against, on the same
 // disk,
 //   cp -r card dest && sync                            (a plain copy)
-//   cp -r card dest && sync && xxh128sum card/* dest/*  (copy, then checksum)
+//   cp -r card dest && sync && xxh128sum card/* dest/*  (copy, then checksum;
+//                                                       the copy's pages dropped
+//                                                       first, so it is read
+//                                                       from the disk as ours is)
 // Before every run the card's pages are dropped from the page cache, so each
 // contender reads the card from the disk: sync, then posix_fadvise
 // DONTNEED on every card file (no root needed), checked with mincore; when
@@ -127,7 +130,7 @@ double drop_from_cache(const fs::path& tree) {
   }
   const double left = resident_share(tree);
   if (left > 0.01) {
-    std::fprintf(stderr, "verified_copy_bench: %.0f %% of the card stayed in the page cache\n", left * 100);
+    std::fprintf(stderr, "verified_copy_bench: %.0f %% of %s stayed in the page cache\n", left * 100, tree.c_str());
   }
   return left;
 }
@@ -197,13 +200,16 @@ int main() {
       return seconds;
     };
     // cp -r and sync, then with `checksum` xxh128sum over the card's files
-    // and their copies.
+    // and their copies read back from the disk.
     const auto cp_run = [&](bool checksum) {
       const fs::path dest = fresh("cp");
       const double seconds = seconds_of(card, [&] {
         run_quietly({"cp", "-r", card.string(), dest.string()});
         ::sync();
         if (!checksum) return;
+        // Checks the copy on the disk, as ours does, not the pages cp left
+        // in the cache.
+        drop_from_cache(dest);
         std::vector<std::string> argv{"xxh128sum"};
         for (const std::string& file : files) argv.push_back(file);
         for (const std::string& file : files_under(dest)) argv.push_back(file);
