@@ -7,6 +7,7 @@ class FakePlayer extends EventTarget {
   duration = Number.NaN;
   videoWidth = 1000;
   videoHeight = 500;
+  readyState = 4;
   released = false;
   private time = 0;
   constructor(
