@@ -4,9 +4,9 @@
 // packages. It reaches the host's bridge through `globalThis.sorvaneBridge`,
 // which the page sets from /sorvane-bridge.js first, and imports the built
 // vision library by its URL. Also makes the test clips: a real face
-// photograph and a test pattern.
+// photograph, a test pattern, and the one turning into the other.
 //
-//   node face_probe.mjs <folder>   writes probe.js, face.mp4 and pattern.mp4 there
+//   node face_probe.mjs <folder>   writes probe.js and the clips face.mp4, pattern.mp4 and face_later.mp4 there
 import { execFileSync } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -56,10 +56,10 @@ export function faceProbeBundle() {
                  // loaded machine: the tests judge what the detector finds, not how
                  // fast a busy machine seeks (the page's limits have unit tests).
                  setFaceAnalyzer(createFaceAnalyzer(
-                   { loadTimeoutMs: 60000, seekTimeoutMs: 30000 },
+                   { loadTimeoutMs: 60000, seekTimeoutMs: 30000, frameTimeoutMs: 30000 },
                    { createDetector: () => createVideoFaceDetector({ gpu: false }) },
                  ));
-                 globalThis.faceProbe = { analyzeClipFace, faceAnalyzer };`);
+                 globalThis.faceProbe = { analyzeClipFace, faceAnalyzer, setFaceAnalyzer };`);
 }
 
 /** Exits 77 (skipped) when the face photograph is not installed. */
@@ -70,7 +70,7 @@ export function requireFacePhoto() {
   }
 }
 
-/** A 6 s H.264 clip of the face photograph, and one of a test pattern. */
+/** 6 s H.264 clips: the face photograph, a test pattern, and the pattern turning into the photograph. */
 export function makeFaceClips(folder) {
   const face = path.join(folder, "face.mp4");
   const pattern = path.join(folder, "pattern.mp4");
@@ -78,7 +78,15 @@ export function makeFaceClips(folder) {
   // The short-range detector looks for faces near the camera, so the photograph fills the frame.
   execFileSync("ffmpeg", ["-v", "error", "-loop", "1", "-i", FACE_PHOTO, ...encode, face]);
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "testsrc2=size=512x512:rate=25", ...encode, pattern]);
-  return { face, pattern };
+  // The pattern for 3 s, then the photograph: a sample that reads the
+  // frame shown before its seek lands is a step late on the change.
+  const later = path.join(folder, "face_later.mp4");
+  execFileSync("ffmpeg", [
+    "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=512x512:rate=25:duration=3", "-loop", "1", "-t", "3", "-i", FACE_PHOTO,
+    "-filter_complex", "[0:v]format=yuv420p,setsar=1[a];[1:v]scale=512:512,format=yuv420p,setsar=1[b];[a][b]concat=n=2:v=1[v]",
+    "-map", "[v]", ...encode, later,
+  ]);
+  return { face, pattern, later };
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {

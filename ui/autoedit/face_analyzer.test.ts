@@ -2,19 +2,34 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { analyzeClipFace, setFaceAnalyzer } from "./clip_face";
 import { createFaceAnalyzer, nextFrameTimestamp, sampleSchedule, type FaceBox, type FaceDetector } from "./face_analyzer";
 
-// A player that answers loads and seeks the way the test says.
+// How a seeked frame reaches the player: shown `afterMs` after `seeked`, with
+// frame callbacks reporting `mediaTime`, or never.
+type FrameArrival = { afterMs: number; mediaTime: number } | "never";
+
+// A player that answers loads and seeks the way the test says. `shown` is
+// the time of the frame a read of the player sees.
 class FakePlayer extends EventTarget {
   duration = Number.NaN;
   videoWidth = 1000;
   videoHeight = 500;
+  readyState = 4;
   released = false;
+  shown = Number.NaN;
+  frameRequests = 0;
   private time = 0;
+  private frameCallbacks = new Map<number, (now: number, frame: { mediaTime: number }) => void>();
   constructor(
     private readonly behaviour: {
       load?: "ok" | "error" | "never";
       duration?: number;
       seek?: (t: number) => "ok" | "error" | "never";
-    },
+      /** Without it a seek shows its frame at once. */
+      frame?: (t: number) => FrameArrival;
+      /** The ready state from a seek until its frame is shown. */
+      readyBeforeFrame?: number;
+      /** A frame of this time from loading, reported just after the first seek starts. */
+      staleFrame?: number;
+    } = {},
   ) {
     super();
   }
@@ -30,26 +45,68 @@ class FakePlayer extends EventTarget {
     return this.time;
   }
   set currentTime(t: number) {
+    const first = this.time === 0;
     this.time = t;
     const outcome = this.behaviour.seek?.(t) ?? "ok";
-    if (outcome !== "never") queueMicrotask(() => this.dispatchEvent(new Event(outcome === "ok" ? "seeked" : "error")));
+    const arrival = this.behaviour.frame?.(t);
+    if (arrival === undefined) this.shown = t;
+    else this.readyState = this.behaviour.readyBeforeFrame ?? 4;
+    if (first && this.behaviour.staleFrame !== undefined) this.callBack(this.behaviour.staleFrame);
+    if (outcome === "never") return;
+    queueMicrotask(() => {
+      this.dispatchEvent(new Event(outcome === "ok" ? "seeked" : "error"));
+      if (arrival === undefined || arrival === "never") return;
+      setTimeout(() => {
+        this.shown = t;
+        this.readyState = 4;
+        this.callBack(arrival.mediaTime);
+      }, arrival.afterMs);
+    });
   }
   removeAttribute(name: string) {
     if (name === "src") this.released = true;
   }
   load() {}
+  private callBack(mediaTime: number) {
+    const waiting = [...this.frameCallbacks.values()];
+    this.frameCallbacks.clear();
+    for (const callback of waiting) callback(performance.now(), { mediaTime });
+  }
 }
 
-// Faces by frame time: one box list per seeked time.
+// A player with frame callbacks; `callsBack: false` for a web view that never calls them.
+class CallbackPlayer extends FakePlayer {
+  private nextHandle = 1;
+  constructor(
+    behaviour: ConstructorParameters<typeof FakePlayer>[0],
+    private readonly callsBack = true,
+  ) {
+    super(behaviour);
+  }
+  requestVideoFrameCallback(callback: (now: number, frame: { mediaTime: number }) => void) {
+    this.frameRequests++;
+    const handle = this.nextHandle++;
+    if (this.callsBack) this.callbacks().set(handle, callback);
+    return handle;
+  }
+  cancelVideoFrameCallback(handle: number) {
+    this.callbacks().delete(handle);
+  }
+  private callbacks() {
+    return (this as unknown as { frameCallbacks: Map<number, unknown> }).frameCallbacks;
+  }
+}
+
+// Faces by frame time: one box list per shown frame.
 function fakeDetector(facesAt: (t: number) => FaceBox[]) {
   const stamps: number[] = [];
   const seen: number[] = [];
   const detector: FaceDetector = {
     detectForVideo(frame, timestampMs) {
-      const { currentTime } = frame as HTMLVideoElement;
+      const { shown } = frame as unknown as FakePlayer;
       stamps.push(timestampMs);
-      seen.push(currentTime);
-      return { detections: facesAt(currentTime).map((boundingBox) => ({ boundingBox })) };
+      seen.push(shown);
+      return { detections: facesAt(shown).map((boundingBox) => ({ boundingBox })) };
     },
   };
   return { detector, stamps, seen };
@@ -57,7 +114,7 @@ function fakeDetector(facesAt: (t: number) => FaceBox[]) {
 
 function analyzerWith(player: FakePlayer, detector: FaceDetector) {
   return createFaceAnalyzer(
-    { loadTimeoutMs: 30, seekTimeoutMs: 30 },
+    { loadTimeoutMs: 30, seekTimeoutMs: 30, frameTimeoutMs: 30 },
     {
       createDetector: async () => detector,
       createVideo: () => player as unknown as HTMLVideoElement,
@@ -132,6 +189,48 @@ describe("analyzeClip", () => {
     const player = new FakePlayer({ seek: (t) => (t < 1 ? "error" : t < 2 ? "never" : "ok") });
     const { samples } = await analyzerWith(player, fakeDetector(() => []).detector).analyzeClip("/v/a.mp4", 3);
     expect(round(samples.map((s) => s.t))).toEqual([2.625]);
+  });
+
+  const shownLate = (t: number): FrameArrival => ({ afterMs: 5, mediaTime: t + 0.08 });
+  it.each([
+    ["with frame callbacks, shown after the seek ends", () => new CallbackPlayer({ duration: 3, frame: shownLate })],
+    [
+      "with frame callbacks, a stale frame from loading reported first",
+      () => new CallbackPlayer({ duration: 3, frame: shownLate, staleFrame: 0.08 }),
+    ],
+    [
+      "without frame callbacks, not ready when the seek ends",
+      () => new FakePlayer({ duration: 3, frame: shownLate, readyBeforeFrame: 1 }),
+    ],
+  ])("reads each frame only once the player shows it: %s", async (_name, makePlayer) => {
+    const { detector, seen } = fakeDetector(() => []);
+    const { samples } = await analyzerWith(makePlayer(), detector).analyzeClip("/v/a.mp4", 0);
+    expect(samples.map((s) => s.t)).toEqual([0.375, 1.125, 1.875, 2.625]);
+    expect(seen).toEqual([0.375, 1.125, 1.875, 2.625]);
+  });
+
+  it.each([
+    ["with frame callbacks", (frame: (t: number) => FrameArrival) => new CallbackPlayer({ duration: 3, frame })],
+    [
+      "without frame callbacks",
+      (frame: (t: number) => FrameArrival) => new FakePlayer({ duration: 3, frame, readyBeforeFrame: 1 }),
+    ],
+  ])("skips a frame that never comes and still finishes the clip: %s", async (_name, makePlayer) => {
+    const player = makePlayer((t) => (t === 1.125 ? "never" : shownLate(t)));
+    const { detector, seen } = fakeDetector(() => []);
+    const { samples } = await analyzerWith(player, detector).analyzeClip("/v/a.mp4", 0);
+    expect(samples.map((s) => s.t)).toEqual([0.375, 1.875, 2.625]);
+    expect(seen).toEqual([0.375, 1.875, 2.625]);
+    expect(player.released).toBe(true);
+  });
+
+  it("reads a ready player's frames, waiting on its callbacks only once, when they never come", async () => {
+    const player = new CallbackPlayer({ duration: 3 }, false);
+    const { detector, seen } = fakeDetector(() => []);
+    const { samples } = await analyzerWith(player, detector).analyzeClip("/v/a.mp4", 0);
+    expect(samples).toHaveLength(4);
+    expect(seen).toEqual([0.375, 1.125, 1.875, 2.625]);
+    expect(player.frameRequests).toBe(1);
   });
 
   it("gives every frame of two clips sampled at once a later time stamp", async () => {

@@ -25,6 +25,8 @@ export interface FaceAnalyzerOptions {
   maxSamples?: number;
   loadTimeoutMs?: number;
   seekTimeoutMs?: number;
+  /** How long a seeked player may take to show its new frame before the sample is read or skipped. */
+  frameTimeoutMs?: number;
 }
 
 export interface FaceAnalyzerDeps {
@@ -124,6 +126,94 @@ function eventOrTimeout(video: HTMLVideoElement, ok: string, failure: string, ms
   });
 }
 
+/** The player's frame callbacks, where the web view has them (WebKitGTK and Chromium do). */
+type FrameCallbackPlayer = HTMLVideoElement & {
+  requestVideoFrameCallback?: (callback: (now: number, frame: { mediaTime?: number }) => void) => number;
+  cancelVideoFrameCallback?: (handle: number) => void;
+};
+
+const HAVE_CURRENT_DATA = 2;
+const READY_POLL_MS = 10;
+
+/** Whether the player's frame callbacks come at all: unknown until the first sample. */
+interface FrameCallbacks {
+  working: boolean | undefined;
+}
+
+/**
+ * Seeks the player to `t` and waits until that frame can be read. `seeked`
+ * alone is not enough: the window's web view presents the new frame a
+ * little after it (under load, later still), and a frame drawn before that
+ * is blank on a fresh player. Resolves whether the frame can be read: false
+ * when the seek fails or hangs, or when the frame is not there `frameMs`
+ * after the seek, so a clip that never shows a frame still finishes.
+ *
+ * With frame callbacks the frame is there once one reports a frame of about
+ * `t`; one nearer `previousT` is a stale frame (the first one after loading)
+ * still on its way. A player whose callbacks did not come in its first
+ * sample is not waited on that way again (a web view may not call them for a
+ * player out of sight), unless a late one shows they do come. Otherwise the
+ * frame is there at HAVE_CURRENT_DATA.
+ */
+async function seekFrame(
+  video: FrameCallbackPlayer,
+  t: number,
+  previousT: number,
+  seekMs: number,
+  frameMs: number,
+  callbacks: FrameCallbacks,
+): Promise<boolean> {
+  const staleBefore = (previousT + t) / 2;
+  const watch = callbacks.working !== false && typeof video.requestVideoFrameCallback === "function";
+  let presented = false;
+  let wake = () => {};
+  let handle: number | undefined;
+  const onFrame = (_now: number, frame: { mediaTime?: number }) => {
+    handle = undefined;
+    callbacks.working = true;
+    const time = frame?.mediaTime;
+    if (typeof time === "number" && time < staleBefore) {
+      handle = video.requestVideoFrameCallback!(onFrame);
+      return;
+    }
+    presented = true;
+    wake();
+  };
+  if (watch) handle = video.requestVideoFrameCallback!(onFrame);
+  try {
+    const seeked = await eventOrTimeout(video, "seeked", "error", seekMs, () => {
+      video.currentTime = t;
+    });
+    if (!seeked) return false;
+    const ready = () => (watch ? presented : video.readyState >= HAVE_CURRENT_DATA);
+    if (!ready()) {
+      await new Promise<void>((resolve) => {
+        const finish = () => {
+          clearTimeout(timer);
+          clearInterval(poll);
+          wake = () => {};
+          resolve();
+        };
+        wake = () => {
+          if (ready()) finish();
+        };
+        const timer = setTimeout(finish, frameMs);
+        // A player that gets its data without a new frame callback fires no event for it either.
+        const poll = setInterval(wake, READY_POLL_MS);
+      });
+    }
+    if (watch && !presented) {
+      // Callbacks that come, but not for this seek: the player does not show its frame.
+      if (callbacks.working) return false;
+      callbacks.working = false;
+    }
+    return video.readyState >= HAVE_CURRENT_DATA;
+  } finally {
+    // One still pending after a first sample without any may yet come late and show that they do.
+    if (handle !== undefined && callbacks.working !== false) video.cancelVideoFrameCallback?.(handle);
+  }
+}
+
 function hiddenPlayer(): HTMLVideoElement {
   const video = document.createElement("video");
   video.muted = true;
@@ -158,7 +248,13 @@ function largestFace(frame: FaceFrame, detections: { boundingBox?: FaceBox }[]) 
 }
 
 export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: FaceAnalyzerDeps = {}): FaceAnalyzer {
-  const { sampleIntervalSeconds = 0.75, maxSamples = 24, loadTimeoutMs = 4000, seekTimeoutMs = 1500 } = options;
+  const {
+    sampleIntervalSeconds = 0.75,
+    maxSamples = 24,
+    loadTimeoutMs = 4000,
+    seekTimeoutMs = 1500,
+    frameTimeoutMs = 1000,
+  } = options;
   const createDetector = deps.createDetector ?? createVideoFaceDetector;
   const createVideo = deps.createVideo ?? hiddenPlayer;
   const urlFor = deps.urlFor ?? assetUrl;
@@ -195,12 +291,13 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
       const sampleFrame = frameSampler(video);
       const samples: FaceSample[] = [];
       let faces: FaceDetector | undefined;
+      const frameCallbacks: FrameCallbacks = { working: undefined };
+      let previousT = 0;
       for (const t of times) {
-        const seeked = await eventOrTimeout(video, "seeked", "error", seekTimeoutMs, () => {
-          video.currentTime = t;
-        });
+        const readable = await seekFrame(video, t, previousT, seekTimeoutMs, frameTimeoutMs, frameCallbacks);
+        previousT = t;
         faces ??= await detectorReady;
-        if (!seeked) continue;
+        if (!readable) continue;
         const frame = sampleFrame();
         const { detections } = faces.detectForVideo(frame, nextFrameTimestamp());
         samples.push({ t, ...largestFace(frame, detections) });
