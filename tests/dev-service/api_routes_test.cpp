@@ -1,6 +1,9 @@
 // Sign-in, the token check, customers (QR lookup, paging) and delivery.
 #include "service_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace sorvane::devservice::testing {
 namespace {
 
@@ -122,6 +125,28 @@ TEST_F(DevServiceApi, RoutesThatNeedASignInRefuseAMissingOrUnknownToken) {
     EXPECT_EQ(call(method, path, Json::object()).status, 401);
     EXPECT_EQ(call(method, path, Json::object(), "not-a-token").status, 401);
   }
+}
+
+// The renderer opens a track's `file_url` directly, so a service started
+// without its media made up front still hands out only files that exist.
+TEST_F(DevServiceApi, MusicTracksPointAtAudioFilesThatExist) {
+  ASSERT_FALSE(service.options().prepare_media);
+  Answer listed = call("GET", "/api/music_tracks", std::nullopt, token);
+  ASSERT_EQ(listed.status, 200);
+  ASSERT_EQ(listed.json["music_tracks"].size(), 3u);
+  for (const Json& track : listed.json["music_tracks"]) {
+    const std::filesystem::path file = track["file_url"].get<std::string>();
+    SCOPED_TRACE(file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::string head(12, '\0');
+    ASSERT_TRUE(in.read(head.data(), head.size()));
+    EXPECT_EQ(head.substr(4, 4), "ftyp");  // an MP4 audio file, not a stub
+    EXPECT_EQ(file.parent_path().parent_path(), service.data_dir());
+  }
+  // A second listing reuses the files.
+  const auto made = std::filesystem::last_write_time(listed.json["music_tracks"][0]["file_url"].get<std::string>());
+  ASSERT_EQ(call("GET", "/api/music_tracks", std::nullopt, token).status, 200);
+  EXPECT_EQ(std::filesystem::last_write_time(listed.json["music_tracks"][0]["file_url"].get<std::string>()), made);
 }
 
 TEST_F(DevServiceApi, QrLookupNeedsNoSignInAndHidesContactDetails) {

@@ -12,7 +12,9 @@ Answer ServiceTest::call(const std::string& method, const std::string& target, c
   std::string path = target;
   if (path.rfind(service.base_url(), 0) == 0) path = path.substr(service.base_url().size());
   httplib::Client client(service.base_url());
-  client.set_read_timeout(5, 0);
+  // Generous: the first music listing makes the demo tracks with ffmpeg,
+  // which a loaded machine slows down.
+  client.set_read_timeout(60, 0);
   httplib::Headers headers = extra;
   if (!bearer.empty()) headers.emplace("Authorization", "Bearer " + bearer);
   const std::string payload = body ? body->dump() : "";

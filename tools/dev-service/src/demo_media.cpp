@@ -99,6 +99,12 @@ void DemoMedia::ensure_all() {
   generate(names);
 }
 
+void DemoMedia::ensure_tracks() {
+  std::vector<std::string> names;
+  for (const DemoTrack& track : demo_tracks()) names.push_back(track.file_name);
+  generate(names);
+}
+
 // The missing files are made side by side, each beside its target and then
 // renamed, so an interrupted run leaves no half-written file to reuse.
 void DemoMedia::generate(const std::vector<std::string>& names) {

@@ -33,6 +33,8 @@ class DemoMedia {
   // std::runtime_error for an unknown name or a failed generation.
   std::filesystem::path ensure(const std::string& name);
   void ensure_all();
+  // The music tracks' files, made together when any is missing.
+  void ensure_tracks();
 
  private:
   void generate(const std::vector<std::string>& names);

@@ -1,0 +1,183 @@
+// The dropzone's happy path in the window `main` on a virtual display,
+// against the real core and the development service: a demo camera card
+// (tools/fixtures/demo_card.mjs) is in the reader at sign-in, is copied and
+// matched to its customer, the automatic edit is queued with "Add to Queue",
+// rendered with the service's music, and sent through the photo review; the
+// service then holds the delivered files, byte-equal to the renders on disk.
+// The same road as tests/browser/dropzone_happy_path.test.mjs.
+#include "dev_service/dev_service.h"
+#include "host/app_host.h"
+#include "host/main_window.h"
+#include "page_script.h"
+#include "shell/command_table.h"
+#include "shell/dispatcher.h"
+#include "shell/setup_step.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace sorvane::host {
+namespace {
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+constexpr const char* kCustomer = "Noah Bergström";
+
+// The operator's steps in the page: an async function body returning what it
+// saw. Every wait is on a condition, with room for a loaded machine.
+constexpr const char* kWalk = R"(
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  async function until(what, check, ms) {
+    const end = Date.now() + ms;
+    for (;;) {
+      const value = await check();
+      if (value) return value;
+      if (Date.now() > end) {
+        throw new Error(`timed out waiting for ${what}; the page shows: ${document.body.innerText.slice(0, 1500)}`);
+      }
+      await pause(100);
+    }
+  }
+  // As shown: headings in capitals read as capitals.
+  const text = (wanted) => document.body.innerText.toLowerCase().includes(wanted.toLowerCase());
+  const button = (test) => [...document.querySelectorAll("button")].find(test);
+  const named = (name) => button((b) => b.textContent.trim() === name && !b.disabled);
+  const item = () => JSON.parse(localStorage.getItem("sorvane_render_queue") ?? "[]")
+    .find((entry) => entry.customer?.name === args.customer);
+  const failed = (entry) => {
+    if (entry?.status === "Failed") throw new Error(`the queue item failed: ${entry.error}`);
+    return entry;
+  };
+  const chip = () => [...document.querySelectorAll(".customer-row")]
+    .find((row) => row.querySelector(".customer-row-name")?.textContent === args.customer)
+    ?.querySelector("[data-chip]")?.dataset.chip;
+
+  await until("the card's detection", () => text("Card GOPRO_1 detected — copying into Sorvane automatically"), 120000);
+  await until("the verified copy", () => text("Cards safe — 1 done"), 300000);
+  const queue = await until("Add to Queue", () => named("Add to Queue"), 600000);
+  const customerShown = text(args.customer);
+  queue.click();
+  await until("the render with its stills, reel and posters",
+    () => failed(item())?.status === "Complete" && !item().completion_stage, 900000);
+  button((b) => b.textContent.trim().startsWith("Queue") && b.classList.contains("header-tab")).click();
+  (await until("Send", () => button((b) => b.title === `Send to ${args.email}`), 60000)).click();
+  // The card's photos go with the video: the review asks first.
+  (await until("the photo review", () => named("Send to customer"), 120000)).click();
+  await until("the delivery", () => failed(item())?.sent_at && text("Email queued for delivery"), 600000);
+  await until("the customer's chip to say delivered", () => chip() === "delivered", 60000);
+  const sent = item();
+  return {
+    customerShown,
+    music: sent.music_track?.file_url ?? "",
+    files: { video_url: sent.output_path, social_video_url: sent.social_output_path,
+             thumbnail_url: sent.thumbnail_path, email_thumbnail_url: sent.email_thumbnail_path },
+  };
+)";
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+class DropzoneWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
+    base_ = fs::temp_directory_path() / ("dropzone_window_" + std::to_string(::getpid()));
+    fs::create_directories(base_ / "data");
+    ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    ::setenv("SORVANE_VOLUMES_ROOT", (base_ / "volumes").c_str(), 1);
+    service_.start();
+    ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("SORVANE_HARNESS_TOKEN");
+    ::unsetenv("SORVANE_VOLUMES_ROOT");
+    service_.stop();
+    fs::remove_all(base_);
+  }
+
+  devservice::CustomerRecord customer() {
+    devservice::CustomerRecord found;
+    service_.with_state([&](devservice::ServiceState& state) {
+      for (const auto& record : state.customers) {
+        if (record.name == kCustomer) found = record;
+      }
+    });
+    return found;
+  }
+
+  // What the service hands out at one of its own addresses.
+  std::string served(const std::string& url) {
+    if (url.rfind(service_.base_url(), 0) != 0) return "not the service's address: " + url;
+    httplib::Client client(service_.base_url());
+    client.set_read_timeout(60, 0);
+    auto reply = client.Get(url.substr(service_.base_url().size()));
+    return reply && reply->status == 200 ? reply->body : "no answer at " + url;
+  }
+
+  fs::path base_;
+  devservice::DevService service_;
+};
+
+TEST_F(DropzoneWindowTest, ACardGoesInAndItsCustomersVideoIsDelivered) {
+  const std::string make_card = "node '" + std::string(SORVANE_SOURCE_DIR) + "/tools/fixtures/demo_card.mjs' '" +
+                                SORVANE_BIN_DIR + "/sorvane-make-fixture' '" + (base_ / "volumes").string() +
+                                "' >/dev/null 2>&1";
+  if (std::system(make_card.c_str()) != 0) GTEST_SKIP() << "node, ffmpeg or qrencode could not make the demo card";
+  const std::string email = customer().email;
+  ASSERT_FALSE(email.empty());
+
+  ::setenv("SORVANE_HARNESS_TOKEN", service_.sign_in_demo_operator().c_str(), 1);
+  AppHost host({base_}, UpdaterSettings{});
+  AppServer& server = host.start_server(0);
+  const shell::ManagedStates states = shell::run_setup_step(base_ / "data" / "app");
+  auto dispatcher = std::make_shared<shell::Dispatcher>(shell::command_table(), host.app_handle(), states.http_client);
+  host.set_dispatcher([dispatcher](std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
+    return dispatcher->dispatch(name, std::move(args), std::move(answer));
+  });
+  MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
+  WebKitWebView* view = window.web_view();
+  window.show();
+  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
+
+  const nlohmann::json args = {{"customer", kCustomer}, {"email", email}};
+  const testing::PageOutcome walked =
+      testing::run_page_function(view, "const args = " + args.dump() + ";\n" + kWalk, seconds(1500));
+  ASSERT_TRUE(walked.finished) << "the walk did not finish in time";
+  ASSERT_EQ(walked.error, "");
+  const auto seen = nlohmann::json::parse(walked.value);
+  EXPECT_EQ(seen["customerShown"], true);
+  // The edit's music is the service's track, a file the renderer could open.
+  const fs::path music = seen["music"].get<std::string>();
+  EXPECT_EQ(music.parent_path().parent_path(), service_.data_dir());
+  EXPECT_TRUE(fs::exists(music)) << music;
+
+  const devservice::CustomerRecord delivered = customer();
+  EXPECT_EQ(delivered.video_status, "delivered");
+  const std::pair<const char*, const std::string*> files[] = {
+      {"video_url", &delivered.video_url},
+      {"social_video_url", &delivered.social_video_url},
+      {"thumbnail_url", &delivered.thumbnail_url},
+      {"email_thumbnail_url", &delivered.email_thumbnail_url},
+  };
+  for (const auto& [field, url] : files) {
+    SCOPED_TRACE(field);
+    const std::string rendered = read_bytes(seen["files"][field].get<std::string>());
+    ASSERT_FALSE(rendered.empty());
+    EXPECT_TRUE(served(*url) == rendered) << *url << " differs from " << seen["files"][field];
+  }
+  EXPECT_FALSE(delivered.photo_urls.empty());
+  for (const std::string& url : delivered.photo_urls) EXPECT_FALSE(served(url).empty()) << url;
+}
+
+}  // namespace
+}  // namespace sorvane::host
