@@ -14,7 +14,6 @@ import { bundleInterfaceScript, FACE_PHOTO, requireFacePhoto } from "../tests/br
 
 export const CLIP_SECONDS = 60;
 export const BUDGET_MS = 8000;
-export const PROBE_URL = "/face-bench-probe.js";
 
 export function makeFaceClip(folder) {
   const clip = path.join(folder, "face60.mp4");

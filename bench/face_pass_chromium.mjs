@@ -13,7 +13,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { openChromium, privateHome, requireChromium, startServer } from "../tests/browser/page_session.mjs";
 import { requireFacePhoto } from "../tests/browser/face_probe.mjs";
-import { BUDGET_MS, CLIP_SECONDS, faceBenchProbe, makeFaceClip, peerMs, PROBE_URL, sampleTimes } from "./face_clip_media.mjs";
+import { BUDGET_MS, CLIP_SECONDS, faceBenchProbe, makeFaceClip, peerMs, sampleTimes } from "./face_clip_media.mjs";
 
 const [serverProgram] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -29,13 +29,12 @@ try {
   let page;
   ({ context, page } = await openChromium(chromium, home.home));
   const bundle = await faceBenchProbe();
-  await page.route(`**${PROBE_URL}`, (route) => route.fulfill({ contentType: "text/javascript", body: bundle }));
   const fresh = async () => {
     await page.goto(url);
     await page.evaluate(async () => {
       globalThis.sorvaneBridge = await import("/sorvane-bridge.js");
     });
-    await page.addScriptTag({ url: PROBE_URL });
+    await page.evaluate(bundle);
   };
   await fresh();
   const cold = await page.evaluate(({ clip, seconds }) => globalThis.faceBench.coldClip(clip, seconds), { clip, seconds: CLIP_SECONDS });

@@ -10,7 +10,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { openChromium, privateHome, requireChromium, startServer } from "./page_session.mjs";
-import { faceProbeBundle, makeFaceClips, PROBE_URL, requireFacePhoto } from "./face_probe.mjs";
+import { faceProbeBundle, makeFaceClips, requireFacePhoto } from "./face_probe.mjs";
 
 const [serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -28,12 +28,13 @@ try {
   const problems = [];
   page.on("pageerror", (error) => problems.push(String(error)));
   const bundle = await faceProbeBundle();
-  await page.route(`**${PROBE_URL}`, (route) => route.fulfill({ contentType: "text/javascript", body: bundle }));
   await page.goto(url);
   await page.evaluate(async () => {
     globalThis.sorvaneBridge = await import("/sorvane-bridge.js");
   });
-  await page.addScriptTag({ url: PROBE_URL });
+  // The test's probe runs in the page as a script of its own, never served
+  // in place of anything the page loads.
+  await page.evaluate(bundle);
   await page.waitForFunction(() => globalThis.faceProbe !== undefined);
 
   const result = await page.evaluate(async ({ face, pattern }) => {

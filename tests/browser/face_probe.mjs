@@ -15,7 +15,6 @@ import { fileURLToPath } from "node:url";
 
 const uiDir = fileURLToPath(new URL("../../ui/", import.meta.url));
 export const FACE_PHOTO = "/usr/lib/python3/dist-packages/skimage/data/astronaut.png";
-export const PROBE_URL = "/face-probe.js";
 
 /**
  * `contents` (TypeScript resolved from ui/) bundled as one classic script:
