@@ -5,13 +5,8 @@
 // rendered with the service's music, and sent through the photo review; the
 // service then holds the delivered files, byte-equal to the renders on disk.
 // The same road as tests/browser/dropzone_happy_path.test.mjs.
-#include "dev_service/dev_service.h"
-#include "host/app_host.h"
-#include "host/main_window.h"
 #include "page_script.h"
-#include "shell/command_table.h"
-#include "shell/dispatcher.h"
-#include "shell/setup_step.h"
+#include "service_window.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -87,22 +82,16 @@ std::string read_bytes(const fs::path& file) {
   return bytes.str();
 }
 
-class DropzoneWindowTest : public ::testing::Test {
+class DropzoneWindowTest : public testing::ServiceWindowTest {
  protected:
+  DropzoneWindowTest() : ServiceWindowTest("dropzone_window") {}
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
-    base_ = fs::temp_directory_path() / ("dropzone_window_" + std::to_string(::getpid()));
-    fs::create_directories(base_ / "data");
-    ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+    ServiceWindowTest::SetUp();
     ::setenv("SORVANE_VOLUMES_ROOT", (base_ / "volumes").c_str(), 1);
-    service_.start();
-    ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
   }
   void TearDown() override {
-    ::unsetenv("SORVANE_HARNESS_TOKEN");
     ::unsetenv("SORVANE_VOLUMES_ROOT");
-    service_.stop();
-    fs::remove_all(base_);
+    ServiceWindowTest::TearDown();
   }
 
   devservice::CustomerRecord customer() {
@@ -123,9 +112,6 @@ class DropzoneWindowTest : public ::testing::Test {
     auto reply = client.Get(url.substr(service_.base_url().size()));
     return reply && reply->status == 200 ? reply->body : "no answer at " + url;
   }
-
-  fs::path base_;
-  devservice::DevService service_;
 };
 
 TEST_F(DropzoneWindowTest, ACardGoesInAndItsCustomersVideoIsDelivered) {
@@ -137,17 +123,9 @@ TEST_F(DropzoneWindowTest, ACardGoesInAndItsCustomersVideoIsDelivered) {
   ASSERT_FALSE(email.empty());
 
   ::setenv("SORVANE_HARNESS_TOKEN", service_.sign_in_demo_operator().c_str(), 1);
-  AppHost host({base_}, UpdaterSettings{});
-  AppServer& server = host.start_server(0);
-  const shell::ManagedStates states = shell::run_setup_step(base_ / "data" / "app");
-  auto dispatcher = std::make_shared<shell::Dispatcher>(shell::command_table(), host.app_handle(), states.http_client);
-  host.set_dispatcher([dispatcher](std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
-    return dispatcher->dispatch(name, std::move(args), std::move(answer));
-  });
-  MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
-  WebKitWebView* view = window.web_view();
-  window.show();
-  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
+  testing::CoreWindow window(base_);
+  ASSERT_TRUE(window.loaded());
+  WebKitWebView* view = window.view();
 
   const nlohmann::json args = {{"customer", kCustomer}, {"email", email}};
   const testing::PageOutcome walked =

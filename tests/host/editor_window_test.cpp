@@ -4,13 +4,8 @@
 // and its loop at OUT, the arrow keys, an IN drag, a WAV imported through
 // the open dialog (answered by the test controls) and "Add to Queue" waiting
 // for the verified copy.
-#include "dev_service/dev_service.h"
-#include "host/app_host.h"
-#include "host/main_window.h"
 #include "page_script.h"
-#include "shell/command_table.h"
-#include "shell/dispatcher.h"
-#include "shell/setup_step.h"
+#include "service_window.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -40,25 +35,13 @@ std::string read_text(const fs::path& file) {
   return text.str();
 }
 
-class EditorWindowTest : public ::testing::Test {
+class EditorWindowTest : public testing::ServiceWindowTest {
  protected:
+  EditorWindowTest() : ServiceWindowTest("editor_window") {}
   void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
-    base_ = fs::temp_directory_path() / ("editor_window_" + std::to_string(::getpid()));
-    fs::create_directories(base_ / "data");
+    ServiceWindowTest::SetUp();
     fs::create_directories(base_ / "clips");
-    ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
-    service_.start();
-    ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
   }
-  void TearDown() override {
-    ::unsetenv("SORVANE_HARNESS_TOKEN");
-    service_.stop();
-    fs::remove_all(base_);
-  }
-
-  fs::path base_;
-  devservice::DevService service_;
 };
 
 TEST_F(EditorWindowTest, PlaysTrimsPicksMusicAndWaitsForTheVerifiedCopy) {
@@ -75,18 +58,9 @@ TEST_F(EditorWindowTest, PlaysTrimsPicksMusicAndWaitsForTheVerifiedCopy) {
   ASSERT_FALSE(flow.empty());
 
   ::setenv("SORVANE_HARNESS_TOKEN", service_.sign_in_demo_operator().c_str(), 1);
-  AppHost host({base_}, UpdaterSettings{});
-  AppServer& server = host.start_server(0);
-  host.enable_test_controls();
-  const shell::ManagedStates states = shell::run_setup_step(base_ / "data" / "app");
-  auto dispatcher = std::make_shared<shell::Dispatcher>(shell::command_table(), host.app_handle(), states.http_client);
-  host.set_dispatcher([dispatcher](std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
-    return dispatcher->dispatch(name, std::move(args), std::move(answer));
-  });
-  MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
-  WebKitWebView* view = window.web_view();
-  window.show();
-  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
+  testing::CoreWindow window(base_, /*test_controls=*/true);
+  ASSERT_TRUE(window.loaded());
+  WebKitWebView* view = window.view();
 
   const testing::PageOutcome signed_in = testing::run_page_function(view, R"(
     const until = Date.now() + 30000;

@@ -2,13 +2,8 @@
 // development service the core also talks to: the automation hook's token,
 // a token the service no longer accepts, a wrong password, then the demo
 // operator by hand. Saves a screenshot of the signed-in layout.
-#include "dev_service/dev_service.h"
-#include "host/app_host.h"
-#include "host/main_window.h"
 #include "page_script.h"
-#include "shell/command_table.h"
-#include "shell/dispatcher.h"
-#include "shell/setup_step.h"
+#include "service_window.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,23 +42,9 @@ std::string sign_in_with(const std::string& email, const std::string& password) 
   )";
 }
 
-class SignInWindowTest : public ::testing::Test {
+class SignInWindowTest : public testing::ServiceWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
-    base_ = fs::temp_directory_path() / ("sign_in_window_" + std::to_string(::getpid()));
-    fs::create_directories(base_ / "data");
-    // Private per-user folders; the core reads the service address once, at
-    // its first request, which comes after this.
-    ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
-    service_.start();
-    ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("SORVANE_HARNESS_TOKEN");
-    service_.stop();
-    fs::remove_all(base_);
-  }
+  SignInWindowTest() : ServiceWindowTest("sign_in_window") {}
 
   // Runs `body` in the page; a throw or time-out fails the test.
   std::string in_page(WebKitWebView* view, const std::string& body) {
@@ -82,26 +63,15 @@ class SignInWindowTest : public ::testing::Test {
     }
     return false;
   }
-
-  fs::path base_;
-  devservice::DevService service_;
 };
 
 TEST_F(SignInWindowTest, TheHarnessTokenAndTheDemoOperatorReachTheSignedInLayout) {
   const std::string harness_token = service_.sign_in_demo_operator();
   ::setenv("SORVANE_HARNESS_TOKEN", harness_token.c_str(), 1);
 
-  AppHost host({base_}, UpdaterSettings{});
-  AppServer& server = host.start_server(0);
-  const shell::ManagedStates states = shell::run_setup_step(base_ / "data" / "app");
-  auto dispatcher = std::make_shared<shell::Dispatcher>(shell::command_table(), host.app_handle(), states.http_client);
-  host.set_dispatcher([dispatcher](std::string_view name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
-    return dispatcher->dispatch(name, std::move(args), std::move(answer));
-  });
-  MainWindow window(base_ / "webview", server.access().origin(), host.main_loop());
-  WebKitWebView* view = window.web_view();
-  window.show();
-  ASSERT_TRUE(testing::navigate(view, [&] { window.load(server.access().entry_url()); }));
+  testing::CoreWindow window(base_);
+  ASSERT_TRUE(window.loaded());
+  WebKitWebView* view = window.view();
 
   // The automation hook: the service checks the token the core handed over.
   ASSERT_EQ(in_page(view, wait_for("[data-screen=\"header\"]")), "true") << "not signed in from the harness token";

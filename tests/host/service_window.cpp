@@ -1,0 +1,44 @@
+#include "service_window.h"
+
+#include "page_script.h"
+#include "shell/command_table.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace sorvane::host::testing {
+namespace fs = std::filesystem;
+
+void ServiceWindowTest::SetUp() {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
+  base_ = fs::temp_directory_path() / (name_ + "_" + std::to_string(::getpid()));
+  fs::create_directories(base_ / "data");
+  ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+  service_.start();
+  ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
+}
+
+void ServiceWindowTest::TearDown() {
+  ::unsetenv("SORVANE_HARNESS_TOKEN");
+  service_.stop();
+  fs::remove_all(base_);
+}
+
+CoreWindow::CoreWindow(const fs::path& base, bool test_controls)
+    : host_({base}, UpdaterSettings{}),
+      server_(host_.start_server(0)),
+      states_(shell::run_setup_step(base / "data" / "app")),
+      dispatcher_(std::make_shared<shell::Dispatcher>(shell::command_table(), host_.app_handle(), states_.http_client)),
+      window_(base / "webview", server_.access().origin(), host_.main_loop()) {
+  if (test_controls) host_.enable_test_controls();
+  host_.set_dispatcher([dispatcher = dispatcher_](std::string_view name, nlohmann::ordered_json args,
+                                                  shell::AnswerChannel answer) {
+    return dispatcher->dispatch(name, std::move(args), std::move(answer));
+  });
+  window_.show();
+  loaded_ = navigate(window_.web_view(), [this] { window_.load(server_.access().entry_url()); });
+}
+
+}  // namespace sorvane::host::testing
