@@ -15,7 +15,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { recordBridgeTraffic } from "./dropzone_session.mjs";
 import { stagedCard } from "./generated_media.mjs";
-import { demoSignInToken, eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { eventually, openSignedInPage, privateHome, requireChromium, startDevService } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -52,17 +52,10 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const token = await demoSignInToken(service);
-  server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
-
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.addInitScript(recordBridgeTraffic);
-  await page.goto(server.url);
-  await page.waitForSelector('[data-screen="header"]', { timeout: 20000 });
+  let page, problems;
+  ({ server, context, page, problems } = await openSignedInPage({
+    chromium, home, service, serverProgram, serverArgs, beforeLoad: (page) => page.addInitScript(recordBridgeTraffic),
+  }));
 
   // Formatting is armed the way the operator arms it: the header's storage
   // safety switch, then the confirmation.

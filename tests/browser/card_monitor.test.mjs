@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, renameSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { demoSignInToken, eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { eventually, openSignedInPage, privateHome, requireChromium, startDevService } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -39,21 +39,14 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const token = await demoSignInToken(service);
-  server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
-
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
   let polls = 0;
-  page.on("request", (request) => {
-    if (new URL(request.url()).pathname === "/ipc/detect_removable_drives") polls += 1;
-  });
-
-  await page.goto(server.url);
-  await page.waitForSelector('[data-screen="header"]', { timeout: 20000 });
+  let page, problems;
+  ({ server, context, page, problems } = await openSignedInPage({
+    chromium, home, service, serverProgram, serverArgs,
+    beforeLoad: (page) => page.on("request", (request) => {
+      if (new URL(request.url()).pathname === "/ipc/detect_removable_drives") polls += 1;
+    }),
+  }));
   await logHas("[frontend] drive poll: none");
 
   const staging = makeCard();

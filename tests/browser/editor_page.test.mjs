@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import assert from "node:assert/strict";
-import { demoSignInToken, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { openSignedInPage, privateHome, requireChromium, startDevService } from "./page_session.mjs";
 
 const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -39,15 +39,8 @@ const service = await startDevService(serviceProgram);
 let server;
 let context;
 try {
-  const token = await demoSignInToken(service);
-  server = await startServer(serverProgram, serverArgs,
-    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(server.url);
-  await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
+  let page, problems;
+  ({ server, context, page, problems } = await openSignedInPage({ chromium, home, service, serverProgram, serverArgs }));
 
   const seen = await page.evaluate(`(async (args) => { ${flow} })(${JSON.stringify({ clip, wav, duration: DURATION })})`);
   console.log(JSON.stringify(seen));

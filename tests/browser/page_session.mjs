@@ -168,3 +168,33 @@ export async function demoSignInToken(service, email = "operator@demo.sorvane.te
   assert.ok(login.auth_token, "the service signs the demo operator in");
   return login.auth_token;
 }
+
+/**
+ * Starts `serverProgram serverArgs` against `service` with the demo operator
+ * signed in through the automation token and opens its page in Chromium;
+ * `beforeLoad(page, context)` runs before the page loads (init scripts,
+ * listeners). Resolves once the signed-in layout shows, with the server, the
+ * browser context and page, and what the page logs and throws.
+ */
+export async function openSignedInPage({ chromium, home, service, serverProgram, serverArgs, beforeLoad, headerTimeout = 30000 }) {
+  const token = await demoSignInToken(service);
+  const server = await startServer(serverProgram, serverArgs,
+    { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
+  let context;
+  try {
+    let page;
+    ({ context, page } = await openChromium(chromium, home.home));
+    const consoleLines = [];
+    page.on("console", (message) => consoleLines.push(message.text()));
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(String(error)));
+    await beforeLoad?.(page, context);
+    await page.goto(server.url);
+    await page.waitForSelector('[data-screen="header"]', { timeout: headerTimeout });
+    return { server, context, page, consoleLines, problems };
+  } catch (error) {
+    await context?.close();
+    await server.stop();
+    throw error;
+  }
+}
