@@ -78,7 +78,6 @@ std::optional<std::string> EventHub::Subscription::next(std::chrono::millisecond
   std::unique_lock lock(log.mutex);
   const auto deadline = std::chrono::steady_clock::now() + idle;
   for (;;) {
-    if (log.closed) return std::nullopt;
     // Events this stream never read were dropped: end it; the page resumes
     // from its last id and learns what it lost.
     if (cursor_ + 1 < log.first_kept_id()) return std::nullopt;
@@ -88,6 +87,9 @@ std::optional<std::string> EventHub::Subscription::next(std::chrono::millisecond
       cursor_ = entry.id;
       if (Log::visible(entry, page_)) return entry.frame;
     }
+    // A closing hub still hands out what was published before it closed:
+    // the answer to a restart is sent just before the server stops.
+    if (log.closed) return std::nullopt;
     if (log.published.wait_until(lock, deadline) == std::cv_status::timeout) return std::string(":\n\n");
   }
 }

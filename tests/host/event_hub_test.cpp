@@ -108,7 +108,11 @@ TEST(EventHubTest, AStreamThatFellBehindEndsAndAClosedHubEndsEveryStream) {
   auto open = hub.subscribe({"p", std::nullopt});
   EXPECT_EQ(open->next(0ms), "retry: 500\n\n");
   EXPECT_EQ(open->next(0ms), ":\n\n") << "a keep-alive when nothing happens";
+  // What was published before the close still reaches the open stream
+  // (the answer to a restart comes just before the server stops); then it ends.
+  hub.publish_to("p", "ipc-answer", R"({"call":"1"})", "1");
   hub.close();
+  ASSERT_TRUE(open->next(1s).value_or("").find(R"("payload":{"call":"1"})") != std::string::npos);
   EXPECT_EQ(open->next(1s), std::nullopt);
   hub.publish("media-copy-progress", 1);
   auto late = hub.subscribe({"p", std::nullopt});

@@ -233,6 +233,43 @@ describe("analyzeClip", () => {
     expect(player.frameRequests).toBe(1);
   });
 
+  // A 2 × 1 canvas: black all over, or with one lit pixel.
+  const drawnCanvas = (black: boolean) =>
+    ({
+      black,
+      width: 2,
+      height: 1,
+      getContext: () => ({
+        getImageData: () => ({ data: new Uint8ClampedArray(black ? [0, 0, 0, 255, 3, 3, 3, 255] : [0, 0, 0, 255, 200, 180, 160, 255]) }),
+      }),
+    }) as unknown as HTMLCanvasElement;
+  it.each([
+    ["the first frame drawn black twice is drawn again until it shows", (draw: number) => draw < 2, [false, false], 4],
+    ["a first frame black for good is read after the bound", () => true, [true, true], undefined],
+    ["a later black frame is read as it is", (draw: number) => draw === 1, [false, true], 2],
+  ])("%s", async (_name, blackAt, looked, draws) => {
+    let drawn = 0;
+    const seen: boolean[] = [];
+    const analyzer = createFaceAnalyzer(
+      { loadTimeoutMs: 30, seekTimeoutMs: 30, frameTimeoutMs: 100 },
+      {
+        createDetector: async () => ({
+          detectForVideo(frame) {
+            seen.push((frame as unknown as { black: boolean }).black);
+            return { detections: [] };
+          },
+        }),
+        createVideo: () => new FakePlayer({ duration: 1.5 }) as unknown as HTMLVideoElement,
+        urlFor: (path) => path,
+        frameSampler: () => () => drawnCanvas(blackAt(drawn++)),
+      },
+    );
+    const { samples } = await analyzer.analyzeClip("/v/a.mp4", 0);
+    expect(samples.map((s) => s.t)).toEqual([0.375, 1.125]);
+    expect(seen).toEqual(looked);
+    if (draws !== undefined) expect(drawn).toBe(draws);
+  });
+
   it("gives every frame of two clips sampled at once a later time stamp", async () => {
     const { detector, stamps } = fakeDetector(() => []);
     const analyzer = createFaceAnalyzer(

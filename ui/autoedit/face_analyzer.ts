@@ -214,6 +214,39 @@ async function seekFrame(
   }
 }
 
+const BLANK_REREAD_MS = 25;
+
+/** Whether a drawn frame is black all over; a frame that cannot be looked into counts as a picture. */
+export function isBlankFrame(frame: FaceFrame): boolean {
+  if (!("getContext" in frame) || !(frame.width > 0 && frame.height > 0)) return false;
+  let pixels: Uint8ClampedArray | undefined;
+  try {
+    pixels = frame.getContext("2d")?.getImageData(0, 0, frame.width, frame.height).data;
+  } catch {
+    return false;
+  }
+  if (!pixels || pixels.length === 0) return false;
+  for (let at = 0; at < pixels.length; at += 4) {
+    if (pixels[at] > 8 || pixels[at + 1] > 8 || pixels[at + 2] > 8) return false;
+  }
+  return true;
+}
+
+/**
+ * A fresh player in the window's web view can report its first seeked frame
+ * shown while what a canvas draws from is still black, so the first read of
+ * a clip is drawn again, a moment later, while it is black all over, for at
+ * most `ms`. (A clip that really starts black pays that bound once.)
+ */
+async function firstPicture(frame: FaceFrame, sampleFrame: () => FaceFrame, ms: number): Promise<FaceFrame> {
+  const end = Date.now() + ms;
+  while (isBlankFrame(frame) && Date.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, BLANK_REREAD_MS));
+    frame = sampleFrame();
+  }
+  return frame;
+}
+
 function hiddenPlayer(): HTMLVideoElement {
   const video = document.createElement("video");
   video.muted = true;
@@ -298,7 +331,8 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
         previousT = t;
         faces ??= await detectorReady;
         if (!readable) continue;
-        const frame = sampleFrame();
+        let frame = sampleFrame();
+        if (samples.length === 0) frame = await firstPicture(frame, sampleFrame, frameTimeoutMs);
         const { detections } = faces.detectForVideo(frame, nextFrameTimestamp());
         samples.push({ t, ...largestFace(frame, detections) });
       }
