@@ -14,7 +14,7 @@ import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import {
-  demoSignInToken, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
+  openSignedInPage, presetDialogAnswer, privateHome, requireChromium, startDevService,
 } from "./page_session.mjs";
 
 const [serviceProgram, fixtureProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -51,16 +51,11 @@ for (const [name, minute] of [["GX010001.MP4", 0], ["GX010002.MP4", 5], ["GX0100
 }
 
 const service = await startDevService(serviceProgram);
-const token = await demoSignInToken(service);
-const { url, stop } = await startServer(serverProgram, serverArgs,
-  { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: token });
+let server;
 let context;
 try {
-  let page;
-  ({ context, page } = await openChromium(chromium, home.home));
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(String(error)));
-  await page.goto(url);
+  let page, problems;
+  ({ server, context, page, problems } = await openSignedInPage({ chromium, home, service, serverProgram, serverArgs }));
   // Signed in, with the import panel's actions published.
   await page.waitForFunction(() => window.sorvaneStore?.getState().importActions?.selectFolder !== undefined,
     null, { timeout: 30000 });
@@ -110,7 +105,7 @@ try {
   assert.deepEqual(outcome.restoredClips, outcome.clips.map(({ filename, video_type, trim_in, trim_out }) => ({ filename, video_type, trim_in, trim_out })));
 } finally {
   await context?.close();
-  await stop();
+  await server?.stop();
   await service.stop();
   home.remove();
 }

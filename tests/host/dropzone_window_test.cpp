@@ -14,8 +14,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace sorvane::host {
 namespace {
@@ -74,13 +72,6 @@ constexpr const char* kWalk = R"(
              thumbnail_url: sent.thumbnail_path, email_thumbnail_url: sent.email_thumbnail_path },
   };
 )";
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class DropzoneWindowTest : public testing::ServiceWindowTest {
  protected:
@@ -149,7 +140,7 @@ TEST_F(DropzoneWindowTest, ACardGoesInAndItsCustomersVideoIsDelivered) {
   };
   for (const auto& [field, url] : files) {
     SCOPED_TRACE(field);
-    const std::string rendered = read_bytes(seen["files"][field].get<std::string>());
+    const std::string rendered = testing::read_file(seen["files"][field].get<std::string>());
     ASSERT_FALSE(rendered.empty());
     EXPECT_TRUE(served(*url) == rendered) << *url << " differs from " << seen["files"][field];
   }

@@ -13,9 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace sorvane::host {
 namespace {
@@ -26,13 +24,6 @@ constexpr double kDuration = 8;
 
 bool run_ffmpeg(const std::string& arguments) {
   return std::system(("ffmpeg -nostdin -v error -y " + arguments + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class EditorWindowTest : public testing::ServiceWindowTest {
@@ -54,7 +45,7 @@ TEST_F(EditorWindowTest, PlaysTrimsPicksMusicAndWaitsForTheVerifiedCopy) {
       !run_ffmpeg("-f lavfi -i sine=frequency=220:duration=20 -c:a pcm_s16le '" + wav.string() + "'")) {
     GTEST_SKIP() << "ffmpeg could not make the test media";
   }
-  const std::string flow = read_text(fs::path(SORVANE_SOURCE_DIR) / "tests" / "browser" / "editor_page_flow.js");
+  const std::string flow = testing::read_file(fs::path(SORVANE_SOURCE_DIR) / "tests" / "browser" / "editor_page_flow.js");
   ASSERT_FALSE(flow.empty());
 
   ::setenv("SORVANE_HARNESS_TOKEN", service_.sign_in_demo_operator().c_str(), 1);

@@ -13,21 +13,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 namespace sorvane::host {
 namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(FaceWindowTest, FindsTheFaceInAPhotographAndNoneInATestPattern) {
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display; run under xvfb-run";
@@ -59,7 +50,7 @@ TEST(FaceWindowTest, FindsTheFaceInAPhotographAndNoneInATestPattern) {
     g_signal_handlers_disconnect_matched(window.web_view(), G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &loaded);
 
     const std::string body = "globalThis.sorvaneBridge = await import('/sorvane-bridge.js');\n" +
-                             read_text(media / "probe.js") + R"(
+                             testing::read_file(media / "probe.js") + R"(
       const { analyzeClipFace, faceAnalyzer, setFaceAnalyzer } = globalThis.faceProbe;
       const face = )" + nlohmann::json((media / "face.mp4").string()).dump() + R"(;
       const pattern = )" + nlohmann::json((media / "pattern.mp4").string()).dump() + R"(;

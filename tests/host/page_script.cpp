@@ -1,6 +1,16 @@
 #include "page_script.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace sorvane::host::testing {
+
+std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
 bool navigate(WebKitWebView* view, const std::function<void()>& start, std::chrono::seconds limit) {
   bool loaded = false;

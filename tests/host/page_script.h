@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,10 @@ struct PageOutcome {
 // Starts a navigation with `start` and runs the main context until the page
 // has loaded; false when it did not within `limit`.
 bool navigate(WebKitWebView* view, const std::function<void()>& start, std::chrono::seconds limit = std::chrono::seconds(60));
+
+// The whole file's bytes (a script to run in the page, a rendered file to
+// compare); empty when it cannot be read.
+std::string read_file(const std::filesystem::path& file);
 
 // Runs `body` as an async function in the page and waits for it.
 PageOutcome run_page_function(WebKitWebView* view, const std::string& body, std::chrono::seconds limit);
