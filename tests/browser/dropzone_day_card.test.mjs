@@ -31,9 +31,22 @@ try {
   // The day sidebar offers the batch once the card's footage is split by customer.
   const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
   await queueAll.waitFor({ timeout: 180000 });
-  await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
-  assert.match(await queueAll.innerText(), /\(2\)/);
-  await queueAll.click();
+  // The batch tells its outcome in a toast. Clicked in the moment between two
+  // processing passes of the card it asks to wait; the operator closes that
+  // and clicks again once the button is enabled.
+  const BUSY = "Wait for the current processing to finish";
+  let outcome;
+  for (let attempt = 1; attempt <= 5 && (outcome === undefined || outcome === BUSY); attempt += 1) {
+    await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
+    assert.match(await queueAll.innerText(), /\(2\)/);
+    await queueAll.click();
+    await eventually("the batch's outcome", async () => {
+      outcome = (await day.toasts()).find((text) => text === BUSY || /^\d+ queued/.test(text));
+      return outcome !== undefined;
+    }, 120000);
+    if (outcome === BUSY) await day.closeToast(BUSY);
+  }
+  assert.equal(outcome, "2 queued");
 
   let items;
   await eventually("both customers' renders to finish", async () => {

@@ -122,6 +122,13 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue } = {}
   day.storedQueue = async () => JSON.parse(await day.page.evaluate((key) => localStorage.getItem(key), QUEUE_KEY) ?? "[]");
   day.serviceState = () => service.control("GET", "state");
   day.customer = async (name) => (await day.serviceState()).customers.find((customer) => customer.name === name);
+  day.toasts = () => day.page.locator(".toast-message").allTextContents();
+  /** Closes the toast saying `text` and waits until it is gone. */
+  day.closeToast = async (text) => {
+    const toast = day.page.locator(".toast", { hasText: text });
+    await toast.getByRole("button", { name: "Close" }).click();
+    await toast.waitFor({ state: "detached" });
+  };
   day.seeText = (text, timeout = 30000) => day.page.getByText(text, { exact: false }).first().waitFor({ timeout });
 
   /** The operator arms formatting: the header's storage-safety switch, then the confirmation. */

@@ -89,6 +89,7 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
     async autoEditAndQueueAllCustomers(options = {}) {
       const start = get();
       if (start.isBatchProcessing || start.isProcessing || start.isQueueingRender) {
+        console.warn("[QueueAllCustomers] Refused: a processing pass, queueRender, or batch run is in flight");
         toast("error", "Wait for the current processing to finish");
         return { queued: 0, skipped: [] };
       }
