@@ -7,72 +7,36 @@
 //
 // The server prints one URL on its first line. Exits 77 (skipped) only when
 // chromium or playwright-core is not installed.
-import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import assert from "node:assert/strict";
-
-const SKIPPED = 77;
-const CHROMIUM = "/usr/bin/chromium";
+import { openChromium, privateHome, requireChromium, startServer } from "./page_session.mjs";
 
 const args = process.argv.slice(2);
 const testCommands = args[0] === "--test-commands";
 if (testCommands) args.shift();
 const [screenshot, serverProgram, ...serverArgs] = args;
 
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  console.log("playwright-core is not installed (run scripts/setup-deps); skipping");
-  process.exit(SKIPPED);
-}
-if (!existsSync(CHROMIUM)) {
-  console.log(`${CHROMIUM} is not installed; skipping`);
-  process.exit(SKIPPED);
-}
-
-const home = mkdtempSync(path.join(tmpdir(), "sorvane-browser-"));
-const dataHome = path.join(home, "data");
-const appData = path.join(dataHome, "video.sorvane.desktop");
+const chromium = await requireChromium();
+const home = privateHome("sorvane-browser-");
+const appData = path.join(home.dataHome, "video.sorvane.desktop");
 mkdirSync(appData, { recursive: true });
 const clip = path.join(appData, "clip.mp4");
 execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
   "-i", "testsrc2=size=640x360:rate=30:duration=3", "-c:v", "libx264", "-pix_fmt", "yuv420p",
   "-g", "15", "-movflags", "+faststart", clip]);
 
-const server = spawn(serverProgram, serverArgs, {
-  env: { ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: home,
-         SORVANE_VOLUMES_ROOT: path.join(home, "volumes") },
-  stdio: ["ignore", "pipe", "inherit"],
-});
-const serverExit = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
-
+let server;
 let context;
 try {
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the server printed no URL")), 20000);
-    readline.createInterface({ input: server.stdout }).once("line", (line) => {
-      clearTimeout(timer);
-      resolve(line.trim());
-    });
-    server.once("exit", (code) => reject(new Error(`the server ended with ${code}`)));
-  });
+  server = await startServer(serverProgram, serverArgs, home.env);
+  const { url } = server;
   const origin = new URL(url).origin;
   assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
 
-  context = await chromium.launchPersistentContext(path.join(home, "chromium-profile"), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--no-first-run"],
-    viewport: { width: 1400, height: 900 },
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.on("console", (message) => console.log(`[page] ${message.text()}`));
-
+  let page;
+  ({ context, page } = await openChromium(chromium, home.home));
   await page.goto(url);
   assert.equal(page.url(), `${origin}/`, "the key left the address");
   await page.waitForLoadState("load");
@@ -158,8 +122,9 @@ try {
   console.log(`screenshot: ${screenshot}`);
 } finally {
   await context?.close();
-  server.kill("SIGTERM");
-  const code = await serverExit;
-  rmSync(home, { recursive: true, force: true });
-  assert.equal(code, 0, "the server ends cleanly on SIGTERM");
+  try {
+    await server?.stop();
+  } finally {
+    home.remove();
+  }
 }

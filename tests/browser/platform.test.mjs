@@ -10,36 +10,22 @@
 //
 // Exits 77 (skipped) only when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readdirSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import assert from "node:assert/strict";
+import { openChromium, privateHome, requireChromium } from "./page_session.mjs";
 
-const SKIPPED = 77;
-const CHROMIUM = "/usr/bin/chromium";
 const [sorvane] = process.argv.slice(2);
 
-let chromium;
-try {
-  ({ chromium } = await import("playwright-core"));
-} catch {
-  console.log("playwright-core is not installed (run scripts/setup-deps); skipping");
-  process.exit(SKIPPED);
-}
-if (!existsSync(CHROMIUM)) {
-  console.log(`${CHROMIUM} is not installed; skipping`);
-  process.exit(SKIPPED);
-}
-
-const home = mkdtempSync(path.join(tmpdir(), "sorvane-platform-"));
-const dataHome = path.join(home, "data");
+const chromium = await requireChromium();
+const home = privateHome("sorvane-platform-");
+const { dataHome } = home;
 mkdirSync(dataHome, { recursive: true });
-const env = { ...process.env, HOME: home, XDG_DATA_HOME: dataHome, XDG_RUNTIME_DIR: home,
-              SORVANE_VOLUMES_ROOT: path.join(home, "volumes"),
+const env = { ...process.env, ...home.env,
               // No Secret Service: the token must stay in memory, and the
               // test never touches the keyring of whoever runs it.
-              DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(home, "no-bus")}` };
+              DBUS_SESSION_BUS_ADDRESS: `unix:path=${path.join(home.home, "no-bus")}` };
 delete env.DISPLAY;
 delete env.WAYLAND_DISPLAY;
 
@@ -59,14 +45,8 @@ const nextUrl = (count) => new Promise((resolve, reject) => {
 let context;
 try {
   const url = await nextUrl(1);
-  context = await chromium.launchPersistentContext(path.join(home, "chromium-profile"), {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync", "--no-first-run"],
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+  let page;
+  ({ context, page } = await openChromium(chromium, home.home));
   await page.goto(url);
   await page.waitForSelector("#root h1", { timeout: 15000 });
 
@@ -175,6 +155,6 @@ try {
   await context?.close();
   server.kill("SIGTERM");
   const code = await serverExit;
-  rmSync(home, { recursive: true, force: true });
+  home.remove();
   assert.equal(code, 0, "the server ends cleanly on SIGTERM");
 }
