@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_shell.h"
 #include "sorvane_engine.h"
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kClips = 5;
 constexpr double kClipSeconds = 6.0;
@@ -25,39 +25,16 @@ constexpr double kOutputSeconds = 15.0;  // 5 x 3 - 2 x 0.5 + 1.0 of replay
 constexpr int kFrameRate = 30;
 constexpr int kRounds = 2;
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string make_file(const fs::path& path, const std::string& command) {
-  if (fs::exists(path)) return path;
-  const std::string temp = path.string() + ".tmp" + path.extension().string();
-  if (!run(command + " '" + temp + "'")) return {};
-  fs::rename(temp, path);
-  return path;
-}
-
-template <class Work>
-double seconds_of(Work&& work) {
-  const auto start = Clock::now();
-  if (!work()) return -1.0;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "sorvane-bench";
   fs::create_directories(folder);
   std::string clips[kClips];
-  const std::string seconds = std::to_string(kClipSeconds);
-  for (int i = 0; i < kClips; ++i) {
-    // The plain sequence benchmark's camera-like clips, shared with it.
-    clips[i] = make_file(folder / ("clip" + std::to_string(i) + "_1080p30.mp4"),
-                         "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
-                             seconds + " -f lavfi -i sine=frequency=" + std::to_string(300 + 200 * i) +
-                             ":sample_rate=48000:duration=" + seconds +
-                             " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -b:a 128k");
-  }
-  const std::string music = make_file(folder / "music_30s.m4a",
+  for (int i = 0; i < kClips; ++i)
+    // The plain sequence benchmark's clips, shared with it.
+    clips[i] = bench::make_once(bench::camera_clip_path(folder, i), bench::camera_clip_command(i, kClipSeconds));
+  const std::string music = bench::make_once(folder / "music_30s.m4a",
                                       "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:duration=30"
                                       " -ac 2 -c:a aac -b:a 192k");
   for (const auto& path : clips)
@@ -107,8 +84,8 @@ int main(int argc, char** argv) {
 
   double peer_best = 0, ours_best = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const double peer_round = seconds_of([&] { return run(peer); });
-    const double ours_round = seconds_of(ours_render);
+    const double peer_round = bench::seconds_of([&] { return bench::run(peer); });
+    const double ours_round = bench::seconds_of(ours_render);
     if (ours_round <= 0 || peer_round <= 0) {
       std::fprintf(stderr, "engine_cinematic_1080p30: a render failed\n");
       return 1;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "bench_shell.h"
 #include "sorvane_engine.h"
 
 namespace {
@@ -25,20 +26,17 @@ constexpr int kFrameRate = 30;
 // Best of a few alternating rounds: the machine's other work hits both sides.
 constexpr int kRounds = 3;
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string quote(const std::string& text) { return "'" + text + "'"; }
+using bench::quote;
+using bench::run;
 
 // Made once: a camera-like 1080p30 H.264 clip with a keyframe every second,
 // and a 1080p frame showing a QR code.
 bool make_inputs(const fs::path& folder, std::string& clip, std::string& frame) {
   clip = (folder / "media_1080p30.mp4").string();
   frame = (folder / "qr_frame_1080p.png").string();
-  if (!fs::exists(clip) &&
-      !run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
-           std::to_string(kClipSeconds) + " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p " +
-           quote(clip + ".tmp.mp4") + " && mv " + quote(clip + ".tmp.mp4") + " " + quote(clip)))
-    return false;
+  const std::string clip_command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
+                                   std::to_string(kClipSeconds) + " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p";
+  if (bench::make_once(clip, clip_command).empty()) return false;
   if (!fs::exists(frame)) {
     const std::string code = (folder / "qr_code.png").string();
     if (!run("qrencode -s 10 -m 4 -o " + quote(code) + " 'SORVANE:cus_4b1d2c9e-7f00-4d6a'") ||

@@ -11,11 +11,11 @@
 #include <functional>
 #include <string>
 
+#include "bench_shell.h"
 #include "sorvane_engine.h"
 
 namespace {
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kClips = 3;
 constexpr double kClipSeconds = 6.0;
@@ -25,30 +25,6 @@ constexpr int kFrameRate = 30;
 // Best of a few alternating rounds: the machine's other work hits both sides.
 constexpr int kRounds = 2;
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string make_clip(const fs::path& folder, int index) {
-  const fs::path path = folder / ("clip" + std::to_string(index) + "_1080p30.mp4");
-  if (fs::exists(path)) return path;
-  const std::string seconds = std::to_string(kClipSeconds);
-  const std::string temp = path.string() + ".tmp.mp4";
-  // Camera-like sources: H.264 with a keyframe every second.
-  if (!run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
-           seconds + " -f lavfi -i sine=frequency=" + std::to_string(300 + 200 * index) +
-           ":sample_rate=48000:duration=" + seconds +
-           " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p -c:a aac -b:a 128k '" + temp + "'"))
-    return {};
-  fs::rename(temp, path);
-  return path;
-}
-
-template <class Work>
-double seconds_of(Work&& work) {
-  const auto start = Clock::now();
-  if (!work()) return -1.0;
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +32,7 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   std::string clips[kClips];
   for (int i = 0; i < kClips; ++i) {
-    clips[i] = make_clip(folder, i);
+    clips[i] = bench::make_once(bench::camera_clip_path(folder, i), bench::camera_clip_command(i, kClipSeconds));
     if (clips[i].empty()) {
       std::fprintf(stderr, "cannot make the benchmark clips (is ffmpeg installed?)\n");
       return 1;
@@ -118,8 +94,8 @@ int main(int argc, char** argv) {
     double peer = 0, ours = 0;
     bool failed = false;
     for (int round = 0; round < kRounds && !failed; ++round) {
-      const double peer_round = seconds_of([&] { return run(render.peer_command); });
-      const double ours_round = seconds_of([&] { return render.ours() == 0; });
+      const double peer_round = bench::seconds_of([&] { return bench::run(render.peer_command); });
+      const double ours_round = bench::seconds_of([&] { return render.ours() == 0; });
       failed = ours_round <= 0 || peer_round <= 0;
       peer = round == 0 ? peer_round : std::min(peer, peer_round);
       ours = round == 0 ? ours_round : std::min(ours, ours_round);

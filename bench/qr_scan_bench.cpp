@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_shell.h"
 #include "common/log.h"
 #include "video/qr_commands.h"
 #include "video/qr_scan_schedule.h"
@@ -26,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 constexpr double kScanSeconds = 20.0;  // what the processing pass scans
 constexpr const char* kPayload = "SORVANE:cus_4b1d2c9e-7f00-4d6a";
 
-bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-std::string quote(const std::string& text) { return "'" + text + "'"; }
+using bench::quote;
+using bench::run;
 
 struct Clip {
   const char* name;
@@ -51,12 +52,8 @@ std::string make_clip(const fs::path& folder, const Clip& clip) {
                            std::to_string(side) + "[q];[0][q]overlay=" + std::to_string(clip.width / 2) +
                            ":" + std::to_string(clip.height / 3) + ":enable='gte(t,6.2)'\""
                      : std::string();
-  const std::string temporary = path + ".tmp.mp4";
-  if (!run("ffmpeg -nostdin -v error -y " + source + picture + " " + clip.codec +
-           " -g 30 -pix_fmt yuv420p " + quote(temporary)))
-    return {};
-  fs::rename(temporary, path);
-  return path;
+  return bench::make_once(path, "ffmpeg -nostdin -v error -y " + source + picture + " " + clip.codec +
+                                    " -g 30 -pix_fmt yuv420p");
 }
 
 struct Scan {
