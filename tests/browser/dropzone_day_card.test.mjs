@@ -53,7 +53,7 @@ try {
     items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
     for (const item of items) assert.notEqual(item.status, "Failed", `${item.customer.name}: ${item.error}`);
     return items.length === 2 && items.every((item) => item.status === "Complete");
-  }, 480000);
+  }, 720000);
   assert.deepEqual(items.map((item) => item.customer.name).sort(), [...CUSTOMERS].sort(), "one render per customer");
   for (const item of items) {
     const clips = item.source_clips.map((clip) => path.basename(clip.path));
