@@ -5,9 +5,7 @@
 // limited, AAC 256 kb/s 48 kHz stereo, index at the front). Prints frames
 // per second of each and ours/peer (above 1: we are faster).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -35,8 +33,8 @@ int main(int argc, char** argv) {
     // The plain sequence benchmark's clips, shared with it.
     clips[i] = bench::make_once(bench::camera_clip_path(folder, i), bench::camera_clip_command(i, kClipSeconds));
   const std::string music = bench::make_once(folder / "music_30s.m4a",
-                                      "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:duration=30"
-                                      " -ac 2 -c:a aac -b:a 192k");
+                                             "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=1000:duration=30"
+                                             " -ac 2 -c:a aac -b:a 192k");
   for (const auto& path : clips)
     if (path.empty() || music.empty()) {
       std::fprintf(stderr, "cannot make the benchmark media (is ffmpeg installed?)\n");

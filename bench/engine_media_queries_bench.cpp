@@ -34,8 +34,9 @@ using bench::run;
 bool make_inputs(const fs::path& folder, std::string& clip, std::string& frame) {
   clip = (folder / "media_1080p30.mp4").string();
   frame = (folder / "qr_frame_1080p.png").string();
-  const std::string clip_command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
-                                   std::to_string(kClipSeconds) + " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p";
+  const std::string clip_command =
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
+      std::to_string(kClipSeconds) + " -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p";
   if (bench::make_once(clip, clip_command).empty()) return false;
   if (!fs::exists(frame)) {
     const std::string code = (folder / "qr_code.png").string();

@@ -4,9 +4,7 @@
 // BT.709 limited, AAC 256 kb/s 48 kHz stereo, index at the front.
 // Prints frames per second of each and ours/peer (above 1: we are faster).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
