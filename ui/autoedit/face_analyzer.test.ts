@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { analyzeClipFace, setFaceAnalyzer } from "./clip_face";
 import { createFaceAnalyzer, nextFrameTimestamp, sampleSchedule, type FaceBox, type FaceDetector } from "./face_analyzer";
 
@@ -233,40 +233,58 @@ describe("analyzeClip", () => {
     expect(player.frameRequests).toBe(1);
   });
 
-  // A 2 × 1 canvas: black all over, or with one lit pixel.
-  const drawnCanvas = (black: boolean) =>
+  // A 2 × 1 canvas: black all over, or with one lit pixel of the given shade.
+  const drawnCanvas = (black: boolean, shade: number) =>
     ({
       black,
+      shade,
       width: 2,
       height: 1,
       getContext: () => ({
-        getImageData: () => ({ data: new Uint8ClampedArray(black ? [0, 0, 0, 255, 3, 3, 3, 255] : [0, 0, 0, 255, 200, 180, 160, 255]) }),
+        getImageData: () => ({ data: new Uint8ClampedArray(black ? [0, 0, 0, 255, 3, 3, 3, 255] : [0, 0, 0, 255, shade, 180, 160, 255]) }),
       }),
     }) as unknown as HTMLCanvasElement;
-  it.each([
-    ["the first frame drawn black twice is drawn again until it shows", (draw: number) => draw < 2, [false, false], 4],
-    ["a first frame black for good is read after the bound", () => true, [true, true], undefined],
-    ["a later black frame is read as it is", (draw: number) => draw === 1, [false, true], 2],
-  ])("%s", async (_name, blackAt, looked, draws) => {
-    let drawn = 0;
-    const seen: boolean[] = [];
-    const analyzer = createFaceAnalyzer(
+  const drawingAnalyzer = (draw: (index: number) => HTMLCanvasElement, seen: HTMLCanvasElement[]) =>
+    createFaceAnalyzer(
       { loadTimeoutMs: 30, seekTimeoutMs: 30, frameTimeoutMs: 100 },
       {
         createDetector: async () => ({
           detectForVideo(frame) {
-            seen.push((frame as unknown as { black: boolean }).black);
+            seen.push(frame as HTMLCanvasElement);
             return { detections: [] };
           },
         }),
         createVideo: () => new FakePlayer({ duration: 1.5 }) as unknown as HTMLVideoElement,
         urlFor: (path) => path,
-        frameSampler: () => () => drawnCanvas(blackAt(drawn++)),
+        frameSampler: () => () => draw(drawn++),
       },
     );
-    const { samples } = await analyzer.analyzeClip("/v/a.mp4", 0);
+  let drawn = 0;
+  beforeEach(() => {
+    drawn = 0;
+  });
+
+  it.each([
+    ["the first frame drawn black twice is drawn again until it shows", (draw: number) => draw < 2, [false, false], 4],
+    ["a first frame black for good is read after the bound", () => true, [true, true], undefined],
+    ["a later black frame is read as it is", (draw: number) => draw === 1, [false, true], 2],
+  ])("%s", async (_name, blackAt, looked, draws) => {
+    const seen: HTMLCanvasElement[] = [];
+    const { samples } = await drawingAnalyzer((draw) => drawnCanvas(blackAt(draw), 100 + draw), seen).analyzeClip("/v/a.mp4", 0);
     expect(samples.map((s) => s.t)).toEqual([0.375, 1.125]);
-    expect(seen).toEqual(looked);
+    expect(seen.map((frame) => (frame as unknown as { black: boolean }).black)).toEqual(looked);
+    if (draws !== undefined) expect(drawn).toBe(draws);
+  });
+
+  it.each([
+    // The second sample's first two draws still show the first sample's picture.
+    ["a later frame drawn as the one before is drawn again until it changes", (draw: number) => (draw < 3 ? 100 : 200), [100, 200], 4],
+    ["a still picture is read after the bound", () => 100, [100, 100], undefined],
+  ])("%s", async (_name, shadeAt, looked, draws) => {
+    const seen: HTMLCanvasElement[] = [];
+    const { samples } = await drawingAnalyzer((draw) => drawnCanvas(false, shadeAt(draw)), seen).analyzeClip("/v/a.mp4", 0);
+    expect(samples.map((s) => s.t)).toEqual([0.375, 1.125]);
+    expect(seen.map((frame) => (frame as unknown as { shade: number }).shade)).toEqual(looked);
     if (draws !== undefined) expect(drawn).toBe(draws);
   });
 

@@ -214,23 +214,39 @@ async function seekFrame(
   }
 }
 
-const BLANK_REREAD_MS = 25;
+const REDRAW_PAUSE_MS = 25;
+
+/** A drawn frame's pixels; none for a frame that cannot be looked into (the player itself, a canvas without 2D). */
+function drawnPixels(frame: FaceFrame): Uint8ClampedArray | undefined {
+  if (!("getContext" in frame) || !(frame.width > 0 && frame.height > 0)) return undefined;
+  try {
+    const pixels = frame.getContext("2d")?.getImageData(0, 0, frame.width, frame.height).data;
+    return pixels && pixels.length > 0 ? pixels : undefined;
+  } catch {
+    return undefined;
+  }
+}
 
 /** Whether a drawn frame is black all over; a frame that cannot be looked into counts as a picture. */
 export function isBlankFrame(frame: FaceFrame): boolean {
-  if (!("getContext" in frame) || !(frame.width > 0 && frame.height > 0)) return false;
-  let pixels: Uint8ClampedArray | undefined;
-  try {
-    pixels = frame.getContext("2d")?.getImageData(0, 0, frame.width, frame.height).data;
-  } catch {
-    return false;
-  }
-  if (!pixels || pixels.length === 0) return false;
+  const pixels = drawnPixels(frame);
+  if (!pixels) return false;
   for (let at = 0; at < pixels.length; at += 4) {
     if (pixels[at] > 8 || pixels[at + 1] > 8 || pixels[at + 2] > 8) return false;
   }
   return true;
 }
+
+/** A fingerprint of a drawn frame's pixels (FNV-1a); none for a frame that cannot be looked into. */
+export function frameSignature(frame: FaceFrame): number | undefined {
+  const pixels = drawnPixels(frame);
+  if (!pixels) return undefined;
+  let hash = 0x811c9dc5;
+  for (const value of pixels) hash = Math.imul(hash ^ value, 0x01000193);
+  return hash >>> 0;
+}
+
+const redrawPause = () => new Promise((resolve) => setTimeout(resolve, REDRAW_PAUSE_MS));
 
 /**
  * A fresh player in the window's web view can report its first seeked frame
@@ -241,10 +257,37 @@ export function isBlankFrame(frame: FaceFrame): boolean {
 async function firstPicture(frame: FaceFrame, sampleFrame: () => FaceFrame, ms: number): Promise<FaceFrame> {
   const end = Date.now() + ms;
   while (isBlankFrame(frame) && Date.now() < end) {
-    await new Promise((resolve) => setTimeout(resolve, BLANK_REREAD_MS));
+    await redrawPause();
     frame = sampleFrame();
   }
   return frame;
+}
+
+/** How long a later sample drawn exactly as the one before is drawn again. */
+const UNCHANGED_REDRAW_MS = 250;
+
+/**
+ * On a loaded machine the web view can also report a later seeked frame shown
+ * while a canvas still draws the one from before the seek, which is exactly
+ * the previous sample's picture. So a sample drawn exactly as the one before
+ * is drawn again, a moment later, for at most `ms`. (Frames of a still
+ * picture are alike in truth and pay that bound each.) Resolves with the
+ * frame and its signature, the next sample's `previous`.
+ */
+async function changedPicture(
+  frame: FaceFrame,
+  previous: number | undefined,
+  sampleFrame: () => FaceFrame,
+  ms: number,
+): Promise<[FaceFrame, number | undefined]> {
+  const end = Date.now() + ms;
+  let signature = frameSignature(frame);
+  while (signature !== undefined && signature === previous && Date.now() < end) {
+    await redrawPause();
+    frame = sampleFrame();
+    signature = frameSignature(frame);
+  }
+  return [frame, signature];
 }
 
 function hiddenPlayer(): HTMLVideoElement {
@@ -326,6 +369,7 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
       let faces: FaceDetector | undefined;
       const frameCallbacks: FrameCallbacks = { working: undefined };
       let previousT = 0;
+      let previousSignature: number | undefined;
       for (const t of times) {
         const readable = await seekFrame(video, t, previousT, seekTimeoutMs, frameTimeoutMs, frameCallbacks);
         previousT = t;
@@ -333,6 +377,8 @@ export function createFaceAnalyzer(options: FaceAnalyzerOptions = {}, deps: Face
         if (!readable) continue;
         let frame = sampleFrame();
         if (samples.length === 0) frame = await firstPicture(frame, sampleFrame, frameTimeoutMs);
+        [frame, previousSignature] = await changedPicture(
+          frame, previousSignature, sampleFrame, Math.min(frameTimeoutMs, UNCHANGED_REDRAW_MS));
         const { detections } = faces.detectForVideo(frame, nextFrameTimestamp());
         samples.push({ t, ...largestFace(frame, detections) });
       }
