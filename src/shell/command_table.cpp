@@ -21,6 +21,7 @@
 #include "api/upload/mark_video_complete.h"
 #include "api/upload/upload_progress.h"
 #include "api/upload/video_upload.h"
+#include "common/log.h"
 #include "render/music_sync.h"
 #include "render/render_commands.h"
 #include "render/render_options.h"
@@ -81,6 +82,10 @@ render::LaunchDetached on_blocking_pool(TaskRuntime& runtime) {
 // A service track is fetched before the render takes its slot; music that
 // cannot be had refuses the render rather than leaving it silent.
 render::RenderStart start_render_sequence(TaskRuntime& runtime, render::SequenceRenderOptions options) {
+  if (harness_renders_preview() && options.quality != render::RenderQuality::Preview) {
+    log::logger(log::kRender)->info("harness: rendering with the Preview preset (SORVANE_HARNESS_RENDER_QUALITY)");
+    options.quality = render::RenderQuality::Preview;
+  }
   if (auto refused = api::localize_render_music(options)) return common::unexpected(std::move(*refused));
   return render::render_sequence(on_blocking_pool(runtime), std::move(options));
 }

@@ -39,4 +39,9 @@ std::optional<std::string> get_harness_auto_combi() {
   return std::nullopt;
 }
 
+bool harness_renders_preview() {
+  const auto quality = read_unicode_env("SORVANE_HARNESS_RENDER_QUALITY");
+  return quality && unicode_lower_case(common::trim_white_space(*quality)) == "preview";
+}
+
 }  // namespace sorvane::shell

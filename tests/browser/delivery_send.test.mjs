@@ -12,7 +12,7 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { eventually, privateHome, requireChromium, startDevService } from "./page_session.mjs";
+import { eventually, privateHome, queueReadings, requireChromium, startDevService, untilDone } from "./page_session.mjs";
 import { openSeededQueuePage } from "./seeded_queue_page.mjs";
 
 const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -90,13 +90,16 @@ try {
   ({ server, context } = opened);
   const { consoleLines, problems } = opened;
   const stored = () => opened.storedItem(id);
+  await untilDone("the delivery", () => queueReadings(opened.page), ([reading]) => {
+    assert.ok(reading, "the item stays in the queue");
+    assert.notEqual(reading.status, "Failed", `the send failed: ${reading.error}`);
+    return reading.status === "Complete" && reading.sent !== null;
+  });
   let sent;
-  await eventually("the delivery", async () => {
+  await eventually("the stored item to be sent", async () => {
     sent = await stored();
-    assert.ok(sent, "the item stays in the queue");
-    assert.notEqual(sent.status, "Failed", `the send failed: ${sent.error}`);
-    return sent.status === "Complete" && sent.sent_at !== undefined;
-  }, 240000);
+    return sent?.status === "Complete" && sent.sent_at !== undefined;
+  });
   assert.ok(consoleLines.includes(`[sendRender] done ${id}: Email queued for delivery`), "the row's delivery label");
   for (const key of ["uploaded_video_url", "uploaded_social_video_url", "uploaded_thumbnail_url",
     "uploaded_email_thumbnail_url", "uploaded_photos_at", "complete_acknowledged_at"]) {

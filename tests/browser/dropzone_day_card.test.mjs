@@ -9,7 +9,7 @@
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
 import path from "node:path";
 import assert from "node:assert/strict";
-import { DEMO_CODES, eventually, openDropzoneDay } from "./dropzone_session.mjs";
+import { DEMO_CODES, eventually, openDropzoneDay, queueReadings, untilDone } from "./dropzone_session.mjs";
 
 const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
 const CUSTOMERS = ["Noah Bergström", "Liam Virtanen"];
@@ -48,12 +48,15 @@ try {
   }
   assert.equal(outcome, "2 queued");
 
+  await untilDone("both customers' renders", () => queueReadings(page, CUSTOMERS), (readings) => {
+    for (const item of readings) assert.notEqual(item.status, "Failed", `${item.customer}: ${item.error}`);
+    return readings.length === 2 && readings.every((item) => item.status === "Complete");
+  });
   let items;
-  await eventually("both customers' renders to finish", async () => {
+  await eventually("both stored items to be complete", async () => {
     items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
-    for (const item of items) assert.notEqual(item.status, "Failed", `${item.customer.name}: ${item.error}`);
     return items.length === 2 && items.every((item) => item.status === "Complete");
-  }, 720000);
+  });
   assert.deepEqual(items.map((item) => item.customer.name).sort(), [...CUSTOMERS].sort(), "one render per customer");
   for (const item of items) {
     const clips = item.source_clips.map((clip) => path.basename(clip.path));

@@ -10,23 +10,26 @@
 //
 // Prints the wall time from the card going in to the delivery and the
 // render's share of it, as `dropzone_card_to_delivered_s: ours=<s> peer=<render s> ratio=<share>`
-// (bench/ runs it as dropzone_day_bench).
+// (bench/ runs it as dropzone_day_bench, with SORVANE_WALK_FINAL_PRESET=1 so
+// the render uses the final preset; the test renders with the preview one).
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import assert from "node:assert/strict";
-import { bridge, DEMO_CODES, eventually, openDropzoneDay } from "./dropzone_session.mjs";
+import { bridge, DEMO_CODES, eventually, openDropzoneDay, queueReadings, untilDone } from "./dropzone_session.mjs";
 
 const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
 const CUSTOMER = "Noah Bergström";
 
-const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: "sorvane-day-happy-" });
+// The bench times the operator's real wait, with the preset customers get.
+const finalPreset = process.env.SORVANE_WALK_FINAL_PRESET === "1";
+const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: "sorvane-day-happy-", finalPreset });
 try {
   const card = day.world.makeCard("GOPRO_A", {
     customers: [{
       code: DEMO_CODES[CUSTOMER],
-      // Leaves the plane near 60 s and opens near 118 s, as a real tandem does.
-      jump: { plane: 60, freefall: 47, canopy: 10, size: "320x180", fps: 15 },
+      // Leaves the plane near 20 s and opens near 50 s: as long as the detection needs.
+      jump: { plane: 20, freefall: 30, canopy: 10, size: "320x180", fps: 15 },
       landing: { seconds: 4 },
       photos: 2,
       qrPhoto: true,
@@ -44,7 +47,7 @@ try {
   assert.equal(lookup?.args.qrCode, DEMO_CODES[CUSTOMER]);
   const detection = bridge.answer(log, bridge.call(log, "detect_skydive_moments", (args) => args.videoPath.endsWith("GX010002.MP4")));
   assert.equal(detection?.resolved, true, "the jump was looked for in the telemetry");
-  assert.ok(Math.abs(detection.value.exit_time - 60) < 3, `exit found at ${detection.value.exit_time} s`);
+  assert.ok(Math.abs(detection.value.exit_time - 20) < 3, `exit found at ${detection.value.exit_time} s`);
 
   const queueButton = day.page.getByRole("button", { name: "Add to Queue" });
   await eventually("Add to Queue to be enabled", () => queueButton.isEnabled(), 120000);
@@ -54,13 +57,16 @@ try {
   let item;
   let renderStarted;
   let renderEnded;
-  await eventually("the render to finish", async () => {
+  await untilDone("the render", () => queueReadings(day.page, [CUSTOMER]), ([reading]) => {
+    assert.notEqual(reading?.status, "Failed", `the render failed: ${reading?.error}`);
+    if (!renderStarted && ["Processing", "Encoding"].includes(reading?.status)) renderStarted = Date.now();
+    if (renderStarted && !renderEnded && reading?.status === "Complete") renderEnded = Date.now();
+    return reading?.status === "Complete" && !reading.stage;
+  });
+  await eventually("the stored item to be complete", async () => {
     [item] = (await day.storedQueue()).filter((entry) => entry.customer?.name === CUSTOMER);
-    assert.notEqual(item?.status, "Failed", `the render failed: ${item?.error}`);
-    if (!renderStarted && ["Processing", "Encoding"].includes(item?.status)) renderStarted = Date.now();
-    if (renderStarted && !renderEnded && item?.status === "Complete") renderEnded = Date.now();
     return item?.status === "Complete" && !item.completion_stage;
-  }, 480000);
+  });
   await day.page.getByRole("button", { name: /^Queue/ }).click();
   if (!item.sent_at) {
     await day.page.getByTitle(`Send to ${item.customer.email}`).click({ timeout: 60000 });
@@ -68,11 +74,14 @@ try {
     const review = day.page.getByRole("button", { name: "Send to customer" });
     if (await review.waitFor({ timeout: 15000 }).then(() => true, () => false)) await review.click();
   }
-  await eventually("the delivery", async () => {
+  await untilDone("the delivery", () => queueReadings(day.page, [CUSTOMER]), ([reading]) => {
+    assert.notEqual(reading?.status, "Failed", `the send failed: ${reading?.error}`);
+    return reading?.sent !== null;
+  });
+  await eventually("the stored item to be sent", async () => {
     [item] = (await day.storedQueue()).filter((entry) => entry.customer?.name === CUSTOMER);
-    assert.notEqual(item?.status, "Failed", `the send failed: ${item?.error}`);
     return item?.sent_at !== undefined;
-  }, 240000);
+  });
   const delivered = Date.now();
   await day.seeText("Email queued for delivery");
 

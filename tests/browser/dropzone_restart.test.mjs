@@ -15,7 +15,7 @@ import { createServer } from "node:net";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { jumpClip } from "../../tools/fixtures/card_world.mjs";
-import { eventually, openDropzoneDay } from "./dropzone_session.mjs";
+import { eventually, openDropzoneDay, queueReadings, untilDone } from "./dropzone_session.mjs";
 
 const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
 const INTERRUPTED = "Upload was interrupted. Sign in and send again.";
@@ -115,12 +115,12 @@ try {
   assert.equal(interrupted.auto_send, false, "an interrupted upload waits for the operator");
 
   // The rendering item was queued again and renders to the end.
-  let rendered;
-  await eventually("the interrupted render to run again", async () => {
-    rendered = await item(rendering.id);
+  await untilDone("the interrupted render to run again", () => queueReadings(day.page), (readings) => {
+    const rendered = readings.find((reading) => reading.id === rendering.id);
     assert.ok(!["Failed", "Cancelled"].includes(rendered?.status), `the render ended ${rendered?.status}: ${rendered?.error}`);
     return rendered?.status === "Complete";
-  }, 300000);
+  });
+  await eventually("the stored item to be complete", async () => (await item(rendering.id))?.status === "Complete");
   assert.ok(existsSync(rendering.output_path), "the render is on disk");
 
   // Send resumes the upload: the stored part is not sent again.

@@ -6,7 +6,7 @@
 import path from "node:path";
 import assert from "node:assert/strict";
 import { cardWorld, missingMediaTool } from "../../tools/fixtures/card_world.mjs";
-import { eventually, openChromium, privateHome, requireChromium, startDevService, startServer } from "./page_session.mjs";
+import { eventually, openChromium, privateHome, queueReadings, requireChromium, startDevService, startServer, untilDone } from "./page_session.mjs";
 
 export const DEMO_EMAIL = "operator@demo.sorvane.test";
 export const DEMO_PASSWORD = "sorvane-demo";
@@ -76,9 +76,11 @@ async function signInToken(service) {
  * Opens the day: `programs` are { fixture, service, server, serverArgs }.
  * `port` fixes the app server's port, so a restarted core serves the same
  * origin and the page finds its stored queue again. `seedQueue` items are put
- * in the page's stored queue before its first load.
+ * in the page's stored queue before its first load. Renders use the Preview
+ * preset unless `finalPreset` asks for the one customers get: the walks judge
+ * the edit and its road, not the final encoder.
  */
-export async function openDropzoneDay(programs, { prefix, port, seedQueue } = {}) {
+export async function openDropzoneDay(programs, { prefix, port, seedQueue, finalPreset = false } = {}) {
   const missing = missingMediaTool();
   if (missing) {
     console.log(`${missing} is not installed; skipping`);
@@ -97,6 +99,7 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue } = {}
     day.token = await signInToken(service);
     const serverArgs = port ? [...programs.serverArgs, "--port", String(port)] : programs.serverArgs;
     day.env = { ...home.env, SORVANE_API_URL: service.url, SORVANE_HARNESS_TOKEN: day.token };
+    if (!finalPreset) day.env.SORVANE_HARNESS_RENDER_QUALITY = "preview";
     day.startCore = () => startServer(programs.server, serverArgs, day.env);
     day.server = await day.startCore();
     ({ context: day.context, page: day.page } = await openChromium(chromium, home.home));
@@ -170,4 +173,4 @@ export async function closeDropzoneDay(day) {
   day.home.remove();
 }
 
-export { eventually };
+export { eventually, queueReadings, untilDone };

@@ -127,6 +127,46 @@ export async function eventually(what, check, ms = 15000) {
 }
 
 /**
+ * Waits on work that reports progress, such as a render: `read()` gives a
+ * reading of where the work stands, `done(reading)` says whether it is over
+ * (and may throw on a failure it sees). Fails only when the reading has not
+ * changed for `stallMs`, naming the last reading, so a slow machine passes
+ * and a stuck render fails within the bound.
+ */
+export async function untilDone(what, read, done, stallMs = 120000) {
+  let lastText;
+  let movedAt = Date.now();
+  for (;;) {
+    const reading = await read();
+    const text = JSON.stringify(reading);
+    if (text !== lastText) {
+      lastText = text;
+      movedAt = Date.now();
+    }
+    if (await done(reading)) return reading;
+    if (Date.now() - movedAt > stallMs) {
+      throw new Error(`${what}: nothing moved for ${Math.round(stallMs / 1000)} s; last seen ${text}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 250));
+  }
+}
+
+/**
+ * Where each render queue item of the page stands, read from the live store
+ * (the stored queue leaves out the progress); `customers` names whose items, all when absent.
+ */
+export function queueReadings(page, customers) {
+  return page.evaluate((names) => window.sorvaneStore.getState().renderQueue
+    .filter((item) => !names || names.includes(item.customer?.name))
+    .map((item) => ({
+      id: item.id, customer: item.customer?.name, status: item.status, progress: item.progress,
+      stage: item.completion_stage ?? null, error: item.error ?? null, sent: item.sent_at ?? null,
+      uploaded: [item.uploaded_video_url, item.uploaded_social_video_url, item.uploaded_photos_at,
+        item.uploaded_thumbnail_url].filter(Boolean).length,
+    })), customers ?? null);
+}
+
+/**
  * Calls a platform operation of `sorvane serve --test-controls` from the page
  * (for example "test.preset_dialog_answer"): taken with 202 and answered on
  * an event stream of its own page id. Resolves with the value; rejects with

@@ -10,7 +10,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { eventually, privateHome, requireChromium, startDevService } from "./page_session.mjs";
+import { eventually, privateHome, queueReadings, requireChromium, startDevService, untilDone } from "./page_session.mjs";
 import { openSeededQueuePage } from "./seeded_queue_page.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -84,13 +84,16 @@ try {
   ({ server, context } = opened);
   const { consoleLines, problems } = opened;
   const stored = () => opened.storedItem(id);
+  await untilDone("the render and its completion stages", () => queueReadings(opened.page), ([reading]) => {
+    assert.ok(reading, "the item stays in the queue");
+    assert.ok(!["Failed", "Cancelled"].includes(reading.status), `the render ended ${reading.status}: ${reading.error}`);
+    return reading.status === "Complete" && !reading.stage;
+  });
   let done;
-  await eventually("the render and its completion stages", async () => {
+  await eventually("the stored item to be complete", async () => {
     done = await stored();
-    assert.ok(done, "the item stays in the queue");
-    assert.ok(!["Failed", "Cancelled"].includes(done.status), `the render ended ${done.status}: ${done.error}`);
-    return done.status === "Complete";
-  }, 480000);
+    return done?.status === "Complete" && !done.completion_stage;
+  });
 
   assert.equal(done.progress, 100);
   assert.ok(!("completion_stage" in done));

@@ -23,7 +23,8 @@ using std::chrono::seconds;
 constexpr const char* kCustomer = "Noah Bergström";
 
 // The operator's steps in the page: an async function body returning what it
-// saw. Every wait is on a condition, with room for a loaded machine.
+// saw. Every wait is on a condition, with room for a loaded machine; the
+// render's waits follow its progress and fail once it stops moving.
 constexpr const char* kWalk = R"(
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   async function until(what, check, ms) {
@@ -37,6 +38,26 @@ constexpr const char* kWalk = R"(
       await pause(100);
     }
   }
+  // Waits while the reading keeps changing; fails when it stood still for `stallMs`.
+  async function whileMoving(what, read, done, stallMs = 120000) {
+    let last;
+    let movedAt = Date.now();
+    for (;;) {
+      const reading = JSON.stringify(read() ?? null);
+      if (reading !== last) {
+        last = reading;
+        movedAt = Date.now();
+      }
+      if (done()) return;
+      if (Date.now() - movedAt > stallMs) throw new Error(`${what}: nothing moved for ${stallMs / 1000} s; last seen ${last}`);
+      await pause(250);
+    }
+  }
+  // Where the customer's queue item stands, from the live store (the stored queue leaves out progress).
+  const standing = () => {
+    const live = window.sorvaneStore?.getState().renderQueue.find((entry) => entry.customer?.name === args.customer);
+    return live && { status: live.status, progress: live.progress, stage: live.completion_stage, sent: live.sent_at };
+  };
   // As shown: headings in capitals read as capitals.
   const text = (wanted) => document.body.innerText.toLowerCase().includes(wanted.toLowerCase());
   const button = (test) => [...document.querySelectorAll("button")].find(test);
@@ -56,13 +77,13 @@ constexpr const char* kWalk = R"(
   const queue = await until("Add to Queue", () => named("Add to Queue"), 600000);
   const customerShown = text(args.customer);
   queue.click();
-  await until("the render with its stills, reel and posters",
-    () => failed(item())?.status === "Complete" && !item().completion_stage, 900000);
+  await whileMoving("the render with its stills, reel and posters", standing,
+    () => failed(item())?.status === "Complete" && !item().completion_stage);
   button((b) => b.textContent.trim().startsWith("Queue") && b.classList.contains("header-tab")).click();
   (await until("Send", () => button((b) => b.title === `Send to ${args.email}`), 60000)).click();
   // The card's photos go with the video: the review asks first.
   (await until("the photo review", () => named("Send to customer"), 120000)).click();
-  await until("the delivery", () => failed(item())?.sent_at && text("Email queued for delivery"), 600000);
+  await whileMoving("the delivery", standing, () => failed(item())?.sent_at && text("Email queued for delivery"));
   await until("the customer's chip to say delivered", () => chip() === "delivered", 60000);
   const sent = item();
   return {
@@ -79,8 +100,11 @@ class DropzoneWindowTest : public testing::ServiceWindowTest {
   void SetUp() override {
     ServiceWindowTest::SetUp();
     ::setenv("SORVANE_VOLUMES_ROOT", (base_ / "volumes").c_str(), 1);
+    // The walk judges the road to the delivery, not the final encoder.
+    ::setenv("SORVANE_HARNESS_RENDER_QUALITY", "preview", 1);
   }
   void TearDown() override {
+    ::unsetenv("SORVANE_HARNESS_RENDER_QUALITY");
     ::unsetenv("SORVANE_VOLUMES_ROOT");
     ServiceWindowTest::TearDown();
   }

@@ -56,5 +56,26 @@ TEST(HarnessAutoCombi, TrimsLowerCasesAndKnowsTwoModes) {
   }
 }
 
+TEST(HarnessRenderQuality, OnlyPreviewAsksForThePreviewPreset) {
+  const struct {
+    const char* what;
+    std::optional<std::string> value;
+    bool preview;
+  } cases[] = {
+      {"unset", std::nullopt, false},
+      {"empty", "", false},
+      {"preview with blanks and capitals", " Preview\n", true},
+      {"final", "Final", false},
+      {"other word", "fast", false},
+      {"not UTF-8", "preview\xFF", false},
+  };
+  sorvane::testing::ScopedEnv env;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.set("SORVANE_HARNESS_RENDER_QUALITY", c.value);
+    EXPECT_EQ(harness_renders_preview(), c.preview);
+  }
+}
+
 }  // namespace
 }  // namespace sorvane::shell
