@@ -2,6 +2,7 @@
 
 #include "common/log.h"
 #include "common/path_text.h"
+#include "link_confinement.h"
 #include "shell/installation_layout.h"
 
 #include <fcntl.h>
@@ -41,6 +42,32 @@ void remove_quietly(const fs::path& folder) {
   fs::remove_all(folder, error);
   if (error) {
     log::logger(log::kShell)->warn("Could not remove {}: {}", common::path_to_text(folder), error.message());
+  }
+}
+
+// The unpacked package must be a real `Sorvane.app` folder: a link at the
+// top would install as a link to a folder elsewhere, and a link inside that
+// leads out would make the installation reach outside itself.
+void check_unpacked_links(const fs::path& staging) {
+  std::error_code error;
+  for (fs::directory_iterator entries(staging, error); !error && entries != fs::directory_iterator();
+       entries.increment(error)) {
+    const bool link = entries->is_symlink(error);
+    if (error) break;
+    if (link) {
+      throw std::runtime_error(fmt::format("Failed to install the update: the package's {} is a symbolic link",
+                                           common::path_to_text(entries->path().filename())));
+    }
+  }
+  if (error) throw step_failed("read the unpacked package", error.value());
+  // Without the folder there are no links to follow; the program check
+  // that comes next refuses the package.
+  const fs::path fresh = staging / shell::kBundleName;
+  struct stat folder{};
+  if (::lstat(fresh.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return;
+  if (const auto link = first_escaping_link(fresh)) {
+    throw std::runtime_error(fmt::format("Failed to install the update: the package's link {}/{} leads outside {}",
+                                         shell::kBundleName, common::path_to_text(*link), shell::kBundleName));
   }
 }
 
@@ -97,7 +124,8 @@ void unpack_tar_gz(const fs::path& archive, const fs::path& into) {
   }
 }
 
-void replace_bundle_with_package(const fs::path& bundle, const fs::path& package) {
+void replace_bundle_with_package(const fs::path& bundle, const fs::path& package,
+                                 const UnpackedBundleCheck& check) {
   struct stat installed{};
   if (::lstat(bundle.c_str(), &installed) != 0) throw step_failed("find the installed app", errno);
   if (!S_ISDIR(installed.st_mode)) throw step_failed("find the installed app", ENOTDIR);
@@ -110,12 +138,14 @@ void replace_bundle_with_package(const fs::path& bundle, const fs::path& package
   bool previous_stranded = false;  // then the staging folder holds the only old copy
   try {
     unpack_tar_gz(package, staging);
+    check_unpacked_links(staging);
     const fs::path fresh = staging / shell::kBundleName;
     struct stat program{};
     if (::lstat((fresh / shell::kBundleExecutable).c_str(), &program) != 0 || !S_ISREG(program.st_mode)) {
       throw std::runtime_error(fmt::format("Failed to install the update: the package holds no {}/{}",
                                            shell::kBundleName, shell::kBundleExecutable));
     }
+    if (check) check(fresh);
     // One atomic step: the new folder takes the installed name and the old
     // one the staging name. File systems without the exchange get two
     // renames, the old folder kept until the new one is in place.

@@ -98,27 +98,49 @@ std::ifstream open_for_reading(const std::filesystem::path& file) {
   return in;
 }
 
-// What the file signature covers: the BLAKE2b-512 hash of the file when
-// prehashed, else the whole file.
-std::vector<std::uint8_t> signed_message(const std::filesystem::path& file, bool prehashed) {
+// The BLAKE2b-512 hash of the file, read in chunks: what a prehashed
+// signature covers, whatever the file's size.
+std::vector<std::uint8_t> file_hash(const std::filesystem::path& file) {
   std::ifstream in = open_for_reading(file);
   std::vector<char> chunk(kReadChunk);
-  std::vector<std::uint8_t> message;
   crypto_generichash_state state;
-  if (prehashed) crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
-    if (prehashed) crypto_generichash_update(&state, bytes, got);
-    else message.insert(message.end(), bytes, bytes + got);
+    crypto_generichash_update(&state, reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                              static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) throw std::runtime_error("Cannot read " + common::path_to_text(file));
-  if (prehashed) {
-    message.resize(crypto_generichash_BYTES_MAX);
-    crypto_generichash_final(&state, message.data(), message.size());
+  std::vector<std::uint8_t> hash(crypto_generichash_BYTES_MAX);
+  crypto_generichash_final(&state, hash.data(), hash.size());
+  return hash;
+}
+
+std::runtime_error legacy_too_large(const std::filesystem::path& file, std::uintmax_t size) {
+  return std::runtime_error(fmt::format(
+      "{} ({} bytes) is too large for a legacy signature, which is accepted only up to {} bytes; "
+      "sign it prehashed",
+      common::path_to_text(file), size, kMaxLegacySignedBytes));
+}
+
+// The whole file, which is what a legacy signature covers. Ed25519 needs the
+// message in one piece, so the size is checked before anything is read.
+std::vector<std::uint8_t> whole_small_file(const std::filesystem::path& file) {
+  std::ifstream in = open_for_reading(file);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (error) throw std::runtime_error(fmt::format("Cannot read {}: {}", common::path_to_text(file), error.message()));
+  if (size > kMaxLegacySignedBytes) throw legacy_too_large(file, size);
+  // One byte more than expected tells a file that grew meanwhile.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) throw std::runtime_error("Cannot read " + common::path_to_text(file));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > size) {
+    throw std::runtime_error(fmt::format("Cannot read {}: it changed while being read", common::path_to_text(file)));
   }
-  return message;
+  bytes.resize(got);
+  return bytes;
 }
 
 }  // namespace
@@ -160,7 +182,7 @@ std::string verify_minisign(const std::filesystem::path& file, std::string_view 
     throw std::runtime_error(fmt::format("The signature was made with another key ({}, expected {})",
                                          key_id_text(signature.key_id), key_id_text(key.key_id)));
   }
-  const auto message = signed_message(file, signature.prehashed);
+  const auto message = signature.prehashed ? file_hash(file) : whole_small_file(file);
   if (crypto_sign_verify_detached(signature.signature.data(), message.data(), message.size(),
                                   key.key.data()) != 0) {
     throw std::runtime_error("The signature does not match the file");

@@ -2,6 +2,9 @@
 // Checks minisign signatures (Ed25519 over the file, or over its BLAKE2b-512
 // hash when prehashed, plus a global signature over the trusted comment)
 // with libsodium. An update is installed only after this says yes.
+// Memory stays bounded whatever the file's size: a prehashed file is hashed
+// in chunks, and a legacy signature (over the raw file, which Ed25519 needs
+// whole) is accepted only for small files.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +12,9 @@
 #include <string_view>
 
 namespace sorvane::host {
+
+// The largest file a legacy (not prehashed) signature is checked for.
+inline constexpr std::uint64_t kMaxLegacySignedBytes = 16ull << 20;
 
 struct MinisignPublicKey {
   std::array<std::uint8_t, 8> key_id{};
@@ -26,7 +32,8 @@ MinisignPublicKey parse_public_key_line(std::string_view line);
 // Verifies `file` against the text of its signature file. Returns the
 // trusted comment; throws std::runtime_error saying why the signature does
 // not hold (malformed, another key, the file's or the comment's signature
-// does not verify) or why the file could not be read.
+// does not verify, a legacy signature over a file above
+// kMaxLegacySignedBytes) or why the file could not be read.
 std::string verify_minisign(const std::filesystem::path& file, std::string_view signature_text,
                             const MinisignPublicKey& key);
 

@@ -7,6 +7,7 @@
 #include "platform/private_temp_dir.h"
 #include "platform/release_info.h"
 #include "shell/installation_layout.h"
+#include "signed_version.h"
 
 #include <stdexcept>
 
@@ -88,13 +89,19 @@ void Updater::download_and_install(const std::string& id, const DownloadEvents& 
   const fs::path package = download_dir / ("sorvane-update-" + common::new_uuid_v4() + ".tar.gz");
   try {
     download_update(client_, manifest.url, package, events, settings_.download_limits);
+    std::string trusted;
     try {
-      const std::string trusted = verify_minisign(package, manifest.signature, key);
-      log::logger(log::kShell)->info("Update {} verified ({})", manifest.version, trusted);
+      trusted = verify_minisign(package, manifest.signature, key);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(std::string("The update's signature does not verify: ") + e.what());
     }
-    replace_bundle_with_package(*settings_.bundle, package);
+    // The manifest is not signed: the signed version decides.
+    const std::string signed_version = version_in_trusted_comment(trusted);
+    check_signed_version(signed_version, manifest.version, settings_.current_version);
+    log::logger(log::kShell)->info("Update {} verified ({})", signed_version, trusted);
+    replace_bundle_with_package(*settings_.bundle, package, [&](const fs::path& unpacked) {
+      check_release_file_version(unpacked, signed_version);
+    });
   } catch (const std::exception& e) {
     remove_file_quietly(package);
     log::logger(log::kShell)->error("Update {} not installed: {}", manifest.version, e.what());

@@ -2,8 +2,9 @@
 // end: one build is packaged as 1.6.0 and as a signed 1.6.1 (the version is
 // the package's, not the program's); the installed 1.6.0 runs `serve`, its
 // page's banner offers 1.6.1, "Install & Restart" replaces the folder and the
-// program comes back as 1.6.1. A package signed with another key is then
-// refused and the installed copy stays as it is.
+// program comes back as 1.6.1. A package signed with another key, and the
+// signed 1.6.0 offered as 1.6.3, are then refused and the installed copy
+// stays as it is.
 //
 //   node self_update.test.mjs <scripts/package> <build folder> <sorvane-dev-service>
 //
@@ -118,8 +119,20 @@ try {
   assert.equal(programHash(), before);
   assert.deepEqual(readdirSync(applications), ["Sorvane.app"]);
   assert.equal(await runningVersion(), "1.6.1");
+
+  // The release key's own older package, offered by the service as newer: the signed version decides.
+  publish(pack("1.6.0", releaseKeys), "1.6.3", "Rolled back");
+  await page.reload();
+  await page.waitForSelector("text=Version 1.6.3 is ready", { timeout: 30000 });
+  await page.click('button:has-text("Install & Restart")');
+  await page.waitForSelector("text=/offered as version 1.6.3 but its signature says version 1.6.0/", { timeout: 30000 });
+  assert.equal(installedVersion(), "1.6.1");
+  assert.equal(programHash(), before);
+  assert.deepEqual(readdirSync(applications), ["Sorvane.app"]);
+  assert.equal(await runningVersion(), "1.6.1");
   assert.equal(lines.length, 0, "no restart after a refused package");
-  console.log("self-update: 1.6.0 -> 1.6.1 installed and restarted; a package signed with another key refused");
+  console.log("self-update: 1.6.0 -> 1.6.1 installed and restarted; a package signed with another key and an "
+    + "older signed release offered as newer refused");
 } finally {
   await context?.close();
   server.kill("SIGTERM");

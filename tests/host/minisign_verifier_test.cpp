@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
@@ -83,6 +84,46 @@ TEST_F(MinisignVerifierTest, AcceptsOnlyTheConfiguredKeysUntamperedSignatures) {
       }
     }
   }
+}
+
+// The highest resident size this process has had, in KiB.
+long peak_resident_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST_F(MinisignVerifierTest, MemoryStaysBoundedWhateverTheFileSize) {
+  const MinisignPublicKey key = parse_configured_public_key(keys_.configured_key());
+  const auto sized = [&](const std::string& name, std::uintmax_t size) {
+    const std::filesystem::path file = folder_.path() / name;
+    testing::write_all(file, "");
+    std::filesystem::resize_file(file, size);  // sparse: no disk, and the page cache is not ours
+    return file;
+  };
+
+  // A legacy signature covers the raw file, held whole: up to the bound.
+  const auto at_bound = sized("at-bound", kMaxLegacySignedBytes);
+  EXPECT_EQ(verify_minisign(at_bound, testing::sign_file(keys_, at_bound, "at bound", true), key), "at bound");
+  const auto above_bound = sized("above-bound", kMaxLegacySignedBytes + 1);
+  const std::string above_signature = testing::sign_file(keys_, above_bound, "above bound", true);
+  try {
+    verify_minisign(above_bound, above_signature, key);
+    ADD_FAILURE() << "verified";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("too large for a legacy signature"), std::string::npos) << e.what();
+  }
+
+  // A package far larger than any bound: prehashed it verifies in chunks,
+  // legacy it is refused before it is read. The peak can only have been
+  // higher before, so the difference never overstates what verifying took.
+  const auto large = sized("large", 256ull << 20);
+  const std::string legacy = testing::sign_file(keys_, large, "large", true);
+  const std::string prehashed = testing::sign_file(keys_, large, "large");
+  const long before = peak_resident_kib();
+  EXPECT_EQ(verify_minisign(large, prehashed, key), "large");
+  EXPECT_THROW(verify_minisign(large, legacy, key), std::runtime_error);
+  EXPECT_LT(peak_resident_kib() - before, 32 * 1024) << "KiB more at the peak";
 }
 
 TEST_F(MinisignVerifierTest, ReadsTheConfiguredKeyAsTheBase64OfTheKeyFile) {

@@ -3,6 +3,7 @@
 // installation; and what a bad package leaves untouched.
 #include "dev_service/dev_service.h"
 #include "host/update_check.h"
+#include "host/signed_version.h"
 #include "host/updater.h"
 #include "minisign_fixture.h"
 #include "../support/temp_folder.h"
@@ -26,13 +27,27 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-void make_bundle(const fs::path& bundle, const std::string& program) {
+// A Sorvane.app holding `program`, with the release file packaging writes
+// (none when `version` is empty).
+void make_bundle(const fs::path& bundle, const std::string& program, const std::string& version) {
   fs::create_directories(bundle / "bin");
-  fs::create_directories(bundle / "share");
+  fs::create_directories(bundle / "share" / "sorvane");
   write_all(bundle / "bin" / "sorvane", program);
   fs::permissions(bundle / "bin" / "sorvane", fs::perms::owner_all);
   write_all(bundle / "share" / "notes.txt", "notes of " + program);
+  if (!version.empty()) write_all(bundle / "share" / "sorvane" / "release.json", nlohmann::json{{"version", version}}.dump());
 }
+
+// What a published package holds and how it is signed; empty texts take
+// the offered version.
+struct Package {
+  std::string program = "new program";
+  std::string release_version{};  // the release file's; "none": no release file
+  std::string comment{};          // the trusted comment; empty: "sorvane <version> linux x86_64"
+  std::string top_folder = "Sorvane.app";
+  // Changes the built folder (the parent of `top_folder`) before it is packed.
+  std::function<void(const fs::path& build)> reshape{};
+};
 
 class UpdaterTest : public ::testing::Test {
  public:  // the cases below publish through the fixture
@@ -43,7 +58,7 @@ class UpdaterTest : public ::testing::Test {
     other_keys_ = testing::make_key_pair(folder_.path(), "other");
     fs::create_directories(folder_.path() / "Applications");
     bundle_ = folder_.path() / "Applications" / "Sorvane.app";
-    make_bundle(bundle_, "old program");
+    make_bundle(bundle_, "old program", "1.6.0");
     downloads_ = folder_.path() / "downloads";
     fs::create_directories(downloads_);
   }
@@ -52,18 +67,42 @@ class UpdaterTest : public ::testing::Test {
   // signed with `signer`.
   void publish(const std::string& version, const std::string& program, const testing::MinisignKeyPair& signer,
                const std::string& top_folder = "Sorvane.app") {
-    const fs::path build = folder_.path() / ("build-" + version);
-    make_bundle(build / top_folder, program);
+    publish_package(version, Package{.program = program, .top_folder = top_folder}, signer);
+  }
+
+  // Offers `package` as version `offered` (the manifest's, which is not
+  // signed).
+  void publish_package(const std::string& offered, const Package& package, const testing::MinisignKeyPair& signer) {
+    const fs::path build = folder_.path() / ("build-" + std::to_string(++builds_));
+    const std::string release = package.release_version.empty() ? offered : package.release_version;
+    make_bundle(build / package.top_folder, package.program, release == "none" ? "" : release);
+    if (package.reshape) package.reshape(build);
     const fs::path updates = service_.data_dir() / "updates";
     fs::create_directories(updates);
-    const std::string file = "sorvane-" + version + ".tar.gz";
-    const std::string command = "tar -czf '" + (updates / file).string() + "' -C '" + build.string() + "' " + top_folder;
+    const std::string file = "sorvane-" + offered + ".tar.gz";
+    const std::string command =
+        "tar -czf '" + (updates / file).string() + "' -C '" + build.string() + "' " + package.top_folder;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    testing::sign_file(signer, updates / file, "sorvane " + version);
+    testing::sign_file(signer, updates / file,
+                       package.comment.empty() ? "sorvane " + release + " linux x86_64" : package.comment);
     write_all(updates / "latest.json",
-              nlohmann::json{{"version", version}, {"notes", "Faster renders"}, {"pub_date", "2026-12-01T10:00:00Z"},
+              nlohmann::json{{"version", offered}, {"notes", "Faster renders"}, {"pub_date", "2026-12-01T10:00:00Z"},
                              {"file", file}}
                   .dump());
+  }
+
+  // Checks, then installs what is offered; the install's error, or nothing
+  // when it installed.
+  std::optional<std::string> check_and_install() {
+    Updater updater(settings(), shell::HttpClient());
+    const auto offer = updater.check();
+    if (!offer) return "nothing offered";
+    try {
+      updater.download_and_install(offer->id, {});
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::nullopt;
   }
 
   UpdaterSettings settings() const {
@@ -88,6 +127,7 @@ class UpdaterTest : public ::testing::Test {
   devservice::DevService service_;
   testing::MinisignKeyPair keys_;
   testing::MinisignKeyPair other_keys_;
+  int builds_ = 0;
   fs::path bundle_;
   fs::path downloads_;
 };
@@ -192,6 +232,85 @@ TEST_F(UpdaterTest, AVerifiedPackageWithoutTheAppLeavesTheInstallationAlone) {
   expect_old_bundle_intact();
 }
 
+TEST_F(UpdaterTest, TheSignedVersionDecidesNotTheOffer) {
+  struct Case {
+    const char* name;
+    Package package;  // offered as 1.7.0 to the running 1.6.0
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"an older signed release offered as newer", {.release_version = "1.5.0"},
+       "it was offered as version 1.7.0 but its signature says version 1.5.0"},
+      {"the running release offered as newer", {.release_version = "1.6.0"},
+       "it was offered as version 1.7.0 but its signature says version 1.6.0"},
+      {"a later release than the one offered", {.release_version = "1.8.0"},
+       "it was offered as version 1.7.0 but its signature says version 1.8.0"},
+      {"a release file that disagrees with the signature",
+       {.release_version = "1.5.0", .comment = "sorvane 1.7.0 linux x86_64"},
+       "its release file says version 1.5.0 but its signature says version 1.7.0"},
+      {"a package without a release file", {.release_version = "none", .comment = "sorvane 1.7.0 linux x86_64"},
+       "Sorvane.app/share/sorvane/release.json cannot be read"},
+      {"a signature that names no version", {.comment = "timestamp:1765000000 file:sorvane-1.7.0.tar.gz hashed"},
+       "its signature names no version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish_package("1.7.0", c.package, keys_);
+    const auto error = check_and_install();
+    ASSERT_TRUE(error) << "installed";
+    EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    expect_old_bundle_intact();
+  }
+}
+
+TEST_F(UpdaterTest, RefusesLinksThatLeadOutOfTheInstalledFolder) {
+  const fs::path elsewhere = folder_.path() / "elsewhere";
+  make_bundle(elsewhere / "Sorvane.app", "program elsewhere", "1.7.0");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& build)> reshape;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"the app itself is a link to a folder elsewhere",
+       [&](const fs::path& build) {
+         fs::remove_all(build / "Sorvane.app");
+         fs::create_directory_symlink(elsewhere / "Sorvane.app", build / "Sorvane.app");
+       },
+       "the package's Sorvane.app is a symbolic link"},
+      {"a link to an absolute folder",
+       [](const fs::path& build) { fs::create_directory_symlink("/etc", build / "Sorvane.app" / "share" / "etc"); },
+       "the package's link Sorvane.app/share/etc leads outside Sorvane.app"},
+      {"a link up past the app",
+       [](const fs::path& build) { fs::create_symlink("../../elsewhere", build / "Sorvane.app" / "bin" / "tools"); },
+       "the package's link Sorvane.app/bin/tools leads outside Sorvane.app"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    publish_package("1.7.0", {.reshape = c.reshape}, keys_);
+    const auto error = check_and_install();
+    ASSERT_TRUE(error) << "installed";
+    EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    expect_old_bundle_intact();
+    EXPECT_FALSE(fs::is_symlink(bundle_));
+    EXPECT_EQ(read_all(elsewhere / "Sorvane.app" / "bin" / "sorvane"), "program elsewhere");
+  }
+
+  // Links that stay inside install as links.
+  publish_package("1.7.0",
+                  {.reshape =
+                       [](const fs::path& build) {
+                         fs::create_symlink("sorvane", build / "Sorvane.app" / "bin" / "sorvane-1.7");
+                         fs::create_directory_symlink("../bin", build / "Sorvane.app" / "share" / "programs");
+                       }},
+                  keys_);
+  const auto error = check_and_install();
+  EXPECT_FALSE(error) << *error;
+  EXPECT_EQ(read_all(bundle_ / "bin" / "sorvane-1.7"), "new program");
+  EXPECT_EQ(fs::read_symlink(bundle_ / "share" / "programs"), "../bin");
+  EXPECT_EQ(read_all(bundle_ / "share" / "programs" / "sorvane"), "new program");
+}
+
 TEST_F(UpdaterTest, CheckOffersOnlyNewerVersionsAndReportsFailures) {
   {
     Updater updater(settings(), shell::HttpClient());
@@ -246,6 +365,43 @@ TEST(UpdateVersions, CompareAndFillTheEndpoint) {
   EXPECT_EQ(fill_update_endpoint("https://u.test/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
                                  "linux", "x86_64", "1.6.0 beta&x"),
             "https://u.test/api/update?target=linux&arch=x86_64&current_version=1.6.0%20beta%26x");
+}
+
+TEST(SignedVersion, TheSignedVersionMustBeTheOfferedOneAndNewer) {
+  for (const auto& [comment, version] : std::vector<std::pair<std::string, std::string>>{
+           {"sorvane 1.7.0 linux x86_64", "1.7.0"}, {"sorvane 2.0.0-beta.1", "2.0.0-beta.1"}}) {
+    EXPECT_EQ(version_in_trusted_comment(comment), version) << comment;
+  }
+  for (const char* comment : {"", "timestamp:1765000000 file:x.tar.gz hashed", "sorvane", "sorvane  1.7.0",
+                              "sorvane latest linux", "Sorvane 1.7.0", "other 1.7.0"}) {
+    EXPECT_THROW(version_in_trusted_comment(comment), std::runtime_error) << comment;
+  }
+
+  struct Case {
+    const char* signed_version;
+    const char* offered;
+    const char* error;  // nullptr: accepted against the running 1.6.0
+  };
+  for (const Case& c : std::vector<Case>{
+           {"1.7.0", "1.7.0", nullptr},
+           {"1.10.0", "v1.10.0", nullptr},
+           {"1.5.0", "1.7.0", "it was offered as version 1.7.0 but its signature says version 1.5.0"},
+           {"1.6.0", "1.6.0", "its signed version 1.6.0 is not newer than the running version 1.6.0"},
+           {"1.5.9", "1.5.9", "its signed version 1.5.9 is not newer than the running version 1.6.0"},
+           {"1.6.0-rc.1", "1.6.0-rc.1", "its signed version 1.6.0-rc.1 is not newer than the running version 1.6.0"},
+       }) {
+    SCOPED_TRACE(c.signed_version);
+    if (c.error == nullptr) {
+      EXPECT_NO_THROW(check_signed_version(c.signed_version, c.offered, "1.6.0"));
+      continue;
+    }
+    try {
+      check_signed_version(c.signed_version, c.offered, "1.6.0");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace
