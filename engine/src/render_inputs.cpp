@@ -22,7 +22,7 @@ Status claim_output(const char* output_path, const char* const* sources, int32_t
   for (int32_t i = 0; i < count; ++i)
     if (sources[i] != nullptr && is_same_file(sources[i], output_path))
       return Status::failure(std::string("the output ") + output_path + " is one of the clips");
-  remove_existing_output(output_path);
+  // Any file already there stays until the finished render replaces it.
   return Status::ok();
 }
 

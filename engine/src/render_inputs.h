@@ -1,6 +1,5 @@
 // The checks every render makes of what the caller hands it before any
-// composition: the output path (and the removal of an old file there) and
-// each clip range, opened from its source.
+// composition: the output path and each clip range, opened from its source.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +11,8 @@
 namespace sorvane::engine {
 
 // Refuses a missing output path and an output that is one of `sources`
-// (removing it first would destroy footage), then removes any old file at
-// the output path.
+// (replacing it would destroy footage). An old file at the output path is
+// left alone here: only a completed export replaces it.
 Status claim_output(const char* output_path, const char* const* sources, int32_t count);
 
 // A range of an opened source: a finite non-negative start and length,

@@ -149,7 +149,7 @@ CommandTable build_command_table() {
               app_handle, arg<Text>("path")),
       command("copy_files_to_directory", kBlockingTask, &video::copy_files_to_directory,
               app_handle, arg<Texts>("files"), arg<Text>("destinationDir"),
-              optional<Text>("copyJobId")),
+              optional<Text>("copyJobId"), optional<bool>("includeCardFiles")),
       command("format_removable_drive", kBlockingTask, &video::format_removable_drive,
               app_handle, arg<Text>("drivePath"), arg<Text>("volumeName")),
       command("eject_removable_drive", kBlockingTask, &video::eject_removable_drive,

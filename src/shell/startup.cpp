@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <optional>
 
 #include "platform/folders.h"
+#include "video/copy_leftovers.h"
 
 namespace sorvane::shell {
 namespace {
@@ -67,7 +70,14 @@ int run(const EventLoop& event_loop, ConsoleStream console) {
     std::fprintf(stderr, "%s\n", error.what());
     return kUnrecoverableExit;
   }
-  auto setup = [] { return run_setup_step(platform::app_data_dir()); };
+  auto setup = [] {
+    const std::optional<std::filesystem::path> data = platform::app_data_dir();
+    ManagedStates states = run_setup_step(data);
+    // Copies a killed run left half-written in the imports never look like
+    // copies: they are removed here, each named in the log.
+    if (data) video::remove_abandoned_copies(*data / "imports", true);
+    return states;
+  };
   return event_loop(config, setup);
 }
 

@@ -7,11 +7,14 @@
 
 #include <exception>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "common/log.h"
 #include "common/path_text.h"
 #include "video/byte_count.h"
 #include "video/card_drive_guard.h"
+#include "video/card_files.h"
 #include "video/content_hash.h"
 #include "video/copy_progress.h"
 #include "video/media_kind.h"
@@ -66,17 +69,37 @@ Refusal check_matches_record(const std::string& volume, const VerifiedCopyFinger
       name_now, now.video_count, now.photo_count, now.media_bytes);
 }
 
+// Files named in a refusal; the rest are counted.
+constexpr std::size_t kFilesNamed = 10;
+
+std::string uncopied_files(const std::string& volume, const fs::path& canonical,
+                           const std::vector<fs::path>& files) {
+  std::string names;
+  for (std::size_t i = 0; i < files.size() && i < kFilesNamed; ++i) {
+    if (i > 0) names += ", ";
+    names += common::path_to_text(files[i].lexically_relative(canonical));
+  }
+  if (files.size() > kFilesNamed) names += fmt::format(" and {} more", files.size() - kFilesNamed);
+  return fmt::format(
+      "Refusing to format {}: {} file(s) on this volume have no verified Sorvane copy: {}. Re-import the card "
+      "in this session so that they are copied, or copy them yourself, before formatting.",
+      volume, files.size(), names);
+}
+
 // The counts can agree while the files differ (one file copied again in
 // place of another, a file swapped for one of the same length): every media
 // file on the card must be a file the record holds, by path, length and
-// modification time.
+// modification time. So must every other file (RAW photos, separate sound,
+// another camera's clips): erasing the card must never take a file that was
+// never copied. Only the volume's own housekeeping is left out.
 Refusal check_every_file_recorded(const std::string& volume, const fs::path& canonical,
                                   const VerifiedCopyFingerprint& recorded) {
   std::map<fs::path, const RecordedCopy*> by_source;
   for (const RecordedCopy& copy : recorded.copies) by_source.emplace(copy.source, &copy);
-  Refusal refusal;
+  std::optional<fs::path> changed_media;
+  std::vector<fs::path> uncopied;
   walk_regular_files(MediaScanRoot{canonical, true}, [&](const fs::path& file) {
-    if (refusal || !media_file_kind(file)) return;
+    if (is_volume_housekeeping(canonical, file)) return;
     struct stat facts {};
     const auto found = by_source.find(file);
     if (::lstat(file.c_str(), &facts) == 0 && found != by_source.end() &&
@@ -84,12 +107,20 @@ Refusal check_every_file_recorded(const std::string& volume, const fs::path& can
         mtime_ns(facts) == found->second->source_mtime_ns) {
       return;
     }
-    refusal = fmt::format(
+    if (!media_file_kind(file)) {
+      uncopied.push_back(file);
+    } else if (!changed_media) {
+      changed_media = file;
+    }
+  });
+  if (changed_media) {
+    return fmt::format(
         "Refusing to format {}: {} on this volume is not a file Sorvane verified-copied, or it changed "
         "since. Re-import the card in this session before formatting.",
-        volume, common::path_to_text(file));
-  });
-  return refusal;
+        volume, common::path_to_text(*changed_media));
+  }
+  if (!uncopied.empty()) return uncopied_files(volume, canonical, uncopied);
+  return std::nullopt;
 }
 
 // A card whose only copy is gone must never be erased: each copy the record

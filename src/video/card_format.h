@@ -19,7 +19,9 @@ namespace sorvane::video {
 // drive", "Refusing to format an internal drive", "Refusing to format:
 // selected volume is not a removable camera card", no verified copy on
 // record, the volume no longer matching its record (its counts, then each
-// media file by path, length and modification time), a recorded copy gone,
+// media file by path, length and modification time), a file on the volume
+// without a verified copy (every regular file but the volume's housekeeping,
+// named in the refusal), a recorded copy gone,
 // changed in length, or no longer hashing as it did when it was copied; then
 // the disk utility's "Failed to start diskutil: {}" or "diskutil failed: {}".
 // Reading the copies back sends "media-copy-progress" through `app` (when

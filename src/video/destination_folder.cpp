@@ -102,4 +102,17 @@ common::Expected<DestinationFolder, std::string> open_destination_folder(const s
   return DestinationFolder{std::move(target), std::move(folder)};
 }
 
+common::Expected<UniqueFd, int> open_folder_below(int folder, const fs::path& relative) {
+  UniqueFd current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!current) return common::unexpected(errno);
+  for (const fs::path& piece : relative) {
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") return common::unexpected(EINVAL);
+    const int next = open_or_make(current.get(), piece.string());
+    if (next < 0) return common::unexpected(errno);
+    current = UniqueFd(next);
+  }
+  return current;
+}
+
 }  // namespace sorvane::video

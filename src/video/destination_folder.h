@@ -28,4 +28,9 @@ struct DestinationFolder {
 common::Expected<DestinationFolder, std::string> open_destination_folder(
     const std::string& destination, const std::vector<std::filesystem::path>& roots);
 
+// The folder `relative` below the open folder `folder`, opened and made
+// where missing one piece at a time, never through a link. The errno of the
+// failure ("Not a directory" for a link or a file on the way).
+common::Expected<UniqueFd, int> open_folder_below(int folder, const std::filesystem::path& relative);
+
 }  // namespace sorvane::video

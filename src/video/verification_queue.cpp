@@ -6,15 +6,15 @@
 
 namespace sorvane::video {
 
-VerificationQueue::VerificationQueue(int folder_fd, std::size_t max_in_flight, Report report)
-    : folder_fd_(folder_fd), max_in_flight_(max_in_flight), report_(std::move(report)) {}
+VerificationQueue::VerificationQueue(std::size_t max_in_flight, Report report)
+    : max_in_flight_(max_in_flight), report_(std::move(report)) {}
 
 VerificationQueue::~VerificationQueue() {
   for (Entry& entry : entries_) {
     if (!entry.outcome.valid()) continue;
     try {
       const auto outcome = entry.outcome.get();
-      if (outcome) ::unlinkat(folder_fd_, outcome->copy.filename().c_str(), 0);
+      if (outcome) ::unlinkat(outcome->folder_fd, outcome->temporary_name.c_str(), 0);
     } catch (...) {
       // A helper that threw kept nothing: its copy went with its owner.
     }
@@ -29,21 +29,22 @@ void VerificationQueue::add(std::size_t index, std::string name, WrittenCopy wri
 }
 
 bool VerificationQueue::report_front(bool wait, std::optional<std::string>& failure) {
-  if (entries_.empty()) return false;
-  Entry& front = entries_.front();
-  if (!failed_front_) {
+  if (!failure_) {
+    if (entries_.empty()) return false;
+    Entry& front = entries_.front();
     if (!wait && front.outcome.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     auto outcome = front.outcome.get();
+    const Entry done = std::move(front);
+    entries_.pop_front();
     if (!outcome) {
-      failed_front_ = std::move(outcome);
+      failure_ = std::move(outcome).error();
+    } else if (auto report_failed = report_(done.index, done.name, *outcome)) {
+      failure_ = std::move(*report_failed);
     } else {
-      const Entry done = std::move(front);
-      entries_.pop_front();
-      report_(done.index, done.name, *outcome);
       return true;
     }
   }
-  failure = failed_front_->error();
+  failure = failure_;
   return false;
 }
 

@@ -16,10 +16,13 @@ namespace sorvane::video {
 
 class VerificationQueue {
  public:
-  // Told each verified file, in order, on the job's thread.
-  using Report = std::function<void(std::size_t index, const std::string& name, const FileCopyOutcome&)>;
+  // Told each verified file, in order, on the job's thread; it moves the
+  // copy to its name. The failure's text when that fails (the copy is then
+  // the report's to delete), which ends the job like a failed verification.
+  using Report = std::function<std::optional<std::string>(std::size_t index, const std::string& name,
+                                                          const FileCopyOutcome&)>;
 
-  VerificationQueue(int folder_fd, std::size_t max_in_flight, Report report);
+  VerificationQueue(std::size_t max_in_flight, Report report);
   // Waits for every helper; copies verified but never reported (the job
   // failed first) are deleted, like the copy a failure interrupts.
   ~VerificationQueue();
@@ -31,7 +34,7 @@ class VerificationQueue {
 
   // Reports the finished files at the front. With `make_room`, first waits
   // until fewer than the maximum are in flight. The error text of the first
-  // file that failed verification, which stays at the front.
+  // file that failed, which is answered from then on.
   std::optional<std::string> report_finished(bool make_room);
 
   // Waits for all and reports them; the first failure's text.
@@ -47,11 +50,10 @@ class VerificationQueue {
   // when it is not done or failed.
   bool report_front(bool wait, std::optional<std::string>& failure);
 
-  int folder_fd_;
   std::size_t max_in_flight_;
   Report report_;
   std::deque<Entry> entries_;
-  std::optional<common::Expected<FileCopyOutcome, std::string>> failed_front_;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace sorvane::video

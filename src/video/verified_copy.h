@@ -2,6 +2,8 @@
 // The verified import copy: a list of media files copied into one folder,
 // each verified by content before it is reported, with progress events for
 // the page. A job ends at its first failure; copies made before it stay.
+// A card's import may also take the card's other files, so that nothing on
+// the card is left without a copy.
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,16 +21,25 @@ using CopyJobResult = common::Expected<std::vector<CopiedMediaFile>, std::string
 // source against the path policy before copying any, copies in the order
 // given, emits "media-copy-progress" and "media-copy-file-complete" through
 // `app` when `copy_job_id` is present, and records the card's verified-copy
-// fingerprint once every file is copied. `hooks` are for tests.
+// fingerprint once every file is copied.
+// With `include_card_files`, every source must lie on one card ("Cannot copy
+// the card's other files: {source} is not on the card of {first source}"),
+// and after them the job copies, with the same verification, every other
+// file of that card (card_files(), less the sources) into the folder
+// "card_files" of the destination, in the card's layout and under the
+// card's own names. Those are not in the answer and send no
+// "media-copy-file-complete", but count in the progress and in the card's
+// record. `hooks` are for tests.
 CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std::vector<std::string>& files,
                                                const std::string& destination_dir,
                                                const std::optional<std::string>& copy_job_id,
-                                               const CopyHooks* hooks = nullptr);
+                                               bool include_card_files = false, const CopyHooks* hooks = nullptr);
 
 // `copy_files_to_directory`: the job, with a failure of the job itself
 // answered as "Copy task failed: {cause}".
 CopyJobResult copy_files_to_directory(shell::AppHandle& app, const std::vector<std::string>& files,
                                       const std::string& destination_dir,
-                                      const std::optional<std::string>& copy_job_id);
+                                      const std::optional<std::string>& copy_job_id,
+                                      const std::optional<bool>& include_card_files);
 
 }  // namespace sorvane::video

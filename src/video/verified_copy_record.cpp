@@ -75,7 +75,8 @@ std::optional<fs::path> source_volume(const std::string& source_path) {
 }
 
 void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files,
-                                      const std::vector<RecordedCopy>& copies) {
+                                      const std::vector<RecordedCopy>& copies,
+                                      const std::vector<RecordedCopy>& card_files) {
   if (files.empty() || copies.size() != files.size()) return;
   const std::optional<fs::path> volume = source_volume(files.front().source_path);
   if (!volume) return;
@@ -91,6 +92,9 @@ void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files,
     if (!kind) continue;
     ++(*kind == MediaKind::Video ? fingerprint.video_count : fingerprint.photo_count);
     fingerprint.media_bytes = saturating_add(fingerprint.media_bytes, file.source_size_bytes);
+  }
+  for (const RecordedCopy& copy : card_files) {
+    if (taken.insert(copy.source).second) fingerprint.copies.push_back(copy);
   }
   std::error_code error;
   fs::path key = fs::canonical(*volume, error);

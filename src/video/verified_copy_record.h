@@ -1,8 +1,8 @@
 #pragma once
 // The proof that lets a card be erased: for each card volume, what the last
 // complete verified copy of this run took from it (each card file once, by
-// path, length, modification time and content hash), and where the copies
-// lie.
+// path, length, modification time and content hash: its media and, when the
+// import took them, its other files), and where the copies lie.
 // In memory only: after a restart a card must be copied again before it can
 // be formatted.
 #include <xxhash.h>
@@ -47,12 +47,15 @@ struct VerifiedCopyFingerprint {
 std::optional<std::filesystem::path> source_volume(const std::string& source_path);
 
 // Records a finished job's fingerprint under its volume's canonical path,
-// replacing any earlier one; `copies[i]` is what `files[i]` copied. A card
-// file the job copied more than once counts once. Nothing is recorded for an
-// empty list or when the sources do not all lie on one volume (a backup made
-// from copies on our own disk leaves the card's record as it was).
+// replacing any earlier one; `copies[i]` is what `files[i]` copied, and
+// `card_files` the card's other files the job copied too (kept with the
+// copies, counted in none of the numbers). A card file the job copied more
+// than once counts once. Nothing is recorded for an empty list or when the
+// sources do not all lie on one volume (a backup made from copies on our own
+// disk leaves the card's record as it was).
 void record_verified_copy_fingerprint(const std::vector<CopiedMediaFile>& files,
-                                      const std::vector<RecordedCopy>& copies);
+                                      const std::vector<RecordedCopy>& copies,
+                                      const std::vector<RecordedCopy>& card_files = {});
 
 // The record of the volume whose canonical path, as text, is `volume_key`.
 std::optional<VerifiedCopyFingerprint> verified_copy_fingerprint(const std::string& volume_key);

@@ -87,7 +87,7 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
   if (::fstat(source.get(), &source_facts) != 0) return copy_failed(errno);
   ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  auto created = create_free_copy(request.folder_fd, request.name, request.now_ms);
+  auto created = create_temporary_copy(request.folder_fd, request.name);
   if (!created) return copy_failed(created.error());
   WrittenCopy written;
   written.pending = PendingCopy(request.folder_fd, created->name);
@@ -194,13 +194,17 @@ CopyResult verify_copy(WrittenCopy written) {
                               ": the copy read back differs from the source (checksum " +
                               content_hash_hex(actual) + ", expected " + content_hash_hex(written.source_hash) + ")");
   }
-  // The copy's name must survive a power cut as well as its bytes.
-  if (::fsync(written.folder_fd) != 0) {
-    return common::unexpected("Failed to copy " + written.source_text + ": " + os_error_text(errno));
-  }
   written.pending.keep();
-  return FileCopyOutcome{written.path, written.bytes_written, written.mtime_preserved,
-                         written.source_mtime_ns, written.source_hash};
+  FileCopyOutcome outcome;
+  outcome.copy = written.path;
+  outcome.folder_fd = written.folder_fd;
+  outcome.temporary_name = written.path.filename().string();
+  outcome.held = std::move(written.fd);
+  outcome.bytes_written = written.bytes_written;
+  outcome.mtime_preserved = written.mtime_preserved;
+  outcome.source_mtime_ns = written.source_mtime_ns;
+  outcome.hash = written.source_hash;
+  return outcome;
 }
 
 }  // namespace sorvane::video

@@ -1,7 +1,9 @@
 // A camera card's road into Sorvane with formatting armed, in the real page
 // against the real core and the development service:
 //   format      the card is erased only after its copy answered every file
-//               verified, and the operator is told it is safe to pull;
+//               verified, and the operator is told it is safe to pull; the
+//               card's other files (a RAW photo, separate sound) are copied
+//               and verified beside the media first, never imported;
 //   copy-fault  a clip changes on the card while it is copied, the copy
 //               cannot verify, the card needs attention and is not erased.
 // The core's disk utility is its folder fake: no real device is touched.
@@ -9,8 +11,8 @@
 //   node dropzone_cards.test.mjs <format|copy-fault> <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
-import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { createHash, randomBytes } from "node:crypto";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { bridge, DEMO_CODES, eventually, openDropzoneDay } from "./dropzone_session.mjs";
@@ -34,7 +36,14 @@ try {
       qrPhoto: true,
     }],
   });
-  const hashes = new Map(card.files().map((file) => [path.basename(file), sha256(file)]));
+  // Files on the card that are not media: the import must not show them, the format must not lose them.
+  const others = scenario === "format" ? ["DCIM/100GOPRO/GOPR9001.GPR", "AUDIO/ZOOM0001.WAV"] : [];
+  for (const [index, relative] of others.entries()) {
+    mkdirSync(path.dirname(path.join(card.path, relative)), { recursive: true });
+    writeFileSync(path.join(card.path, relative), randomBytes(4096 * (index + 1)));
+  }
+  const otherHashes = new Map(others.map((relative) => [relative, sha256(path.join(card.path, relative))]));
+  const hashes = new Map(card.files().filter(isMedia).map((file) => [path.basename(file), sha256(file)]));
   await day.armFormatting();
 
   const isCardCopy = (args) => String(args.copyJobId).startsWith(`copy:${path.join(day.world.volumes, card.name)}:`);
@@ -62,6 +71,12 @@ try {
 
   if (scenario === "format") {
     assert.equal(copied.resolved, true, `the copy succeeded: ${JSON.stringify(copied.value)}`);
+    assert.equal(copyCall.args.includeCardFiles, true, "the card's copy takes its other files too");
+    assert.equal(copied.value.length, hashes.size, "only the media are answered, and imported");
+    for (const relative of others) {
+      const copy = path.join(copyCall.args.destinationDir, "card_files", relative);
+      assert.equal(sha256(copy), otherHashes.get(relative), `${relative} is copied beside the media`);
+    }
     for (const file of copied.value) {
       assert.equal(file.verified, true);
       assert.equal(sha256(file.path), hashes.get(path.basename(file.source_path)), `${file.path} equals the card's file`);
@@ -75,7 +90,10 @@ try {
     assert.ok(log.indexOf(format) > bridge.answerIndex(log, copyCall), "the format was asked for after the copy answered");
     assert.deepEqual(format.args, { drivePath: card.path, volumeName: card.name });
     assert.equal(bridge.answer(log, format)?.resolved, true);
-    assert.deepEqual(card.files().filter(isMedia), [], "the card's media are erased");
+    assert.deepEqual(card.files(), [], "the whole card is erased, its other files with its media");
+    for (const relative of others) {
+      assert.equal(sha256(path.join(copyCall.args.destinationDir, "card_files", relative)), otherHashes.get(relative));
+    }
     // The copies outlive the card.
     for (const file of copied.value) assert.equal(sha256(file.path), hashes.get(path.basename(file.source_path)));
     // The day sidebar shows the customer's card formatted and safe.

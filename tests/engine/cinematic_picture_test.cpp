@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 
 #include "cinematic_fixture.h"
@@ -147,7 +148,9 @@ TEST_P(CinematicRefusals, GiveTheirCodeAndWriteNothing) {
   const std::string output = folder + "/out.mp4";
   std::ofstream(output) << "old render";
   EXPECT_EQ(render(e, output, nullptr, r.branded), r.code);
-  EXPECT_FALSE(fs::exists(output));
+  std::ifstream kept(output);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old render")
+      << "a refused re-render keeps the render delivered before it";
 }
 
 INSTANTIATE_TEST_SUITE_P(

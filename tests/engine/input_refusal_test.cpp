@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cinematic_fixture.h"
 #include "media_fixture.h"
@@ -23,6 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string folder() { return scratch_folder(::testing::UnitTest::GetInstance()->current_test_info()->name()); }
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // The reason the last entry point on this thread gave, taken and released.
 std::optional<std::string> taken_reason() {
@@ -147,15 +156,25 @@ TEST(InputRefusals, ASourceCutShortFailsTheRenderNamingItsEnd) {
       {"cinematic", [&](const std::string& o) { return render(Edit{.clips = {cut}, .starts = {0}, .durations = {4}, .music = tone_music(4)}, o); },
        -5},
   };
+  // Each is a re-render over a good render delivered before it: that one
+  // stays, byte for byte, and nothing else is left in the folder.
+  const std::string delivered = clip({.id = 1, .seconds = 1});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string output = out + "/" + c.name + ".mp4";
+    fs::copy_file(delivered, output);
     EXPECT_EQ(c.call(output), c.code);
     const auto reason = taken_reason();
     ASSERT_TRUE(reason);
     EXPECT_NE(reason->find("the clip " + cut + " ends at "), std::string::npos) << *reason;
-    EXPECT_FALSE(fs::exists(output)) << "no frozen picture is delivered";
+    EXPECT_EQ(file_bytes(output), file_bytes(delivered)) << "no frozen picture replaces the delivered render";
   }
+  std::vector<std::string> outputs;
+  for (const Case& c : cases) outputs.push_back(std::string(c.name) + ".mp4");
+  std::vector<std::string> entries = folder_entries(out);
+  std::sort(outputs.begin(), outputs.end());
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, outputs) << "no temporary file is left";
   // The part the data still holds renders as before.
   EXPECT_EQ(native_export_video(cut.c_str(), (out + "/head.mp4").c_str(), 0, 1, false, nullptr), 0);
   EXPECT_FALSE(taken_reason());

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "reel_fixture.h"
@@ -44,7 +45,9 @@ TEST(ReelControl, SingleReelRefusesBadInputsWithItsCodes) {
               c.code)
         << c.name;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.name;
-    EXPECT_FALSE(fs::exists(output)) << c.name << ": the old file at the output is removed first";
+    std::ifstream kept(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an old reel")
+        << c.name << ": the reel delivered before stays";
   }
 }
 
@@ -83,7 +86,10 @@ TEST(ReelControl, SequenceRefusesBadInputsWithItsCodes) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(render_reel_sequence(c.parts, "", 0, output), c.code) << c.name;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line) << c.name;
-    EXPECT_TRUE(folder_entries(folder).empty()) << c.name << ": nothing is written and the old file is gone";
+    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"reel.mp4"}) << c.name << ": nothing else is written";
+    std::ifstream kept(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an old reel")
+        << c.name << ": the reel delivered before stays";
   }
 }
 

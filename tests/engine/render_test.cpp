@@ -1,12 +1,14 @@
 // What the plain renders write: ranges cut to the frame and to the sample,
 // clips back to back, black and silence where a source lacks a stream, the
-// presets, and the refusals that leave nothing at the output path.
+// presets, and the refusals that leave the output path as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "media_fixture.h"
 #include "sorvane_engine.h"
@@ -141,8 +143,8 @@ TEST(PlainSequence, PicturesKeepTheirStoredFormAndOtherSizesAreFitted) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(marks[i], (FrameMark{1, i}));
 }
 
-// Refusals: the code, and nothing left at the output path (an old file
-// there is removed first, as a render replaces its output).
+// Refusals: the code, and the output path as it was (an old file there is
+// only ever replaced by a completed render).
 struct Refusal {
   const char* name;
   int32_t export_code;
@@ -164,18 +166,27 @@ TEST_P(PlainRefusals, GiveTheirCodeAndLeaveNoFile) {
   const std::string output = folder + "/" + r.output_name;
   const bool output_can_exist = fs::exists(fs::path(output).parent_path()) &&
                                 fs::is_directory(fs::path(output).parent_path());
+  // A refused re-render keeps the render delivered before it.
   if (output_can_exist) std::ofstream(output) << "old render";
+  const auto old_render_kept = [&] {
+    if (!output_can_exist) return !fs::exists(output);
+    std::ifstream in(output);
+    return std::string(std::istreambuf_iterator<char>(in), {}) == "old render";
+  };
 
   EXPECT_EQ(native_export_video(input.c_str(), output.c_str(), r.start, r.duration, false, nullptr),
             r.export_code);
-  EXPECT_FALSE(fs::exists(output));
+  EXPECT_TRUE(old_render_kept());
 
   const char* paths[] = {input.c_str()};
-  if (output_can_exist) std::ofstream(output) << "old render";
   EXPECT_EQ(native_render_sequence(paths, &r.start, &r.duration, 1, output.c_str(), false, nullptr),
             r.sequence_code);
-  EXPECT_FALSE(fs::exists(output));
-  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"a_file"}) << "no temporary left";
+  EXPECT_TRUE(old_render_kept());
+  std::vector<std::string> expected{"a_file"};
+  if (output_can_exist && fs::path(r.output_name).parent_path().empty()) expected.push_back(r.output_name);
+  std::vector<std::string> entries = folder_entries(folder);
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, expected) << "no temporary left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

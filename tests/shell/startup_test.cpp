@@ -1,8 +1,16 @@
 #include "shell/startup.h"
 
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../support/scoped_env.h"
+#include "../support/temp_folder.h"
 
 namespace sorvane::shell {
 namespace {
@@ -36,6 +44,39 @@ TEST(ConfigBuilderThread, FailureBecomesConfigBuildError) {
   } catch (const ConfigBuildError& error) {
     EXPECT_STREQ(error.what(), "The generated configuration failed during creation: no page");
   }
+}
+
+// A copy a killed run left half-written in the imports is gone once the
+// application has started again; the copies beside it stay.
+TEST(StartUp, RemovesHalfWrittenCopiesAKilledRunLeftInTheImports) {
+  namespace fs = std::filesystem;
+  sorvane::testing::TempFolder folder;
+  const fs::path card_folder = folder.path() / "data/video.sorvane.desktop/imports/CARD_2026-06-01T09-30-12-345Z";
+  fs::create_directories(card_folder / "card_files/DCIM");
+  std::ofstream(card_folder / "GX010001.MP4") << "a verified copy";
+  std::ofstream(card_folder / ".GX010002.MP4.0a1b2c3d.partial") << "half a copy";
+  std::ofstream(card_folder / "card_files/DCIM/.GOPR0003.GPR.ffffffff.partial") << "half a copy";
+
+  // In a process of its own: start-up installs the process's logging.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sorvane::testing::ScopedEnv env;
+    env.set("XDG_DATA_HOME", (folder.path() / "data").string());
+    env.set("HOME", folder.path().string());
+    const int code = run([](const AppConfig&, const std::function<ManagedStates()>& setup) {
+      setup();
+      return 7;
+    }, ConsoleStream::standard_error);
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_TRUE(fs::exists(card_folder / "GX010001.MP4"));
+  EXPECT_FALSE(fs::exists(card_folder / ".GX010002.MP4.0a1b2c3d.partial"));
+  EXPECT_FALSE(fs::exists(card_folder / "card_files/DCIM/.GOPR0003.GPR.ffffffff.partial"));
 }
 
 }  // namespace

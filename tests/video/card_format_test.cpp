@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "../support/scoped_env.h"
@@ -150,6 +151,48 @@ TEST_F(CardFormat, RefusesWhileTheRecordOrTheCopiesDoNotHold) {
     EXPECT_EQ(media_of(card).empty(), false);
   }
   EXPECT_EQ(disks->actions(), Actions{});
+}
+
+// Erasing a card takes every file on it, not only the media the import
+// lists: each must have a verified copy, or the card is not erased and the
+// refusal names the files without one. The card's import copies them.
+TEST_F(CardFormat, EveryFileOnTheCardNeedsAVerifiedCopyBeforeTheErase) {
+  const fs::path card = make_card("CARD");
+  const std::vector<std::string> media = media_of(card);
+  const std::vector<std::string> others = {"DCIM/100GOPRO/GOPR0004.GPR", "AUDIO/ZOOM0001.WAV",
+                                           "PRIVATE/AVCHD/BDMV/STREAM/00000.MTS", "MISC/\xff take.JPG"};
+  unsigned seed = 20;
+  for (const std::string& other : others) write_patterned_file(card / other, 1000 + seed, seed), ++seed;
+  // The volume's own housekeeping needs no copy.
+  testing::write_file(card / "lost+found/#77", 3);
+  testing::write_file(card / "System Volume Information/IndexerVolumeGuid", 3);
+
+  // The media alone copied: nothing is erased, and the refusal names what
+  // has no copy.
+  ASSERT_TRUE(copy(media, "media_only").has_value());
+  const std::string refusal = format(card);
+  EXPECT_TRUE(refusal.starts_with("Refusing to format " + card.string() +
+                                  ": 4 file(s) on this volume have no verified Sorvane copy: "))
+      << refusal;
+  for (const std::string shown : {"DCIM/100GOPRO/GOPR0004.GPR", "AUDIO/ZOOM0001.WAV",
+                                  "PRIVATE/AVCHD/BDMV/STREAM/00000.MTS", "MISC/\uFFFD take.JPG"}) {
+    EXPECT_NE(refusal.find(shown), std::string::npos) << shown << " in " << refusal;
+  }
+  EXPECT_EQ(refusal.find("lost+found"), std::string::npos);
+
+  // The card's import takes them too: then the card may be erased.
+  auto whole = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "imports").string(), std::nullopt, true);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  // A file changed after its copy is again one without a copy.
+  std::ofstream(card / "AUDIO/ZOOM0001.WAV", std::ios::app) << "more";
+  EXPECT_NE(format(card).find(": 1 file(s) on this volume have no verified Sorvane copy: AUDIO/ZOOM0001.WAV."),
+            std::string::npos);
+  ASSERT_TRUE(copy_files_to_directory_blocking(&app, media, (sandbox.home() / "again").string(), std::nullopt, true)
+                  .has_value());
+  EXPECT_EQ(format(card), "ok");
+  for (const std::string& other : others) {
+    EXPECT_TRUE(fs::is_regular_file(sandbox.home() / "again/card_files" / other)) << other;
+  }
 }
 
 // The counts agree, yet the card holds files the copy never took, or the

@@ -3,8 +3,10 @@
 #include "video/verified_copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "card_tree.h"
 #include "common/path_text.h"
 #include "recording_app_handle.h"
+#include "video/copy_leftovers.h"
 #include "video/copy_name.h"
 #include "video/verified_copy_record.h"
 
@@ -55,10 +58,10 @@ class VerifiedCopy : public ::testing::Test {
  protected:
   CopyJobResult copy(const std::vector<fs::path>& sources, const fs::path& destination,
                      std::optional<std::string> job_id = "copy:CARD:1:abcdef",
-                     const CopyHooks* hooks = nullptr) {
+                     const CopyHooks* hooks = nullptr, bool include_card_files = false) {
     std::vector<std::string> files;
     for (const fs::path& source : sources) files.push_back(source.string());
-    return copy_files_to_directory_blocking(&app, files, destination.string(), job_id, hooks);
+    return copy_files_to_directory_blocking(&app, files, destination.string(), job_id, include_card_files, hooks);
   }
   fs::path imports() const { return sandbox.home() / "imports"; }
 
@@ -166,11 +169,33 @@ TEST(CopyNames, EveryNumberTakenFallsBackToTheTimeAndKeepsTheExtension) {
   std::ofstream(folder.path() / "GX01.MP4");
   for (int n = 2; n <= 9999; ++n) std::ofstream(folder.path() / ("GX01_" + std::to_string(n) + ".MP4"));
   const UniqueFd fd(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
-  auto created = create_free_copy(fd.get(), "GX01.MP4", 1765900000123);
+  auto created = create_temporary_copy(fd.get(), "GX01.MP4");
   ASSERT_TRUE(created.has_value()) << created.error();
-  EXPECT_EQ(created->name, "GX01_1765900000123.MP4");
+  EXPECT_TRUE(is_temporary_copy_name(created->name)) << created->name;
+  auto placed = place_copy(fd.get(), created->name, "GX01.MP4", 1765900000123);
+  ASSERT_TRUE(placed.has_value()) << placed.error();
+  EXPECT_EQ(*placed, "GX01_1765900000123.MP4");
   // Even that name is only ever taken when free.
-  EXPECT_EQ(create_free_copy(fd.get(), "GX01.MP4", 1765900000123).error(), EEXIST);
+  auto again = create_temporary_copy(fd.get(), "GX01.MP4");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(place_copy(fd.get(), again->name, "GX01.MP4", 1765900000123).error(), EEXIST);
+  EXPECT_EQ(fs::file_size(folder.path() / "GX01_1765900000123.MP4"), 0u);
+}
+
+TEST(CopyNames, TemporaryNamesAreNeverACopysName) {
+  const struct {
+    std::string name;
+    bool temporary;
+  } cases[] = {
+      {".GX010001.MP4.0a1b2c3d.partial", true},
+      {"." + std::string(200, 'x') + ".ffffffff.partial", true},
+      {"GX010001.MP4", false},
+      {"GX010001.MP4.0a1b2c3d.partial", false},  // not hidden
+      {".GX010001.MP4.0a1b2c3.partial", false},  // seven digits
+      {".GX010001.MP4.0a1b2c3g.partial", false},
+      {".partial", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_temporary_copy_name(c.name), c.temporary) << c.name;
 }
 
 TEST_F(VerifiedCopy, TwoJobsIntoOneFolderNeverShareAFile) {
@@ -258,7 +283,7 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   };
   CopyHooks flip_a_bit;
   flip_a_bit.before_read_back = [](const fs::path& copy) {
-    if (copy.filename() != "GX010002.MP4") return;
+    if (copy.filename().string().find("GX010002.MP4") == std::string::npos) return;
     std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(12345);
     const char byte = static_cast<char>(file.get());
@@ -300,7 +325,9 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
   // fails, the later one goes too, unreported.
   CopyHooks flip_the_first;
   flip_the_first.before_read_back = [&](const fs::path& copy) {
-    if (copy.filename() == "GX010001.MP4") std::ofstream(copy, std::ios::in | std::ios::out) << "X";
+    if (copy.filename().string().find("GX010001.MP4") != std::string::npos) {
+      std::ofstream(copy, std::ios::in | std::ios::out) << "X";
+    }
   };
   const std::size_t reported = events_named(app, "media-copy-file-complete").size();
   const CopyJobResult copied = copy({first, second}, sandbox.home() / "flipped", "copy:CARD", &flip_the_first);
@@ -401,6 +428,116 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
   EXPECT_FALSE(fs::exists(sandbox.path("escaped")));
   EXPECT_TRUE(fs::is_empty(sandbox.root() / "elsewhere"));
   EXPECT_EQ(names_in(sandbox.home()), (std::vector<std::string>{"dangling", "imports", "out-link"}));
+}
+
+// A copy is written under a temporary name and takes its own only once it
+// is verified: a process killed mid-copy leaves no file under the card
+// file's name, and what it left is cleared, by the next start (the sweep of
+// the imports) or by the next copy into that folder, without taking the
+// file of a copy still running.
+TEST_F(VerifiedCopy, AKilledCopyLeavesNoFileUnderItsNameAndItsLeftoverGoes) {
+  const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/100GOPRO/GX010001.MP4", 4 * kMiB, 1);
+  const fs::path folder = imports() / "CARD_2026-06-01T09-30-12-345Z";
+  const auto kill_mid_copy = [&] {
+    int started[2];
+    EXPECT_EQ(::pipe(started), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(started[0]);
+      auto writes = std::make_shared<int>(0);
+      CopyHooks stall;
+      stall.write = [&, writes](int fd, const void* data, std::size_t size) -> ssize_t {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (++*writes == 2) {
+          const char byte = 1;
+          (void)!::write(started[1], &byte, 1);
+          for (;;) ::pause();
+        }
+        return wrote;
+      };
+      copy({clip}, folder, std::nullopt, &stall);
+      ::_exit(0);
+    }
+    ::close(started[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(started[0], &byte, 1), 1) << "the copy never got going";
+    ::close(started[0]);
+    // While it runs, its file is its own: no sweep takes it.
+    EXPECT_TRUE(remove_abandoned_copies(imports(), true).empty());
+    ::kill(child, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+  };
+
+  kill_mid_copy();
+  std::vector<std::string> left = names_in(folder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].starts_with(".GX010001.MP4.") && left[0].ends_with(".partial")) << left[0];
+  EXPECT_EQ(fs::file_size(folder / left[0]), 2 * kMiB) << "half a copy, under a name no copy bears";
+  // The next start clears it.
+  EXPECT_EQ(remove_abandoned_copies(imports(), true), std::vector<fs::path>{folder / left[0]});
+  EXPECT_TRUE(fs::is_empty(folder));
+
+  // Killed again; the next copy into the folder clears it and takes the card
+  // file's own name.
+  kill_mid_copy();
+  const CopyJobResult copied = copy({clip}, folder, std::nullopt);
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  EXPECT_EQ((*copied)[0].filename, "GX010001.MP4");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"GX010001.MP4"});
+  EXPECT_EQ(read_file(folder / "GX010001.MP4"), read_file(clip));
+}
+
+// A card's import takes every file of the card: the media it imports, and
+// beside them, in the card's own layout and names, the rest (RAW photos,
+// separate sound, proxies, another camera's clips, a name that is not
+// UTF-8), each verified the same way. Only the media are answered.
+TEST_F(VerifiedCopy, ACardsOtherFilesAreCopiedBesideItsMediaInTheCardsLayout) {
+  const fs::path card = sandbox.card("CARD");
+  const fs::path clip = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", kMiB + 3, 1);
+  const fs::path photo = write_patterned_file(card / "DCIM/100GOPRO/G0010002.JPG", 700, 2);
+  const std::vector<std::string> others = {
+      "DCIM/100GOPRO/GOPR0003.GPR", "DCIM/100GOPRO/GX010001.LRV", "DCIM/100GOPRO/._GX010001.MP4",
+      "AUDIO/ZOOM0001.WAV",         "PRIVATE/AVCHD/BDMV/STREAM/00000.MTS", "MISC/\xff\xfe take.JPG",
+      "README",
+  };
+  unsigned seed = 10;
+  for (const std::string& other : others) write_patterned_file(card / other, 2000 + seed, seed), ++seed;
+  testing::write_file(card / "lost+found/#1234", 5);
+  testing::write_file(card / ".Spotlight-V100/Store-V2/index", 5);
+
+  const CopyJobResult copied = copy({clip, photo}, imports(), "copy:CARD:1:abcdef", nullptr, true);
+  ASSERT_TRUE(copied.has_value()) << copied.error();
+  ASSERT_EQ(copied->size(), 2u);
+  EXPECT_EQ((*copied)[0].source_path, clip.string());
+  EXPECT_EQ((*copied)[1].source_path, photo.string());
+  EXPECT_EQ(names_in(imports()), (std::vector<std::string>{"G0010002.JPG", "GX010001.MP4", "card_files"}));
+  std::vector<std::string> copied_others;
+  for (const auto& entry : fs::recursive_directory_iterator(imports() / "card_files")) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(imports() / "card_files");
+    copied_others.push_back(relative.string());
+    EXPECT_EQ(read_file(entry.path()), read_file(card / relative)) << relative;
+  }
+  std::sort(copied_others.begin(), copied_others.end());
+  std::vector<std::string> expected = others;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(copied_others, expected) << "every other file once, the housekeeping never";
+
+  // Only the media are announced; the job's progress counts every file.
+  EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), 2u);
+  const RecordedEvent last = events_named(app, "media-copy-progress").back();
+  EXPECT_EQ(last.payload["total_files"], 2 + others.size());
+  EXPECT_EQ(last.payload["progress"], 100.0);
+
+  // Another card's file among the sources: nothing is copied.
+  const fs::path elsewhere = write_patterned_file(sandbox.card("OTHER") / "DCIM/GX020001.MP4", 10, 3);
+  const CopyJobResult mixed = copy({clip, elsewhere}, sandbox.home() / "mixed", std::nullopt, nullptr, true);
+  ASSERT_FALSE(mixed.has_value());
+  EXPECT_EQ(mixed.error(), "Cannot copy the card's other files: " + elsewhere.string() + " is not on the card of " +
+                               clip.string());
+  EXPECT_FALSE(fs::exists(sandbox.home() / "mixed/GX010001.MP4"));
 }
 
 // A real full file system where one can be mounted (root with the right to

@@ -290,6 +290,9 @@ describe("the format gate", () => {
     expect(fakeBackend.calls.map((call) => call.command).filter((name) => steps.includes(name)))
       .toEqual(["scan_sd_card_for_media", "copy_files_to_directory", "check_file_exists", "copy_files_to_directory", "format_removable_drive"]);
     expect(copyCalls().map((args) => String(args.copyJobId).split(":")[0])).toEqual(["copy", "backup"]);
+    // The card's copy takes its other files too (nothing is erased without a copy); the backup,
+    // made from the copies in app storage, has no card to take them from.
+    expect(copyCalls().map((args) => args.includeCardFiles)).toEqual([true, undefined]);
   });
 
   it("shows the card as safe while a background backup still runs", async () => {

@@ -74,7 +74,10 @@ export function verifiedResults(
 
 const fileName = (path: string) => path.split(/[/\\]/).filter((part) => part !== "").pop() || path;
 
-/** Copies the card's videos and photos into a new app-storage folder and verifies every copy. */
+/**
+ * Copies the card's videos and photos into a new app-storage folder and verifies every copy; the
+ * card's other files are copied and verified beside them by the core, and are not imported.
+ */
 export async function safeCopyCard(
   monitor: CardMonitor,
   drive: Pick<RemovableDrive, "path" | "name">,
@@ -94,7 +97,8 @@ export async function safeCopyCard(
   }, token);
   let results: CopiedMediaFile[];
   try {
-    results = await copyFilesToDirectory(files, localDir, jobId);
+    // The card's other files go along: a format must never erase a file that has no copy.
+    results = await copyFilesToDirectory(files, localDir, jobId, true);
   } finally {
     monitor.releaseCopyJob(jobId);
   }

@@ -40,8 +40,9 @@ export const renderVerticalSequence = (options: VerticalSequenceOptions) =>
 export const detectRemovableDrives = () => callCommand<RemovableDrive[]>("detect_removable_drives");
 export const scanSdCardForMedia = (drivePath: string) => callCommand<ScanResult>("scan_sd_card_for_media", { drivePath });
 export const scanDirectoryForMedia = (path: string) => callCommand<ScanResult>("scan_directory_for_media", { path });
-export const copyFilesToDirectory = (files: string[], destinationDir: string, copyJobId?: string) =>
-  callCommand<CopiedMediaFile[]>("copy_files_to_directory", { files, destinationDir, copyJobId });
+/** With `includeCardFiles`, the card's other files (RAW photos, sound, ...) are copied too, beside the media, unreported. */
+export const copyFilesToDirectory = (files: string[], destinationDir: string, copyJobId?: string, includeCardFiles?: boolean) =>
+  callCommand<CopiedMediaFile[]>("copy_files_to_directory", { files, destinationDir, copyJobId, includeCardFiles });
 export const formatRemovableDrive = (drivePath: string, volumeName: string) =>
   callCommand<null>("format_removable_drive", { drivePath, volumeName });
 export const ejectRemovableDrive = (drivePath: string) => callCommand<null>("eject_removable_drive", { drivePath });

@@ -1,0 +1,25 @@
+#pragma once
+// Every file a camera card holds, not only the media the import lists: RAW
+// photos, separate sound, other cameras' clips, names that are not UTF-8.
+// A card may only be erased once each of them has a verified copy.
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace sorvane::video {
+
+// The folder of an import's copy that holds the card's other files, in the
+// card's own layout.
+inline constexpr std::string_view kCardFilesFolder = "card_files";
+
+// Whether `file` (on the volume `volume`, both as the walk names them) lies
+// in one of the entries at the volume's top that the file system or the
+// operating system keeps for itself: "lost+found", "System Volume
+// Information", ".fseventsd", ".Spotlight-V100". Never a camera's files.
+bool is_volume_housekeeping(const std::filesystem::path& volume, const std::filesystem::path& file);
+
+// Every regular file of the volume (every depth, links neither followed nor
+// listed) except its housekeeping entries, in the file system's order.
+std::vector<std::filesystem::path> card_files(const std::filesystem::path& volume);
+
+}  // namespace sorvane::video
