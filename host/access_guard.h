@@ -41,6 +41,8 @@ class AccessGuard {
   AccessGuard(std::string secret, int port);
 
   AccessDecision decide(const RequestFacts& request) const;
+  // Whether a Cookie header value carries this run's secret.
+  bool cookie_holds_secret(std::string_view cookie_header) const;
 
   // "http://127.0.0.1:<port>", the only Origin admitted.
   const std::string& origin() const { return origin_; }
@@ -52,8 +54,6 @@ class AccessGuard {
   static constexpr std::string_view kSecretParam = "key";
 
  private:
-  bool cookie_holds_secret(std::string_view cookie_header) const;
-
   std::string secret_;
   std::string host_;
   std::string origin_;

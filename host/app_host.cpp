@@ -10,7 +10,7 @@ namespace sorvane::host {
 
 AppHost::AppHost(std::vector<std::filesystem::path> asset_roots, UpdaterSettings updater_settings)
     : scope_(std::move(asset_roots)),
-      handle_(events_, scope_, loop_),
+      handle_(events_, scope_, loop_, &picked_),
       credentials_(CredentialStore::for_service(std::string(platform::kAppIdentifier))),
       updater_(std::make_unique<Updater>(std::move(updater_settings), shell::HttpClient())) {
   platform_ = std::make_unique<PlatformServices>(PlatformDependencies{
@@ -25,7 +25,8 @@ AppHost::AppHost(std::vector<std::filesystem::path> asset_roots, UpdaterSettings
       },
       [this](std::string_view event, const nlohmann::json& payload) { events_.publish(event, payload); },
       [] { return platform::app_data_dir(); },
-      std::string(platform::app_version())});
+      std::string(platform::app_version()),
+      [this](const nlohmann::ordered_json& paths) { picked_.add(paths); }});
 }
 
 AppHost::~AppHost() { stop_server(); }

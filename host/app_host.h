@@ -9,6 +9,7 @@
 #include "desktop_app_handle.h"
 #include "event_hub.h"
 #include "main_loop.h"
+#include "picked_paths.h"
 #include "platform_services.h"
 #include "process_restart.h"
 #include "updater.h"
@@ -54,6 +55,7 @@ class AppHost {
   AssetScope scope_;
   EventHub events_;
   MainLoop loop_;
+  PickedPaths picked_;
   DesktopAppHandle handle_;
   DispatchHook dispatch_;
   HeadlessWindowServices headless_;

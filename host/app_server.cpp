@@ -8,9 +8,11 @@
 #include "mime_types.h"
 #include "page_assets.h"
 #include "page_call.h"
+#include "request_head.h"
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <stdexcept>
@@ -44,6 +46,13 @@ void respond_with_json(httplib::Response& response, int status, const nlohmann::
   response.set_header("Cache-Control", "no-store");
   response.set_content(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
                        "application/json");
+}
+
+// A call taken: its registration number tells the page which rosters of
+// running calls already count it.
+void respond_accepted(httplib::Response& response, std::uint64_t registered) {
+  response.set_header(std::string(AppServer::kRegisteredHeader), std::to_string(registered));
+  respond_with_json(response, AppServer::kAcceptedStatus, nullptr);
 }
 
 // The request's JSON arguments (an empty body: none), or the rejection's
@@ -141,6 +150,12 @@ void AppServer::stop() {
 }
 
 void AppServer::install_routes() {
+  server_->set_session_check([this](std::string_view head) {
+    const auto cookies = head_field_values(head, "Cookie");
+    return std::any_of(cookies.begin(), cookies.end(),
+                       [this](std::string_view cookie) { return access_->cookie_holds_secret(cookie); });
+  });
+  server_->set_stream_check([](std::string_view head) { return head.starts_with("GET /events?"); });
   server_->set_pre_routing_handler([this](const httplib::Request& request,
                                           httplib::Response& response) {
     // No other site's page may embed or read what we answer, whatever it is.
@@ -174,8 +189,9 @@ void AppServer::install_routes() {
     if (!call) return respond_with_json(response, kRejectedStatus, missing_call_text(name));
     auto args = arguments_of(request, "command `" + name + "`");
     if (!args) return respond_with_json(response, kRejectedStatus, args.error());
-    bridge_.submit(name, std::move(*args), answer_on_stream(events_, kAnswerEvent, *call));
-    respond_with_json(response, kAcceptedStatus, nullptr);
+    auto answer = answer_on_stream(events_, kAnswerEvent, *call);
+    bridge_.submit(name, std::move(*args), std::move(answer.channel));
+    respond_accepted(response, answer.registered);
   });
 
   server_->Post(R"(/platform/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
@@ -187,8 +203,9 @@ void AppServer::install_routes() {
     if (!call) return respond_with_json(response, kRejectedStatus, missing_call_text(name));
     auto args = arguments_of(request, "platform operation " + name);
     if (!args) return respond_with_json(response, kRejectedStatus, args.error());
-    platform_.submit(name, std::move(*args), answer_on_stream(events_, kAnswerEvent, *call));
-    respond_with_json(response, kAcceptedStatus, nullptr);
+    auto answer = answer_on_stream(events_, kAnswerEvent, *call);
+    platform_.submit(name, std::move(*args), std::move(answer.channel));
+    respond_accepted(response, answer.registered);
   });
 
   server_->Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
@@ -211,6 +228,24 @@ void AppServer::install_routes() {
           }
           return sink.write(frame->data(), frame->size());
         });
+  });
+
+  // A large answer, fetched once by the page it was for.
+  server_->Get(R"(/answers/([A-Za-z0-9_-]{1,64}))", [this](const httplib::Request& request,
+                                                       httplib::Response& response) {
+    const std::string page = request.has_param("page") ? request.get_param_value("page") : std::string();
+    auto payload = events_.take_parcel(page, request.matches[1].str());
+    response.set_header("Cache-Control", "no-store");
+    if (!payload) {
+      response.status = 404;
+      response.set_content("The answer is not kept any more", "text/plain");
+      return;
+    }
+    auto body = std::make_shared<std::string>(std::move(*payload));
+    response.set_content_provider(body->size(), "application/json",
+                                  [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                    return sink.write(body->data() + offset, length);
+                                  });
   });
 
   server_->Get(R"(/asset/(.+))", [this](const httplib::Request& request, httplib::Response& response) {

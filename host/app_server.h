@@ -7,10 +7,12 @@
 // A call never holds its request: the request names the page and a call id
 // (headers X-Sorvane-Page and X-Sorvane-Call), is acknowledged with 202 at
 // once, and the answer {call, resolved, value} comes as the event
-// "ipc-answer" on that page's event stream. A page has only a handful of
-// connections per origin; minutes-long commands must not take them from the
-// polls. Calls refused before they run (arguments that are not JSON, a
-// missing id, an operation not permitted) answer 400 with the text at once.
+// "ipc-answer" on that page's event stream; a large one as {call, parcel},
+// the page then fetching it once from GET /answers/<parcel>?page=<page>.
+// A page has only a handful of connections per origin; minutes-long
+// commands must not take them from the polls. Calls refused before they
+// run (arguments that are not JSON, a missing id, an operation not
+// permitted) answer 400 with the text at once.
 #include "access_guard.h"
 #include "asset_scope.h"
 #include "command_bridge.h"
@@ -43,6 +45,8 @@ class AppServer {
   // A call refused before it ran, with the rejection text. Refused access is 403.
   static constexpr int kRejectedStatus = 400;
   static constexpr std::string_view kAnswerEvent = "ipc-answer";
+  // The call's registration number on its acknowledgement.
+  static constexpr std::string_view kRegisteredHeader = "X-Sorvane-Registered";
 
   // `page`: the security policy every page response carries and the
   // service address written into index.html.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace sorvane::host {
 
@@ -39,11 +40,11 @@ ConnectionGate::~ConnectionGate() {
   ::close(wake_);
 }
 
-void ConnectionGate::hold(int socket, std::size_t served) {
+void ConnectionGate::hold(int socket, Standing standing) {
   {
     std::lock_guard lock(mutex_);
     if (!closing_) {
-      incoming_.emplace_back(socket, served);
+      incoming_.emplace_back(socket, standing);
       const std::uint64_t one = 1;
       [[maybe_unused]] auto written = ::write(wake_, &one, sizeof one);
       return;
@@ -92,7 +93,7 @@ void ConnectionGate::run() {
   for (const auto& [socket, held] : held_) left.push_back(socket);
   for (int socket : left) close_held(socket);
   std::lock_guard lock(mutex_);
-  for (const auto& [socket, served] : incoming_) {
+  for (const auto& [socket, standing] : incoming_) {
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);
   }
@@ -100,13 +101,15 @@ void ConnectionGate::run() {
 }
 
 void ConnectionGate::admit_new() {
-  std::vector<std::pair<int, std::size_t>> admitted;
+  std::vector<std::pair<int, Standing>> admitted;
   {
     std::lock_guard lock(mutex_);
     admitted.swap(incoming_);
   }
-  for (const auto& [socket, served] : admitted) {
-    held_[socket] = Held{Clock::now() + limits_.idle, false, served};
+  for (const auto& [socket, standing] : admitted) {
+    const auto wait = standing.trusted ? limits_.idle : std::min(limits_.idle, limits_.untrusted_wait);
+    held_[socket] = Held{Clock::now() + wait, false, standing, ++arrivals_};
+    if (!standing.trusted) ++untrusted_;
     // Edge-triggered: each arrival wakes us once; what already arrived is
     // looked at right away.
     epoll_event event{};
@@ -118,6 +121,26 @@ void ConnectionGate::admit_new() {
     }
     check(socket);
   }
+  keep_untrusted_within_cap();
+}
+
+void ConnectionGate::keep_untrusted_within_cap() {
+  if (untrusted_ <= limits_.max_untrusted) {
+    over_cap_told_ = false;
+    return;
+  }
+  std::vector<std::pair<std::uint64_t, int>> untrusted;
+  for (const auto& [socket, held] : held_) {
+    if (!held.standing.trusted) untrusted.emplace_back(held.arrival, socket);
+  }
+  const std::size_t excess = untrusted_ - limits_.max_untrusted;
+  std::partial_sort(untrusted.begin(), untrusted.begin() + static_cast<std::ptrdiff_t>(excess), untrusted.end());
+  for (std::size_t i = 0; i < excess; ++i) close_held(untrusted[i].second);
+  // Once per flood, not once per connection.
+  if (std::exchange(over_cap_told_, true)) return;
+  log::logger(log::kShell)->warn("Closing the oldest connections to the app server that never brought the session "
+                                 "cookie: more than {} are open",
+                                 limits_.max_untrusted);
 }
 
 void ConnectionGate::check(int socket) {
@@ -131,28 +154,37 @@ void ConnectionGate::check(int socket) {
       scan_request_head(std::string_view(peeked_.data(), static_cast<std::size_t>(got)), limits_.max_head_bytes);
   switch (scan.state) {
     case HeadScan::State::kComplete:
-      return release(socket, scan.length);
+      return release(socket, std::string_view(peeked_.data(), scan.length));
     case HeadScan::State::kTooLarge:
       log::logger(log::kShell)->warn("Closed a connection to the app server whose request head is too large");
       return close_held(socket);
     case HeadScan::State::kIncomplete:
       if (!found->second.head_started) {
         found->second.head_started = true;
-        found->second.deadline = std::min(found->second.deadline, Clock::now() + limits_.head);
+        const auto head_time =
+            found->second.standing.trusted ? limits_.head : std::min(limits_.head, limits_.untrusted_wait);
+        found->second.deadline = std::min(found->second.deadline, Clock::now() + head_time);
       }
       return;
   }
 }
 
-void ConnectionGate::release(int socket, std::size_t head_length) {
-  const std::size_t served = held_.at(socket).served;
-  held_.erase(socket);
+void ConnectionGate::release(int socket, std::string_view head) {
+  const Standing standing = held_.at(socket).standing;
+  forget(socket);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
-  ready_(socket, head_length, served);
+  ready_(socket, head, standing);
+}
+
+void ConnectionGate::forget(int socket) {
+  const auto found = held_.find(socket);
+  if (found == held_.end()) return;
+  if (!found->second.standing.trusted) --untrusted_;
+  held_.erase(found);
 }
 
 void ConnectionGate::close_held(int socket) {
-  held_.erase(socket);
+  forget(socket);
   ::epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
   ::shutdown(socket, SHUT_RDWR);
   ::close(socket);

@@ -3,8 +3,14 @@
 // gets an id and is kept in a bounded log, so a page whose stream dropped
 // resumes from the last id it saw and receives what it missed. An event is
 // either for every page (the copy events) or for one page (the answer to one
-// of its calls, which carries that call's id as its receipt). Any thread may
-// publish; each stream reads the log at its own pace.
+// of its calls). Any thread may publish; each stream reads the log at its
+// own pace.
+//
+// Every call of a page settles: the hub knows which calls are still running,
+// and each stream opens with that roster after what it replays, so a page
+// learns that a call which is neither running nor answered in the replay had
+// its answer dropped. An answer too large to travel in the stream is kept
+// aside once and the stream carries only where the page fetches it.
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -36,8 +42,9 @@ class EventHub {
   class Subscription {
    public:
     // The next frame; a keep-alive comment after `idle` without events;
-    // nothing once the hub closed or this stream fell so far behind that the
-    // log dropped events it had not read (the page then resumes).
+    // nothing once the hub closed, this stream fell so far behind that the
+    // log dropped events it had not read, or newer streams pushed it out
+    // (the page then resumes).
     std::optional<std::string> next(std::chrono::milliseconds idle);
 
    private:
@@ -49,17 +56,30 @@ class EventHub {
     std::string page_;
     std::uint64_t cursor_;             // the last id this stream looked at
     std::deque<std::string> replay_;  // frames owed from before it opened
+    bool ended_ = false;               // under the log's lock
   };
 
-  // The log keeps at most this many events and bytes of frames.
+  // The log keeps at most this many events and bytes of frames; the newest
+  // event is always kept.
   static constexpr std::size_t kMaxKeptEvents = 4096;
   static constexpr std::size_t kMaxKeptBytes = 8u << 20;
-  // Receipts of answers dropped from the log unread that are remembered.
-  static constexpr std::size_t kMaxLostReceipts = 4096;
-  // Sent once to a resumed page whose missed events are no longer all kept,
-  // after what could be replayed: {"lost": [receipts of this page that can
-  // no longer be delivered], "restarted": the ids are from another run}.
+  // An answer whose payload is larger travels outside the stream: its frame
+  // carries {call, parcel}, and the page fetches the payload once by that
+  // token. Kept aside at most kMaxParcelBytes in all (the oldest go first)
+  // and for kParcelLifetime.
+  static constexpr std::size_t kMaxCarriedAnswerBytes = 256u << 10;
+  static constexpr std::size_t kMaxParcelBytes = 512u << 20;
+  static constexpr std::chrono::minutes kParcelLifetime{10};
+  // Open streams; a newer one ends the oldest, so streams left open by
+  // pages that went away cannot pile up.
+  static constexpr std::size_t kMaxStreams = 32;
+  // Sent first to a page resuming with an id of another run: {"restarted":
+  // true}; it must forget its last id and give up every call.
   static constexpr std::string_view kGapEvent = "stream-gap";
+  // Sent to every stream after what it replays: {"running": [calls of this
+  // page still running], "through": n}. A call registered with a number
+  // below n that is neither running nor answered lost its answer.
+  static constexpr std::string_view kCallsEvent = "stream-calls";
 
   EventHub();
 
@@ -67,15 +87,20 @@ class EventHub {
   // For every page. Drops events whose name is outside [A-Za-z0-9-_/:]
   // with a warning.
   void publish(std::string_view event, const nlohmann::json& payload);
-  // For `page` only; `payload_json` is the payload already written as JSON
-  // (an answer keeps its record's key order); `receipt` names what it answers.
-  void publish_to(std::string_view page, std::string_view event, std::string payload_json,
-                  std::string receipt);
+  // A call of `page` starts running; answers its registration number.
+  std::uint64_t open_call(std::string_view page, std::string_view call);
+  // The answer to `call`, for `page` only, as `event`; `payload_json` is the
+  // payload already written as JSON (an answer keeps its record's key order).
+  void answer_call(std::string_view page, std::string_view call, std::string_view event,
+                   std::string payload_json);
+  // The payload of a large answer of `page`, once; nothing when it is
+  // unknown, another page's, already taken or no longer kept.
+  std::optional<std::string> take_parcel(std::string_view page, std::string_view token);
   // Ends every subscription (server shutdown); later ones end at once.
   void close();
 
  private:
-  void append(std::string page, std::string_view event, std::string payload_json, std::string receipt);
+  void append(std::string page, std::string_view event, std::string payload_json);
 
   std::shared_ptr<Log> log_;
 };

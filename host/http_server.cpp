@@ -21,10 +21,6 @@ class HandOverAtOnce final : public httplib::TaskQueue {
   void shutdown() override {}
 };
 
-// Every request thread is busy with one answer only; event streams and
-// large files hold theirs longest.
-constexpr std::size_t kMaxRequestThreads = 64;
-
 void close_socket(int sock) {
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
@@ -35,10 +31,17 @@ void close_socket(int sock) {
 HttpServer::HttpServer(HttpTiming timing)
     : timing_(timing),
       request_threads_({"app-server", kMaxRequestThreads, std::chrono::seconds(10)}),
+      stream_threads_({"app-streams", kMaxStreamThreads, std::chrono::seconds(10)}),
       gate_(std::make_unique<ConnectionGate>(
-          ConnectionGate::Limits{timing.idle, timing.head, kMaxHeadBytes}, [this](int sock, std::size_t head_length, std::size_t served) {
-            request_threads_.submit({[this, sock, head_length, served] { answer_one(sock, head_length, served); },
-                                     [sock] { close_socket(sock); }});
+          ConnectionGate::Limits{timing.idle, timing.head, kMaxHeadBytes, timing.untrusted_wait,
+                                 kMaxUntrustedConnections},
+          [this](int sock, std::string_view head, ConnectionGate::Standing standing) {
+            // Only a request that may stream is sent to the streams' threads;
+            // one without the cookie is refused at once wherever it runs.
+            const bool stream = is_stream_ && is_stream_(head);
+            (stream ? stream_threads_ : request_threads_)
+                .submit({[this, sock, length = head.size(), standing] { answer_one(sock, length, standing); },
+                         [sock] { close_socket(sock); }});
           })) {
   new_task_queue = [] { return new HandOverAtOnce(); };
 }
@@ -55,6 +58,7 @@ void HttpServer::shut_down() {
   gate_->close_all();
   stop();
   request_threads_.shutdown();
+  stream_threads_.shutdown();
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
@@ -67,25 +71,26 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   // each on a kept-alive connection.
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  gate_->hold(sock, 0);
+  gate_->hold(sock, {});
   return true;
 }
 
-void HttpServer::answer_one(int sock, std::size_t head_length, std::size_t served) {
+void HttpServer::answer_one(int sock, std::size_t head_length, ConnectionGate::Standing standing) {
   // The gate saw the whole head arrive; take exactly it off the socket.
   std::string head(head_length, '\0');
   if (shutting_down_ || ::recv(sock, head.data(), head_length, MSG_WAITALL) != static_cast<ssize_t>(head_length)) {
     return close_socket(sock);
   }
 
-  const bool last = served + 1 >= kMaxRequestsPerConnection;
+  const bool last = standing.served + 1 >= kMaxRequestsPerConnection;
+  const bool trusted = standing.trusted || (carries_session_ && carries_session_(head));
   bool connection_closed = false;
   RequestStream stream(sock, prepare_request_head(head), timing_.read, timing_.write);
   const bool answered = process_request(stream, last || shutting_down_, connection_closed, nullptr);
   if (!answered || connection_closed || stream.answer_closes_connection() || last || shutting_down_) {
     return close_socket(sock);
   }
-  gate_->hold(sock, served + 1);
+  gate_->hold(sock, {standing.served + 1, trusted});
 }
 
 }  // namespace sorvane::host

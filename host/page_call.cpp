@@ -15,13 +15,15 @@ std::optional<PageCall> page_call(const std::optional<std::string>& page, const 
   return PageCall{*page, *call};
 }
 
-shell::AnswerChannel answer_on_stream(EventHub& events, std::string_view event, PageCall to) {
-  return [&events, event = std::string(event), to = std::move(to)](shell::Answer answer) {
+StreamAnswer answer_on_stream(EventHub& events, std::string_view event, PageCall to) {
+  const std::uint64_t registered = events.open_call(to.page, to.call);
+  auto channel = [&events, event = std::string(event), to = std::move(to)](shell::Answer answer) {
     const nlohmann::ordered_json payload = {
         {"call", to.call}, {"resolved", answer.resolved}, {"value", std::move(answer.value)}};
-    events.publish_to(to.page, event, payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                      to.call);
+    events.answer_call(to.page, to.call, event,
+                       payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   };
+  return {std::move(channel), registered};
 }
 
 }  // namespace sorvane::host

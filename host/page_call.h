@@ -7,6 +7,7 @@
 #include "event_hub.h"
 #include "shell/invocation.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,16 @@ struct PageCall {
 bool is_valid_call_token(std::string_view token);
 std::optional<PageCall> page_call(const std::optional<std::string>& page, const std::optional<std::string>& call);
 
-// Publishes the answer as {call, resolved, value} under `event` for the
-// page; the value keeps its key order.
-shell::AnswerChannel answer_on_stream(EventHub& events, std::string_view event, PageCall to);
+// A call registered as running: where its answer goes, and its registration
+// number (the page compares it with the rosters its streams open with).
+struct StreamAnswer {
+  shell::AnswerChannel channel;
+  std::uint64_t registered = 0;
+};
+
+// Registers the call as running; its channel publishes the answer as
+// {call, resolved, value} under `event` for the page (the value keeps its
+// key order). Answer it exactly once.
+StreamAnswer answer_on_stream(EventHub& events, std::string_view event, PageCall to);
 
 }  // namespace sorvane::host

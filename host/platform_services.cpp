@@ -91,8 +91,10 @@ PlatformServices::PlatformServices(PlatformDependencies dependencies)
          if (args.is_object() && args.contains("options") && !args["options"].is_null()) {
            options = argument<OpenDialogOptions>(args, "options", "dialog.open");
          }
-         d.window().open_dialog(options, [answer](DialogResult result) {
-           answer(result.failure ? shell::reject(*result.failure) : shell::resolve(std::move(result.paths)));
+         d.window().open_dialog(options, [answer, picked = d.picked](DialogResult result) {
+           if (result.failure) return answer(shell::reject(*result.failure));
+           if (picked) picked(result.paths);
+           answer(shell::resolve(std::move(result.paths)));
          });
        }},
       {"opener.open_url", false,

@@ -38,6 +38,8 @@ struct PlatformDependencies {
   std::function<void(std::string_view event, const nlohmann::json& payload)> emit;
   std::function<std::optional<std::filesystem::path>()> app_data_dir;
   std::string version;
+  // Told every path the operator picked in the file dialog.
+  std::function<void(const nlohmann::ordered_json& paths)> picked = {};
 };
 
 class PlatformServices {

@@ -20,6 +20,22 @@ HeadScan scan_request_head(std::string_view bytes, std::size_t max_length) {
   return {HeadScan::State::kIncomplete, 0};
 }
 
+std::vector<std::string_view> head_field_values(std::string_view head, std::string_view name) {
+  std::vector<std::string_view> values;
+  for (std::size_t at = head.find("\r\n"); at != std::string_view::npos && at + 2 < head.size();) {
+    at += 2;
+    const auto line_end = head.find("\r\n", at);
+    const std::string_view line = head.substr(at, line_end == std::string_view::npos ? head.size() - at : line_end - at);
+    at = line_end;
+    if (!names_header(line, name)) continue;
+    std::string_view value = line.substr(name.size() + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    values.push_back(value);
+  }
+  return values;
+}
+
 std::string prepare_request_head(std::string_view head) {
   std::string prepared;
   prepared.reserve(head.size() + kByteRangeHeader.size());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sorvane::host {
 
@@ -21,6 +22,10 @@ HeadScan scan_request_head(std::string_view bytes, std::size_t max_length);
 // library would answer an unreadable "Range" itself (416) before any access
 // check and cut ranges on its own; the asset route answers ranges itself.
 inline constexpr std::string_view kByteRangeHeader = "Sorvane-Byte-Range";
+
+// The values of the header lines of `head` named `name` (any case), blanks
+// around them removed, in order.
+std::vector<std::string_view> head_field_values(std::string_view head, std::string_view name);
 
 // `head` with its Range headers renamed to kByteRangeHeader and any
 // header the client sent under that name dropped.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "display_orientation.h"
+#include "recorded_video.h"
 #include "source_clip.h"
 
 namespace sorvane::engine {
@@ -37,7 +38,8 @@ std::string media_metadata_json(const std::string& path) {
     const SourceClip& clip = *opened.value();
     if (const double seconds = clip.duration_seconds(); seconds > 0 && std::isfinite(seconds))
       record["duration"] = seconds;
-    if (const AVStream* video = clip.video()) {
+    // A text file FFmpeg reads as pictures is not a clip: it has no video.
+    if (const AVStream* video = clip.video(); video && is_recorded_video(clip.format(), video)) {
       const PictureSize size = displayed_size(video->codecpar->width, video->codecpar->height,
                                               display_quarter_turns(video));
       record["has_video"] = size.width > 0 && size.height > 0;

@@ -10,6 +10,7 @@
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/real_format.h"
+#include "video/path_policy.h"
 
 namespace sorvane::analysis {
 
@@ -33,7 +34,9 @@ DetectionResult no_telemetry_result(double duration) {
 
 }  // namespace
 
-common::Expected<DetectionResult, std::string> detect_skydive_moments(const std::string& video_path) {
+common::Expected<DetectionResult, std::string> detect_skydive_moments(shell::AppHandle& app,
+                                                                      const std::string& video_path) {
+  if (auto refusal = video::input_path_refusal(video_path, app)) return common::unexpected(std::move(*refusal));
   return detect_skydive_moments_using(video_path, run_step_in_place());
 }
 

@@ -17,6 +17,7 @@
 #include "render/output_roots.h"
 #include "render/render_job_state.h"
 #include "render/written_output.h"
+#include "video/path_policy.h"
 
 namespace sorvane::render {
 namespace {
@@ -34,8 +35,9 @@ native::Status in_vertical_turn(const std::function<native::Status()>& engine_ca
   return engine_call();
 }
 
-std::optional<std::string> check_reel_input(const std::string& input_path, double trim_start,
-                                            double trim_duration) {
+std::optional<std::string> check_reel_input(shell::AppHandle& app, const std::string& input_path,
+                                            double trim_start, double trim_duration,
+                                            const std::optional<std::string>& music_path) {
   if (common::is_blank(input_path)) return "Input path is empty";
   if (!std::isfinite(trim_start)) return fmt::format("Non-finite trim_start: {}", common::format_real_debug(trim_start));
   if (!std::isfinite(trim_duration)) {
@@ -43,6 +45,11 @@ std::optional<std::string> check_reel_input(const std::string& input_path, doubl
   }
   if (trim_start < 0.0) return fmt::format("Negative trim_start: {}", common::format_fixed(trim_start, 2));
   if (trim_duration <= 0.0) return fmt::format("Invalid trim_duration: {}", common::format_fixed(trim_duration, 2));
+  // Whatever the reel reads ends up in a file the page can show.
+  if (auto refusal = video::input_path_refusal(input_path, app)) return refusal;
+  if (music_path) {
+    if (auto refusal = video::input_path_refusal(*music_path, app)) return refusal;
+  }
   const auto entry = read_status(input_path);
   if (!entry) return fmt::format("Input file not found: {}", input_path);
   if (!S_ISREG(entry->st_mode)) return fmt::format("Input path is not a file: {}", input_path);
@@ -51,10 +58,12 @@ std::optional<std::string> check_reel_input(const std::string& input_path, doubl
 
 }  // namespace
 
-VerticalAnswer render_vertical_reel(const std::string& input_path, double trim_start, double trim_duration,
-                                    const std::optional<std::string>& music_path, double music_offset,
-                                    const std::string& output_path) {
-  if (auto refused = check_reel_input(input_path, trim_start, trim_duration)) return refuse(std::move(*refused));
+VerticalAnswer render_vertical_reel(shell::AppHandle& app, const std::string& input_path, double trim_start,
+                                    double trim_duration, const std::optional<std::string>& music_path,
+                                    double music_offset, const std::string& output_path) {
+  if (auto refused = check_reel_input(app, input_path, trim_start, trim_duration, music_path)) {
+    return refuse(std::move(*refused));
+  }
   if (auto refused = prepare_output_path(output_path, render_output_roots())) return refuse(std::move(*refused));
   native::Status rendered = in_vertical_turn([&] {
     return native::render_vertical_reel(input_path, music_path, output_path, trim_start, trim_duration,

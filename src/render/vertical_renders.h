@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/expected.h"
+#include "shell/app_handle.h"
 #include "render/vertical_render_options.h"
 
 namespace sorvane::render {
@@ -13,9 +14,11 @@ namespace sorvane::render {
 using VerticalAnswer = common::Expected<std::string, std::string>;
 
 // One range of one clip, with optional music from `music_offset` seconds.
-VerticalAnswer render_vertical_reel(const std::string& input_path, double trim_start, double trim_duration,
-                                    const std::optional<std::string>& music_path, double music_offset,
-                                    const std::string& output_path);
+// The clip and the music must lie inside the allowed roots or what the
+// operator picked (the path policy's refusal text otherwise).
+VerticalAnswer render_vertical_reel(shell::AppHandle& app, const std::string& input_path, double trim_start,
+                                    double trim_duration, const std::optional<std::string>& music_path,
+                                    double music_offset, const std::string& output_path);
 
 // Clip ranges back to back, each cropped around its crop_center_x (0.5
 // when absent).

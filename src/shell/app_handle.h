@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace sorvane::shell {
 
@@ -19,6 +20,10 @@ class AppHandle {
   virtual void allow_asset_file(const std::filesystem::path& file) = 0;
   // Asks the event loop to end the process with `code`.
   virtual void exit(int code) = 0;
+  // The files and folders the operator picked in a file dialog this run
+  // (canonical): the page may name files inside them as it may name files
+  // inside the allowed roots. None without a window.
+  virtual std::vector<std::filesystem::path> picked_paths() const { return {}; }
 };
 
 }  // namespace sorvane::shell

@@ -126,7 +126,7 @@ CommandTable build_command_table() {
       command("cancel_render", kTask, &cancel_render_job,
               task_runtime),
       command("render_vertical_reel", kBlockingTask, &render::render_vertical_reel,
-              arg<Text>("inputPath"), arg<double>("trimStart"),
+              app_handle, arg<Text>("inputPath"), arg<double>("trimStart"),
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
       command("render_vertical_sequence", kBlockingTask, &start_render_vertical_sequence,
@@ -155,7 +155,7 @@ CommandTable build_command_table() {
       command("eject_removable_drive", kBlockingTask, &video::eject_removable_drive,
               arg<Text>("drivePath")),
       command("check_file_exists", kBlockingTask, &video::check_file_exists,
-              arg<Text>("filePath")),
+              app_handle, arg<Text>("filePath")),
       command("delete_file", kBlockingTask, &video::delete_file,
               app_handle, arg<Text>("path")),
       command("read_image_base64", kBlockingTask, &video::read_image_base64,
@@ -182,7 +182,7 @@ CommandTable build_command_table() {
 
       // Jump analysis
       command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
-              arg<Text>("videoPath")),
+              app_handle, arg<Text>("videoPath")),
       command("detect_canopy_speech", kBlockingTask, &analysis::detect_canopy_speech,
               arg<Text>("videoPath")),
       command("detect_canopy_speech_band", kBlockingTask,

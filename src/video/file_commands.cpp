@@ -9,8 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "common/log.h"
 #include "common/path_text.h"
@@ -18,6 +21,7 @@
 #include "video/base64.h"
 #include "video/image_signature.h"
 #include "video/path_policy.h"
+#include "video/unique_fd.h"
 
 namespace sorvane::video {
 namespace {
@@ -35,6 +39,20 @@ bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
     done += static_cast<std::size_t>(wrote);
   }
   return true;
+}
+
+// Reads into `into` until it is full or the file ends; answers the count,
+// or the OS error text.
+common::Expected<std::size_t, std::string> read_up_to(int fd, std::span<std::uint8_t> into) {
+  std::size_t done = 0;
+  while (done < into.size()) {
+    const ssize_t got = ::read(fd, into.data() + done, into.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return common::unexpected(os_error_text(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 // Writes `bytes` to a fresh sibling of `target` and renames it over the
@@ -58,7 +76,10 @@ std::optional<std::string> replace_file(const fs::path& target, const std::vecto
 
 }  // namespace
 
-nlohmann::json check_file_exists(const std::string& file_path) {
+FileCommandResult<nlohmann::json> check_file_exists(shell::AppHandle& app, const std::string& file_path) {
+  // Outside every root the answer would tell whether any file of the
+  // system exists; a path that cannot be resolved names nothing.
+  if (auto refusal = input_path_refusal(file_path, app)) return common::unexpected(std::move(*refusal));
   std::error_code error;
   const fs::file_status status = fs::status(file_path, error);
   if (error || !fs::exists(status)) return nlohmann::json::array({false, 0});
@@ -82,10 +103,35 @@ FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::stri
 FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::string& path) {
   auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
-  auto bytes = common::read_regular_file(resolved->string());
-  if (!bytes) return common::unexpected("Failed to read image: " + bytes.error());
-  if (!has_image_signature(*bytes)) return common::unexpected(std::string("Failed to read image: not a JPEG or PNG image"));
-  return base64_encode(*bytes);
+  auto opened = common::open_regular_file(resolved->string());
+  if (!opened) return common::unexpected("Failed to read image: " + opened.error());
+  const UniqueFd fd(*opened);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return common::unexpected("Failed to read image: " + os_error_text(errno));
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto too_large = [] {
+    return common::unexpected(
+        fmt::format("Failed to read image: the file is larger than {} bytes, the most an image may have", kMaxImageBytes));
+  };
+  if (size > kMaxImageBytes) return too_large();
+  // The type first: no other file is read whole.
+  std::vector<std::uint8_t> bytes(8);
+  auto head = read_up_to(fd.get(), bytes);
+  if (!head) return common::unexpected("Failed to read image: " + head.error());
+  bytes.resize(*head);
+  if (!has_image_signature(bytes)) return common::unexpected(std::string("Failed to read image: not a JPEG or PNG image"));
+  // The file may have grown since it was measured; it is read only up to
+  // the limit.
+  bytes.reserve(size);
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  for (;;) {
+    auto got = read_up_to(fd.get(), chunk);
+    if (!got) return common::unexpected("Failed to read image: " + got.error());
+    if (*got == 0) break;
+    if (bytes.size() + *got > kMaxImageBytes) return too_large();
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
+  }
+  return base64_encode(bytes);
 }
 
 FileCommandResult<std::string> save_base64_image(shell::AppHandle&, const std::string& path,

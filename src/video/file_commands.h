@@ -1,9 +1,11 @@
 #pragma once
-// The four file commands of the page: whether an entry exists (no path
-// policy), and deleting, reading and saving an image inside the allowed
-// roots. Each answers its value or an error text.
+// The four file commands of the page: whether an entry exists, and
+// deleting, reading and saving an image, each inside the allowed roots (an
+// entry's existence also inside what the operator picked). Each answers its
+// value or an error text.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 
 #include "common/expected.h"
@@ -14,14 +16,18 @@ namespace sorvane::video {
 template <typename T>
 using FileCommandResult = common::Expected<T, std::string>;
 
-// [exists, size]; links followed, any failure reads as [false, 0].
-nlohmann::json check_file_exists(const std::string& file_path);
+// [exists, size]; links followed, any failure reads as [false, 0]. A path
+// outside the roots and the picked files is refused, never looked at.
+FileCommandResult<nlohmann::json> check_file_exists(shell::AppHandle& app, const std::string& file_path);
 
 // null; a missing file is success.
 FileCommandResult<nlohmann::json> delete_file(shell::AppHandle& app, const std::string& path);
 
-// The file's bytes as Base64; only JPEG or PNG files are read.
+// The file's bytes as Base64; only JPEG or PNG files are read, and none
+// larger than kMaxImageBytes. The type is checked before the file is read.
 FileCommandResult<std::string> read_image_base64(shell::AppHandle& app, const std::string& path);
+// Far above any camera's photo (a 100-megapixel JPEG is about 40 MB).
+inline constexpr std::uint64_t kMaxImageBytes = 128ull << 20;
 
 // Writes decoded JPEG or PNG bytes through a temporary sibling renamed over
 // the target, so a failed save leaves the previous file whole. Answers the

@@ -118,11 +118,52 @@ common::Expected<fs::path, std::string> validate_path(std::string_view path_text
     candidate = std::move(*resolved);
   }
   if (containing_root(candidate, roots)) return candidate;
-  return common::unexpected(std::string("Path is outside allowed directories"));
+  return common::unexpected(std::string(kOutsideRootsText));
 }
 
 common::Expected<fs::path, std::string> confine_to_allowed_roots(std::string_view path) {
   return validate_path(path, safe_media_dirs(platform::app_data_dir()));
+}
+
+namespace {
+
+std::vector<fs::path> input_roots(const shell::AppHandle& app) {
+  std::vector<fs::path> roots = safe_media_dirs(platform::app_data_dir());
+  for (fs::path& picked : app.picked_paths()) roots.push_back(std::move(picked));
+  return roots;
+}
+
+// Where a path that does not exist would lie: its nearest existing
+// ancestor resolved, the missing pieces joined by name.
+std::optional<fs::path> resolved_as_far_as_exists(const fs::path& path) {
+  fs::path missing;
+  for (fs::path at = path.lexically_normal(); at.has_relative_path(); at = at.parent_path()) {
+    if (exists_following_links(at)) {
+      std::error_code error;
+      const fs::path canonical = fs::canonical(at, error);
+      if (error) return std::nullopt;
+      return (canonical / missing).lexically_normal();
+    }
+    missing = missing.empty() ? at.filename() : at.filename() / missing;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+common::Expected<fs::path, std::string> confine_input_path(std::string_view path, const shell::AppHandle& app) {
+  return validate_path(path, input_roots(app));
+}
+
+std::optional<std::string> input_path_refusal(std::string_view path, const shell::AppHandle& app) {
+  const std::vector<fs::path> roots = input_roots(app);
+  auto confined = validate_path(path, roots);
+  if (confined) return std::nullopt;
+  if (confined.error() == kOutsideRootsText || path.find('\0') != std::string_view::npos) return confined.error();
+  const fs::path sent{std::string(path)};
+  const auto where = sent.is_absolute() ? resolved_as_far_as_exists(sent) : std::nullopt;
+  if (where && containing_root(*where, roots)) return std::nullopt;
+  return std::string(kOutsideRootsText);
 }
 
 }  // namespace sorvane::video

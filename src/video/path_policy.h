@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "shell/app_handle.h"
 
 namespace sorvane::video {
 
@@ -61,5 +62,21 @@ std::optional<std::filesystem::path> containing_root(const std::filesystem::path
 // data folder when there is one: what every command confining a path calls.
 common::Expected<std::filesystem::path, std::string> confine_to_allowed_roots(
     std::string_view path);
+
+// The refusal of a path that resolves outside every root.
+inline constexpr std::string_view kOutsideRootsText = "Path is outside allowed directories";
+
+// validate_path for a file the page names to be read: inside the allowed
+// roots (built afresh now) or inside a file or folder the operator picked
+// in a dialog this run.
+common::Expected<std::filesystem::path, std::string> confine_input_path(std::string_view path,
+                                                                        const shell::AppHandle& app);
+
+// For a command that names its own answer for a missing file: the refusal
+// text of confine_input_path when `path` lies outside (judged by its
+// nearest existing folder when the path does not exist, so the answer never
+// tells whether something outside exists) or holds a NUL; nothing when the
+// caller may go on and look at the path.
+std::optional<std::string> input_path_refusal(std::string_view path, const shell::AppHandle& app);
 
 }  // namespace sorvane::video

@@ -8,11 +8,15 @@
 #include "video/file_presence.h"
 #include "video/media_files.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 namespace sorvane::video {
 
 common::Expected<state::VideoInfo, std::string> get_video_metadata(shell::AppHandle& app,
                                                                    const std::string& path) {
+  // The clip is granted to the page's asset URL below: only a file the page
+  // may name at all, and only one the engine reads as a recorded video.
+  if (auto refusal = input_path_refusal(path, app)) return common::unexpected(std::move(*refusal));
   if (!metadata_readable(path)) return common::unexpected("Video file not found: " + path);
   auto metadata = native::get_video_metadata(path);
   if (!metadata) return common::unexpected(std::move(metadata).error());

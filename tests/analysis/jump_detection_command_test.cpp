@@ -8,6 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/detect_skydive_moments.h"
+#include "../support/scoped_env.h"
+#include "../support/temp_folder.h"
+#include "../support/picking_app_handle.h"
 #include "common/json_writer.h"
 #include "engine/fake/fake_engine_control.h"
 #include "jump_clips.h"
@@ -33,12 +36,31 @@ class DetectionCommand : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
 
+  // As after the operator picked the clip's folder for an import.
   DetectionResult detect(const std::string& path) {
-    auto result = detect_skydive_moments(path);
+    window.picked = {std::filesystem::canonical(std::filesystem::path(path).parent_path())};
+    auto result = detect_skydive_moments(window, path);
     EXPECT_TRUE(result.has_value()) << (result ? "" : result.error());
     return result ? *result : DetectionResult{};
   }
+
+  sorvane::testing::PickingAppHandle window;
 };
+
+TEST_F(DetectionCommand, AClipOutsideTheRootsAndWhatWasPickedIsNotRead) {
+  sorvane::testing::TempFolder home;
+  sorvane::testing::ScopedEnv env;
+  env.set("HOME", home.path().string());
+  env.set("XDG_DATA_HOME", (home.path() / "data").string());
+  const auto clip = telemetry_clip(testing::standard_jump());
+  window.picked = {};
+  for (const std::string& path : {clip->path(), std::string("/etc/no-such-clip.mp4")}) {
+    const auto refused = detect_skydive_moments(window, path);
+    ASSERT_FALSE(refused.has_value()) << path;
+    EXPECT_EQ(refused.error(), "Path is outside allowed directories");
+  }
+  EXPECT_TRUE(fake::calls().empty()) << "the engine never saw the clip";
+}
 
 TEST_F(DetectionCommand, StandardJumpFindsLowGExitAndSwingingOpening) {
   const auto clip = telemetry_clip(testing::standard_jump());
@@ -279,7 +301,11 @@ TEST_F(DetectionCommand, TelemetryCutShortKeepsItsMomentsAtTheirTimes) {
 }
 
 TEST_F(DetectionCommand, AMissingFileIsNoTelemetry) {
-  const auto r = detect("/nonexistent/DCIM/100GOPRO/GX010042.MP4");
+  sorvane::testing::TempFolder card;
+  window.picked = {std::filesystem::canonical(card.path())};
+  const auto found = detect_skydive_moments(window, (card.path() / "DCIM/100GOPRO/GX010042.MP4").string());
+  ASSERT_TRUE(found.has_value()) << found.error();
+  const auto& r = *found;
   EXPECT_EQ(r.detection_method, "none");
   EXPECT_EQ(r.diagnostics.video_duration, 0.0);
 }

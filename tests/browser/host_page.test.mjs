@@ -1,14 +1,16 @@
 // The page in Debian's chromium against the app server without a window:
 // loads through the entry URL, invokes, receives events (with the test
 // commands), plays and seeks a clip through its asset URL, and is refused a
-// file outside the scope.
+// file outside the scope. With the real commands, a camera photo larger
+// than the event stream carries reaches the page whole.
 //
 //   node host_page.test.mjs [--test-commands] <screenshot.png> <server> [args...]
 //
 // The server prints one URL on its first line. Exits 77 (skipped) only when
 // chromium or playwright-core is not installed.
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { appendFileSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { randomBytes } from "node:crypto";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { openChromium, privateHome, requireChromium, startServer } from "./page_session.mjs";
@@ -96,6 +98,19 @@ try {
     // The real command table behind the bridge.
     assert.match(await step((m) => m.invoke("get_log_file_path")), /com\.sorvane\.desktop\/logs\/sorvane\.log$/);
     assert.equal(await step((m) => m.invoke("log_frontend", { level: "info", message: "browser test" })), null);
+
+    // A 12-megapixel camera JPEG with its maker data: about 9 MB, more than
+    // the event log keeps in all.
+    const photo = path.join(appData, "GOPR0001.JPG");
+    execFileSync("ffmpeg", ["-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
+      "-i", "testsrc2=size=4000x3000", "-frames:v", "1", "-q:v", "2", photo]);
+    appendFileSync(photo, randomBytes(9 * 1024 * 1024 - statSync(photo).size));
+    const expected = readFileSync(photo).toString("base64");
+    const read = await step(async (m, photo) => {
+      const text = await m.invoke("read_image_base64", { path: photo });
+      return { length: text.length, head: text.slice(0, 64), tail: text.slice(-64) };
+    }, photo);
+    assert.deepEqual(read, { length: expected.length, head: expected.slice(0, 64), tail: expected.slice(-64) });
   }
 
   const seek = await step(async (m, clip) => {

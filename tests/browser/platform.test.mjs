@@ -2,15 +2,17 @@
 // `sorvane serve --test-controls`: app information, the gate, full screen
 // without a window, the dialog's preset answers, the opener's rules, the
 // credential store's in-memory fallback, the update check of a build
-// without an update key, and a restart under the full interface page (its
-// event stream and kept-alive connections open) that brings the app back on
-// the same origin.
+// without an update key, files outside the roots that the page may name only
+// once the operator picked them, and a restart under the full interface page
+// (its event stream and kept-alive connections open) that brings the app
+// back on the same origin.
 //
 //   node platform.test.mjs <sorvane>
 //
 // Exits 77 (skipped) only when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { mkdirSync, readdirSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import assert from "node:assert/strict";
@@ -103,6 +105,25 @@ try {
   for (const answer of [["/media/card/GX010001.MP4", "/media/card/GX010002.MP4"], "/media/card", null]) {
     await raw("test.preset_dialog_answer", { answer });
     assert.deepEqual(await step((p, o) => p.dialog.open(o), options), { value: answer });
+  }
+
+  // A folder outside every root (a second disk): the page may name its
+  // files only once the operator picked it in the dialog.
+  const share = mkdtempSync(path.join(tmpdir(), "sorvane-share-"));
+  try {
+    const clip = path.join(share, "GX010001.MP4");
+    writeFileSync(clip, "clip");
+    const exists = () => page.evaluate(`(async () => {
+      const m = await import("/sorvane-bridge.js");
+      try { return { value: await m.invoke("check_file_exists", { filePath: ${JSON.stringify(clip)} }) }; }
+      catch (error) { return { rejected: error }; }
+    })()`);
+    assert.deepEqual(await exists(), { rejected: "Path is outside allowed directories" });
+    await raw("test.preset_dialog_answer", { answer: share });
+    assert.deepEqual(await step((p) => p.dialog.open({ directory: true })), { value: share });
+    assert.deepEqual(await exists(), { value: [true, 4] });
+  } finally {
+    rmSync(share, { recursive: true, force: true });
   }
 
   assert.deepEqual(await step((p) => p.opener.openUrl("https://sorvane.video/download")), { value: null });

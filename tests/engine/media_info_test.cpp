@@ -81,6 +81,23 @@ TEST(Metadata, UnreadableFilesStillGiveARecord) {
   }
 }
 
+TEST(Metadata, TextFilesFfmpegReadsAsPicturesAreNoVideo) {
+  const std::string folder = scratch_folder("media_info_text");
+  const std::string key = folder + "/secret.asc";
+  std::ofstream(key) << "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBGVzb3J2YW5lAQgAsecretsecret\n"
+                        "-----END PGP PRIVATE KEY BLOCK-----\n";
+  const std::string notes = folder + "/notes.txt";
+  std::ofstream(notes) << "Manifest for today's loads, not a video.\nLoad 1: 4 tandems\n";
+  // A concat script is text that pulls in a real clip.
+  const std::string script = folder + "/list.txt";
+  std::ofstream(script) << "ffconcat version 1.0\nfile '" << clip({.seconds = 1.0}) << "'\n";
+  for (const std::string& path : {key, notes, script}) {
+    const auto json = metadata_of(path);
+    EXPECT_EQ(json["has_video"], false) << path << ": " << json.dump();
+    EXPECT_EQ(json["width"], 0) << path;
+  }
+}
+
 TEST(Duration, ReadableFilesGiveTheirLengthAndOthersANegativeValue) {
   EXPECT_NEAR(native_get_video_duration(clip({.seconds = 2.0}).c_str()), 2.0, 0.05);
   EXPECT_NEAR(native_get_video_duration(clip({.seconds = 1.5, .video = false}).c_str()), 1.5, 0.05);

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace sorvane::host {
@@ -60,6 +61,16 @@ bool still_open(int sock) {
   char byte = 0;
   const ssize_t n = ::recv(sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
   return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// Whether the server still holds the connection once what it sent is read.
+bool open_after_draining(int sock) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
 }
 
 class AppServerTest : public ::testing::Test {
@@ -437,11 +448,13 @@ TEST_F(AppServerTest, AssetsOutsideTheScopeAreRefusedUntilGranted) {
 
 
 TEST_F(AppServerTest, IdleAndSlowConnectionsLeaveThePageServed) {
-  // Eighty connections that never finish a request head (a header line at a
-  // time, or nothing at all) hold no request thread: the page is answered
-  // while every one of them is still open.
+  // Connections that never finish a request head (a header line at a time,
+  // or nothing at all) hold no request thread, and those without the
+  // session cookie are capped: far more than the cap leave the page served,
+  // the newest of them still open and the oldest closed.
+  const std::size_t opened = HttpServer::kMaxUntrustedConnections * 3;
   std::vector<int> slow;
-  for (int i = 0; i < 80; ++i) {
+  for (std::size_t i = 0; i < opened; ++i) {
     const int sock = connect_to(server_->port());
     ASSERT_GE(sock, 0);
     if (i % 2 == 0) send_text(sock, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
@@ -450,10 +463,89 @@ TEST_F(AppServerTest, IdleAndSlowConnectionsLeaveThePageServed) {
   auto page = client().Get("/", {{"Cookie", cookie_}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  for (int sock : slow) {
-    EXPECT_TRUE(still_open(sock));
-    ::close(sock);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto open_count = std::count_if(slow.begin(), slow.end(), still_open);
+  EXPECT_LE(static_cast<std::size_t>(open_count), HttpServer::kMaxUntrustedConnections);
+  EXPECT_TRUE(still_open(slow.back()));
+  EXPECT_FALSE(still_open(slow.front()));
+  for (int sock : slow) ::close(sock);
+}
+
+TEST_F(AppServerTest, OpenEventStreamsNeverKeepCallsWaiting) {
+  // More streams with the cookie than there are request threads: calls are
+  // still answered, and the oldest streams are ended (a page resumes its
+  // own) rather than piling up.
+  const std::string head_end = " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+                               "\r\nCookie: " + cookie_ + "\r\n\r\n";
+  std::vector<int> streams;
+  for (std::size_t i = 0; i < HttpServer::kMaxRequestThreads + 8; ++i) {
+    const int sock = connect_to(server_->port());
+    ASSERT_GE(sock, 0);
+    send_text(sock, "GET /events?page=p" + std::to_string(i) + head_end);
+    streams.push_back(sock);
   }
+  // Every stream answered its opening (they are not queued behind others).
+  for (int sock : streams) {
+    timeval timeout{20, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    char buffer[64];
+    ASSERT_GT(::recv(sock, buffer, sizeof buffer, 0), 0);
+  }
+  auto page = client().Get("/", {{"Cookie", cookie_}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  auto call = page_client("caller");
+  call.open();
+  call.send("/ipc/echo", "1", R"({"n":1})");
+  EXPECT_TRUE(call.answer("1"));
+  const std::string ended = read_until_closed(streams.front(), std::chrono::seconds(5));
+  EXPECT_NE(ended.find("0\r\n\r\n"), std::string::npos) << "the oldest stream ended in order";
+  for (int sock : streams) ::close(sock);
+}
+
+TEST_F(AppServerTest, AnAnswerOfAnySizeReachesItsPageOnce) {
+  auto page = page_client("p1");
+  page.open();
+  // A camera photo as Base64 is larger than the whole event log.
+  const std::string photo(EventHub::kMaxKeptBytes + (1u << 20), 'Q');
+  page.send("/ipc/echo", "big", nlohmann::json{{"data", photo}}.dump());
+  const auto answer = page.answer("big");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["value"]["data"], photo);
+  const auto pointer = page.event("ipc-answer");
+  ASSERT_TRUE(pointer);
+  const std::string fetch = "/answers/" + pointer->payload["parcel"].get<std::string>() + "?page=p1";
+  EXPECT_EQ(client().Get(fetch.c_str(), page_headers())->status, 404) << "fetched once only";
+  // Without the session nothing is handed out.
+  page.send("/ipc/echo", "big2", nlohmann::json{{"data", photo}}.dump());
+  const auto second = page.event("ipc-answer", 1);
+  ASSERT_TRUE(second);
+  const std::string other = "/answers/" + second->payload["parcel"].get<std::string>() + "?page=p1";
+  EXPECT_EQ(client().Get(other.c_str())->status, 403);
+}
+
+TEST_F(AppServerTest, AFirstStreamLearnsWhichCallsAreStillRunning) {
+  // Calls made before the page's first stream opens: one answered and then
+  // dropped from the log by a flood of events, one still running.
+  httplib::Headers call_headers = page_headers();
+  call_headers.emplace("X-Sorvane-Page", "late");
+  auto lost_call = client().Post("/ipc/echo", [&] { auto h = call_headers; h.emplace("X-Sorvane-Call", "lost"); return h; }(),
+                                 "{}", "application/json");
+  auto running_call = client().Post("/ipc/hold", [&] { auto h = call_headers; h.emplace("X-Sorvane-Call", "running"); return h; }(),
+                                    R"({"key":"r"})", "application/json");
+  ASSERT_TRUE(lost_call && running_call);
+  const auto registered = std::stoull(lost_call->get_header_value(std::string(AppServer::kRegisteredHeader)));
+  for (std::size_t i = 0; i < EventHub::kMaxKeptEvents; ++i) events_.publish("media-copy-progress", {{"i", i}});
+
+  auto page = page_client("late");
+  page.open();
+  const auto roster = page.event("stream-calls");
+  ASSERT_TRUE(roster);
+  EXPECT_EQ(roster->payload["running"], nlohmann::ordered_json::array({"running"}));
+  EXPECT_GT(roster->payload["through"].get<std::uint64_t>(), registered);
+  EXPECT_FALSE(page.answer("lost", std::chrono::milliseconds(100)));
+  page.send("/ipc/release", "release", R"({"key":"r","value":"done"})");
+  EXPECT_EQ(page.answer("running").value()["value"], "done");
 }
 
 TEST_F(AppServerTest, RefusalsComeBeforeAnythingElseIsRead) {
@@ -501,9 +593,36 @@ class AppServerTimingTest : public AppServerTest {
  protected:
   HttpTiming timing() const override {
     return {std::chrono::milliseconds(400), std::chrono::milliseconds(300), std::chrono::milliseconds(300),
-            std::chrono::milliseconds(300)};
+            std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
   }
 };
+
+// Connections that brought the session cookie wait long; others not.
+class AppServerTrustTest : public AppServerTest {
+ protected:
+  HttpTiming timing() const override {
+    return {std::chrono::milliseconds(20'000), std::chrono::milliseconds(300), std::chrono::milliseconds(300),
+            std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+  }
+};
+
+TEST_F(AppServerTrustTest, OnlyConnectionsThatBroughtTheCookieAreKeptLong) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n";
+  const int trusted = connect_to(server_->port());
+  const int idle = connect_to(server_->port());
+  const int unreadable = connect_to(server_->port());
+  ASSERT_GE(trusted, 0);
+  ASSERT_GE(idle, 0);
+  ASSERT_GE(unreadable, 0);
+  send_text(trusted, "GET / HTTP/1.1\r\n" + host + "Cookie: " + cookie_ + "\r\n\r\n");
+  // A request the library itself answers does not make a connection trusted.
+  send_text(unreadable, "GET / HTTP/9.9 extra\r\n" + host + "\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(open_after_draining(trusted));
+  EXPECT_FALSE(open_after_draining(idle));
+  EXPECT_FALSE(open_after_draining(unreadable));
+  for (int sock : {trusted, idle, unreadable}) ::close(sock);
+}
 
 TEST_F(AppServerTimingTest, ConnectionsWithoutAWholeRequestInTimeAreClosed) {
   const int idle = connect_to(server_->port());

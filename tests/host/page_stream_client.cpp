@@ -80,18 +80,27 @@ std::pair<int, std::string> PageStreamClient::send(const std::string& path, cons
 
 std::optional<nlohmann::ordered_json> PageStreamClient::answer(const std::string& call,
                                                                std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
   std::optional<nlohmann::ordered_json> found;
-  arrived_.wait_for(lock, limit, [&] {
-    for (const auto& received : events_) {
-      if (received.event == "ipc-answer" && received.payload.at("call") == call) {
-        found = received.payload;
-        return true;
+  {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, limit, [&] {
+      for (const auto& received : events_) {
+        if (received.event == "ipc-answer" && received.payload.at("call") == call) {
+          found = received.payload;
+          return true;
+        }
       }
-    }
-    return false;
-  });
-  return found;
+      return false;
+    });
+  }
+  if (!found || !found->contains("parcel")) return found;
+  // Too large for the stream: fetched once, as the page does.
+  httplib::Client client("127.0.0.1", port_);
+  client.set_read_timeout(std::chrono::seconds(20));
+  const std::string path = "/answers/" + (*found)["parcel"].get<std::string>() + "?page=" + page_;
+  auto response = client.Get(path.c_str(), headers());
+  if (!response || response->status != 200) return std::nullopt;
+  return nlohmann::ordered_json::parse(response->body);
 }
 
 std::optional<StreamEvent> PageStreamClient::event(const std::string& event, std::size_t skip,

@@ -35,7 +35,8 @@ class PageStreamClient {
 
   // POSTs a call to `path` ("/ipc/echo"); returns the HTTP status and body.
   std::pair<int, std::string> send(const std::string& path, const std::string& call, const std::string& body);
-  // The answer {call, resolved, value} for `call`, once it arrived.
+  // The answer {call, resolved, value} for `call`, once it arrived (fetched
+  // from where the stream says when it was too large for it).
   std::optional<nlohmann::ordered_json> answer(const std::string& call,
                                                std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits for an event named `event` after the first `skip` of that name.

@@ -3,6 +3,7 @@
 // the app server over HTTP.
 #include "host/app_server.h"
 #include "host/desktop_app_handle.h"
+#include "host/picked_paths.h"
 #include "host/platform_services.h"
 #include "../support/temp_folder.h"
 #include "page_stream_client.h"
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <memory>
@@ -41,7 +44,8 @@ class PlatformServicesTest : public ::testing::Test {
               events_.push_back({std::string(event), payload});
             },
             [this]() -> std::optional<std::filesystem::path> { return folder_.path() / "video.sorvane.desktop"; },
-            "1.6.0"}) {}
+            "1.6.0",
+            [this](const Json& paths) { picked_.add(paths); }}) {}
 
   shell::Answer call(const std::string& name, Json args = Json::object()) {
     auto answered = std::make_shared<std::promise<shell::Answer>>();
@@ -57,6 +61,7 @@ class PlatformServicesTest : public ::testing::Test {
   std::vector<std::string> opened_;
   std::atomic<int> restarts_{0};
   std::vector<std::pair<std::string, nlohmann::json>> events_;
+  PickedPaths picked_;
   PlatformServices services_;
 };
 
@@ -119,6 +124,20 @@ TEST_F(PlatformServicesTest, DialogAnswersWithPresetAnswersOnlyUnderTestControls
     EXPECT_TRUE(answer.resolved);
     EXPECT_EQ(answer.value, preset);
   }
+  // What the operator picked is known to the commands, resolved; what does
+  // not exist, and the whole system, never is.
+  EXPECT_TRUE(picked_.list().empty());
+  std::filesystem::create_directories(folder_.path() / "share" / "jumps");
+  std::ofstream(folder_.path() / "share" / "b.mp4") << "clip";
+  std::filesystem::create_symlink(folder_.path() / "share" / "jumps", folder_.path() / "jumps-link");
+  for (const Json& preset : {Json((folder_.path() / "jumps-link").string()),
+                             Json({(folder_.path() / "share/b.mp4").string(), "/", "/no/such/file.mp4"})}) {
+    call("test.preset_dialog_answer", {{"answer", preset}});
+    call("dialog.open", options);
+  }
+  const auto share = std::filesystem::canonical(folder_.path() / "share");
+  EXPECT_EQ(picked_.list(), (std::vector<std::filesystem::path>{share / "b.mp4", share / "jumps"}));
+
   const auto bad_filter = call("dialog.open", {{"options", {{"filters", {{{"name", "Video"}}}}}}});
   EXPECT_FALSE(bad_filter.resolved);
   EXPECT_NE(bad_filter.value.get<std::string>().find("extensions"), std::string::npos) << bad_filter.value;

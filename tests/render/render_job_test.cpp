@@ -15,6 +15,7 @@
 #include "render/cancel_delivery.h"
 #include "render/render_commands.h"
 #include "render/vertical_renders.h"
+#include "../support/picking_app_handle.h"
 #include "native/render_operations.h"
 
 namespace sorvane::render {
@@ -93,6 +94,7 @@ class RenderJobTest : public ::testing::Test {
   testing::TempFolder home;
   testing::ScopedEnv env;
   std::string clip;
+  sorvane::testing::PickingAppHandle window;
   std::string output;
   std::mutex threads_mutex;
   std::vector<std::thread> threads;
@@ -329,19 +331,35 @@ TEST_F(RenderJobTest, ReelRefusals) {
       {home.path().string(), 0, 8, "Input path is not a file: " + home.path().string()},
   };
   for (const Case& c : cases) {
-    VerticalAnswer answer = render_vertical_reel(c.input, c.start, c.duration, std::nullopt, 0.0, reel);
+    VerticalAnswer answer = render_vertical_reel(window, c.input, c.start, c.duration, std::nullopt, 0.0, reel);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), c.text);
   }
-  EXPECT_EQ(render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel).error(), "Vertical reel output file not created");
+  // What the reel reads must lie inside the roots or what the operator
+  // picked, the music as well; whether it exists is not told.
+  sorvane::testing::TempFolder elsewhere;
+  const std::string outside = (elsewhere.path() / "private.mp4").string();
+  std::ofstream(outside) << "video";
+  for (const auto& [input, music] : {std::pair<std::string, std::optional<std::string>>{outside, std::nullopt},
+                                     {(elsewhere.path() / "none.mp4").string(), std::nullopt},
+                                     {clip, outside}}) {
+    VerticalAnswer answer = render_vertical_reel(window, input, 0, 8, music, 0.0, reel);
+    ASSERT_FALSE(answer) << input;
+    EXPECT_EQ(answer.error(), "Path is outside allowed directories") << input;
+  }
+  EXPECT_TRUE(fake::calls(Entry::render_vertical_reel).empty());
+  window.picked = {std::filesystem::canonical(elsewhere.path())};
+  EXPECT_EQ(render_vertical_reel(window, outside, 0, 8, std::nullopt, 0.0, reel).error(),
+            "Vertical reel output file not created");
+  EXPECT_EQ(render_vertical_reel(window, clip, 0, 8, std::nullopt, 0.0, reel).error(), "Vertical reel output file not created");
   // A range the engine refuses is no success, and the answer says why.
   fake::Answer past_end = fake::Answer::with_code(-3);
   past_end.text = "the range starting at 1e+17 s lies past the end of " + clip;
   fake::script(Entry::render_vertical_reel, past_end);
-  EXPECT_EQ(render_vertical_reel(clip, 1e17, 1, std::nullopt, 0.0, reel).error(),
+  EXPECT_EQ(render_vertical_reel(window, clip, 1e17, 1, std::nullopt, 0.0, reel).error(),
             "Vertical reel export failed with code: -3: the range starting at 1e+17 s lies past the end of " + clip);
   fake::script(Entry::render_vertical_reel, writes_output(Entry::render_vertical_reel));
-  VerticalAnswer written = render_vertical_reel(clip, 0, 8, std::nullopt, 0.0, reel);
+  VerticalAnswer written = render_vertical_reel(window, clip, 0, 8, std::nullopt, 0.0, reel);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, reel);
   EXPECT_FALSE(fake::calls(Entry::render_vertical_reel).back().text(3));  // no music

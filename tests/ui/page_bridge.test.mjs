@@ -10,14 +10,25 @@ import { fileURLToPath } from "node:url";
 const BRIDGE = fileURLToPath(new URL("../../ui/page/sorvane-bridge.js", import.meta.url));
 
 // One simulated core: takes calls, and lets the test send stream messages.
+// Each accepted call gets the next registration number; `held` keeps the
+// acknowledgements back until the test releases them.
 function fakeCore() {
-  const core = { streams: [], posts: [], status: 202 };
-  globalThis.fetch = async (path, init) => {
-    core.posts.push({ path, name: decodeURIComponent(path.split("/").pop()),
-                      page: init.headers["X-Sorvane-Page"], call: init.headers["X-Sorvane-Call"],
-                      args: JSON.parse(init.body) });
+  const core = { streams: [], posts: [], status: 202, registered: 0, parcels: new Map(), fetched: [], held: null };
+  globalThis.fetch = async (path, init = {}) => {
+    if (path.startsWith("/answers/")) {
+      core.fetched.push(path);
+      const body = core.parcels.get(decodeURIComponent(path.slice("/answers/".length).split("?")[0]));
+      return { status: body ? 200 : 404, json: async () => body };
+    }
+    const post = { path, name: decodeURIComponent(path.split("/").pop()),
+                   page: init.headers["X-Sorvane-Page"], call: init.headers["X-Sorvane-Call"],
+                   args: JSON.parse(init.body), registered: ++core.registered };
+    core.posts.push(post);
     const status = core.status;
-    return { status, json: async () => "refused text" };
+    const response = { status, json: async () => "refused text",
+                       headers: { get: (name) => (name === "X-Sorvane-Registered" ? String(post.registered) : null) } };
+    if (!core.held) return response;
+    return new Promise((resolve) => core.held.push(() => resolve(response)));
   };
   class FakeEventSource {
     static CLOSED = 2;
@@ -40,9 +51,14 @@ function fakeCore() {
   }
   globalThis.EventSource = FakeEventSource;
   core.stream = () => core.streams.at(-1);
-  core.send = (id, event, payload) =>
-    core.stream().fire("message", { lastEventId: id === null ? "" : String(id), data: JSON.stringify({ event, payload }) });
+  // As a browser does, a message without an id carries the last id seen.
+  core.send = (id, event, payload) => {
+    if (id !== null) core.lastId = id;
+    core.stream().fire("message", { lastEventId: core.lastId === undefined ? "" : String(core.lastId),
+                                    data: JSON.stringify({ event, payload }) });
+  };
   core.answer = (id, call, value, resolved = true) => core.send(id, "ipc-answer", { call, resolved, value });
+  core.roster = (running, through) => core.send(null, "stream-calls", { running, through });
   return core;
 }
 
@@ -106,21 +122,75 @@ test("a stream the browser gave up on is opened again after the last event seen,
   assert.deepEqual(seen, [1, 2]);
 });
 
-test("a gap rejects exactly the calls whose answers were dropped; another run rejects them all", async () => {
+test("the roster a stream opens with settles every call neither running nor answered", async () => {
   const core = fakeCore();
   const m = await freshBridge();
+  const answered = m.invoke("scan_video_for_qr", {});
   const lost = m.invoke("upload_video", {});
-  const kept = m.invoke("scan_video_for_qr", {});
+  const running = m.invoke("render_sequence", {});
   await tick();
-  core.send(5, "media-copy-progress", {});
-  core.send(null, "stream-gap", { lost: [core.posts[0].call], restarted: false });
+  const [a, b, c] = core.posts;
+  // What the stream replays comes before its roster.
+  core.answer(3, a.call, "replayed");
+  core.roster([c.call], 4);
+  assert.equal(await answered, "replayed");
   await assert.rejects(lost, (e) => e === "The answer to upload_video was lost while the page was not connected; try again");
-  core.answer(6, core.posts[1].call, "still answered");
-  assert.equal(await kept, "still answered");
 
+  // Registered after the roster: not judged by it, even when it is not listed.
+  const later = m.invoke("get_render_progress", {});
+  await tick();
+  const settled = [];
+  later.catch(() => settled.push("later"));
+  running.catch(() => settled.push("running"));
+  await tick();
+  assert.deepEqual(settled, []);
+  core.answer(4, c.call, "rendered");
+  assert.equal(await running, "rendered");
+  // The next stream's roster no longer shows it running: its answer is gone.
+  core.roster([], 9);
+  await assert.rejects(later, (e) => /answer to get_render_progress was lost/.test(e));
+});
+
+test("an acknowledgement that arrives after the roster is judged by it", async () => {
+  const core = fakeCore();
+  const m = await freshBridge();
+  core.held = [];
+  const before = m.invoke("delete_file", {});
+  await tick();
+  core.roster([], 5);
+  core.registered = 6;
+  const after = m.invoke("check_file_exists", {});
+  await tick();
+  core.roster([], 7);
+  core.held.splice(0).forEach((release) => release());
+  await assert.rejects(before, (e) => /answer to delete_file was lost/.test(e));
+  core.answer(8, core.posts[1].call, [true, 1]);
+  assert.deepEqual(await after, [true, 1]);
+});
+
+test("a large answer is fetched once from where the stream says; a gone one rejects clearly", async () => {
+  const core = fakeCore();
+  const m = await freshBridge();
+  const image = m.invoke("read_image_base64", { path: "/p.jpg" });
+  const gone = m.invoke("read_image_base64", { path: "/q.jpg" });
+  await tick();
+  core.parcels.set("tok1", { call: core.posts[0].call, resolved: true, value: "A".repeat(1000) });
+  core.send(1, "ipc-answer", { call: core.posts[0].call, parcel: "tok1" });
+  core.send(2, "ipc-answer", { call: core.posts[1].call, parcel: "tok2" });
+  assert.equal(await image, "A".repeat(1000));
+  await assert.rejects(gone, (e) => e === "The answer to read_image_base64 could not be fetched: HTTP 404; try again");
+  assert.equal(core.fetched[0], `/answers/tok1?page=${core.posts[0].page}`);
+  // Fetching is under way, not pending on the stream: a roster leaves it alone.
+  core.roster([], 99);
+});
+
+test("a core of another run rejects every open call, and its ids are not taken for repeats", async () => {
+  const core = fakeCore();
+  const m = await freshBridge();
   const orphaned = m.invoke("detect_skydive_moments", {});
   await tick();
-  core.send(null, "stream-gap", { lost: [], restarted: true });
+  core.send(5, "media-copy-progress", {});
+  core.send(null, "stream-gap", { restarted: true });
   await assert.rejects(orphaned, (e) => /answer to detect_skydive_moments was lost/.test(e));
   // The new run counts its ids from 1 again; they are not taken for repeats.
   const next = m.invoke("echo", {});

@@ -8,6 +8,7 @@
 
 #include "command_sandbox.h"
 #include "video/base64.h"
+#include "video/file_commands.h"
 
 namespace sorvane::video {
 namespace {
@@ -26,25 +27,46 @@ class FileCommands : public testing::CommandSandbox {
   FileCommands() { fs::create_directories(at("home/posters")); }
 };
 
-TEST_F(FileCommands, ExistenceAppliesNoPolicyAndFollowsLinks) {
+TEST_F(FileCommands, ExistenceIsToldOnlyInsideTheRootsAndWhatWasPicked) {
+  write("home/clip.mp4", "12345");
   write("outside/clip.mp4", "12345");
-  fs::create_symlink(at("outside/gone.mp4"), at("home/dangling"));
+  fs::create_directories(at("outside/picked"));
+  write("outside/picked/chosen.mp4", "123");
+  fs::create_symlink(at("home/gone.mp4"), at("home/dangling"));
+  fs::create_symlink(at("outside/clip.mp4"), at("home/link-out.mp4"));
+  app.pick(at("outside/picked"));
+  const std::string outside = "Path is outside allowed directories";
   struct Case {
     std::string path;
-    const char* answer;
+    std::string answer;  // the JSON answer, or the refusal text
   };
   const Case cases[] = {
-      {at("outside/clip.mp4"), "[true,5]"},
-      {at("outside/missing.mp4"), "[false,0]"},
+      {at("home/clip.mp4"), "[true,5]"},
+      {at("home/missing.mp4"), "[false,0]"},
+      {at("home/no-folder/missing.mp4"), "[false,0]"},
       {at("home/dangling"), "[false,0]"},
-      {"", "[false,0]"},
+      {at("outside/picked/chosen.mp4"), "[true,3]"},
+      {at("outside/picked/missing.mp4"), "[false,0]"},
+      // Outside, whether something is there or not, the answer is the same.
+      {at("outside/clip.mp4"), outside},
+      {at("outside/missing.mp4"), outside},
+      {at("outside/no-folder/missing.mp4"), outside},
+      {at("home/link-out.mp4"), outside},
+      {"/etc/shadow", outside},
+      {"", outside},
+      {std::string("/etc/shadow\0", 12) + at("home/clip.mp4"), "Invalid path: path contains a NUL byte"},
   };
   for (const Case& c : cases) {
     const shell::Answer answer = run("check_file_exists", {{"filePath", c.path}});
-    ASSERT_TRUE(answer.resolved) << c.path;
-    EXPECT_EQ(answer.value.dump(), c.answer) << c.path;
+    if (c.answer.starts_with("[")) {
+      ASSERT_TRUE(answer.resolved) << c.path << ": " << answer.value;
+      EXPECT_EQ(answer.value.dump(), c.answer) << c.path;
+    } else {
+      EXPECT_FALSE(answer.resolved) << c.path;
+      EXPECT_EQ(answer.value, c.answer) << c.path;
+    }
   }
-  EXPECT_EQ(run("check_file_exists", {{"filePath", at("outside")}}).value[0], true);
+  EXPECT_EQ(run("check_file_exists", {{"filePath", at("home")}}).value[0], true);
 }
 
 TEST_F(FileCommands, DeleteRemovesOnlyInsideTheRoots) {
@@ -94,6 +116,24 @@ TEST_F(FileCommands, ReadAnswersBase64OfImagesOnly) {
   EXPECT_TRUE(run("read_image_base64", {{"path", at("home/missing.png")}})
                   .value.get<std::string>()
                   .starts_with("Failed to read image: "));
+}
+
+TEST_F(FileCommands, ReadRefusesAFileLargerThanAnyImageBeforeReadingIt) {
+  // Sparse: no disk is used, and a read of it all would take a while.
+  for (const auto& [name, head] : {std::pair<std::string, std::string>{"home/huge.jpg", kJpeg},
+                                   {"home/huge.txt", "text"}}) {
+    std::ofstream(at(name), std::ios::binary) << head;
+    fs::resize_file(at(name), kMaxImageBytes + 1);
+    const shell::Answer answer = run("read_image_base64", {{"path", at(name)}});
+    EXPECT_FALSE(answer.resolved);
+    EXPECT_EQ(answer.value, "Failed to read image: the file is larger than 134217728 bytes, the most an image may have");
+  }
+  // A camera photo well above what one event may carry is read whole.
+  std::string photo = kJpeg + std::string(9u << 20, '\x5A');
+  write("home/camera.jpg", photo);
+  const shell::Answer answer = run("read_image_base64", {{"path", at("home/camera.jpg")}});
+  ASSERT_TRUE(answer.resolved) << answer.value;
+  EXPECT_EQ(answer.value, base64_of(photo));
 }
 
 TEST_F(FileCommands, SaveWritesImagesThroughAReplacedFile) {

@@ -121,7 +121,7 @@ TEST_F(FrameAndQrMedia, PicturesAreWrittenWithinTheirSizes) {
 }
 
 TEST_F(FrameAndQrMedia, MetadataDescribesTheClip) {
-  const std::string video = clip_with_code();
+  const std::string video = in_home(clip_with_code());
   const shell::Answer answer = run("get_video_metadata", {{"path", video}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value["filename"], "video_commands_code_from_2s.mp4");
@@ -130,6 +130,15 @@ TEST_F(FrameAndQrMedia, MetadataDescribesTheClip) {
   EXPECT_EQ(answer.value["height"], 480);
   EXPECT_EQ(answer.value["fps"], 25.0);
   EXPECT_EQ(app.granted(), (std::vector<std::string>{fs::canonical(video).string()}));
+}
+
+TEST_F(FrameAndQrMedia, ATextFileReadAsPicturesIsNoClipAndIsNotGranted) {
+  // FFmpeg reads a ".asc" key file as ANSI art, a 640x400 "video".
+  write("home/media/id_rsa.asc", "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBGVzb3J2YW5lAQgA\n");
+  const shell::Answer answer = run("get_video_metadata", {{"path", at("home/media/id_rsa.asc")}});
+  EXPECT_FALSE(answer.resolved);
+  EXPECT_EQ(answer.value, "File has no readable video track");
+  EXPECT_TRUE(app.granted().empty());
 }
 
 }  // namespace

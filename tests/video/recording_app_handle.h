@@ -1,6 +1,6 @@
 #pragma once
-// An application handle that records events and asset grants and can refuse
-// some grants.
+// An application handle that records events and asset grants, can refuse
+// some grants, and plays what the operator picked in a file dialog.
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -29,7 +29,16 @@ class RecordingAppHandle final : public shell::AppHandle {
     granted_.push_back(file.string());
   }
   void exit(int) override {}
+  std::vector<std::filesystem::path> picked_paths() const override {
+    std::lock_guard lock(mutex_);
+    return picked_;
+  }
 
+  // As the file dialog would: the operator picked `path`.
+  void pick(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex_);
+    picked_.push_back(std::filesystem::canonical(path));
+  }
   // Grants of a file with this name throw.
   void refuse(const std::string& file_name) { refused_.insert(file_name); }
   std::vector<std::string> granted() const {
@@ -46,6 +55,7 @@ class RecordingAppHandle final : public shell::AppHandle {
   std::set<std::string> refused_;
   std::vector<std::string> granted_;
   std::vector<RecordedEvent> events_;
+  std::vector<std::filesystem::path> picked_;
 };
 
 }  // namespace sorvane::video::testing

@@ -1,5 +1,6 @@
-// The metadata command on the fake engine: no path policy, the answer's
-// fields and their JSON form, the grant of the file that was read.
+// The metadata command on the fake engine: the path policy (roots and what
+// the operator picked), the answer's fields and their JSON form, the grant
+// of the file that was read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,11 +31,13 @@ class VideoMetadataCommand : public testing::CommandSandbox {
     const timespec times[2] = {{1748786589, 0}, {1748786589, 0}};
     ::utimensat(AT_FDCWD, at("outside/jump.mp4").c_str(), times, 0);
     fs::create_symlink(at("outside/jump.mp4"), at("outside/latest.mp4"));
+    // The operator imported the folder through the file dialog.
+    app.pick(at("outside"));
   }
   ~VideoMetadataCommand() override { fake::reset(); }
 };
 
-TEST_F(VideoMetadataCommand, AnswersAnyReadableClipAndGrantsTheFileItRead) {
+TEST_F(VideoMetadataCommand, AnswersAPickedClipAndGrantsTheFileItRead) {
   fake::script(Entry::get_video_metadata_json, fake::Answer::with_text(kEngineJson));
   const std::string sent = at("outside/../outside/latest.mp4");
 
@@ -73,6 +76,21 @@ TEST_F(VideoMetadataCommand, FailuresAnswerBeforeAnyGrant) {
   const shell::Answer unreadable = run("get_video_metadata", {{"path", at("outside/jump.mp4")}});
   EXPECT_FALSE(unreadable.resolved);
   EXPECT_EQ(unreadable.value, "Video has no readable duration");
+  EXPECT_TRUE(app.granted().empty());
+}
+
+TEST_F(VideoMetadataCommand, AFileOutsideTheRootsAndWhatWasPickedIsNeitherReadNorGranted) {
+  fake::script(Entry::get_video_metadata_json, fake::Answer::with_text(kEngineJson));
+  fs::create_directories(at("private"));
+  write("private/id_rsa.asc", "-----BEGIN PGP PRIVATE KEY BLOCK-----");
+  fs::create_symlink(at("private/id_rsa.asc"), at("outside/innocent.mp4"));
+  for (const std::string& path :
+       {at("private/id_rsa.asc"), at("private/missing.mp4"), at("outside/innocent.mp4"), std::string("/etc/passwd")}) {
+    const shell::Answer answer = run("get_video_metadata", {{"path", path}});
+    EXPECT_FALSE(answer.resolved) << path;
+    EXPECT_EQ(answer.value, "Path is outside allowed directories") << path;
+  }
+  EXPECT_TRUE(fake::calls().empty());
   EXPECT_TRUE(app.granted().empty());
 }
 

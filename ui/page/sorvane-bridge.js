@@ -12,10 +12,17 @@
 const PAGE = randomId();
 const ANSWER_EVENT = "ipc-answer";
 const GAP_EVENT = "stream-gap";
+const CALLS_EVENT = "stream-calls";
+const REGISTERED_HEADER = "X-Sorvane-Registered";
 const RECONNECT_MS = 1000;
 
 let nextCall = 1;
-const calls = new Map(); // call id -> { name, resolve, reject }
+// call id -> { name, resolve, reject, registered }; `registered` is the
+// core's registration number, known once the call was acknowledged.
+const calls = new Map();
+// What the current stream opened with: the calls still running then, and
+// the registration number from which on calls are not yet counted.
+let roster = null;
 
 function randomId() {
   const bytes = new Uint8Array(16);
@@ -34,7 +41,8 @@ export function invoke(name, args = {}) {
 function call(path, name, args) {
   const id = String(nextCall++);
   return new Promise((resolve, reject) => {
-    calls.set(id, { name, resolve, reject });
+    const pending = { name, resolve, reject, registered: null };
+    calls.set(id, pending);
     eventStream();
     const refuse = (text) => {
       if (calls.delete(id)) reject(text);
@@ -47,7 +55,11 @@ function call(path, name, args) {
       cache: "no-store",
     }).then(
       async (response) => {
-        if (response.status === 202) return;
+        if (response.status === 202) {
+          const registered = Number(response.headers?.get(REGISTERED_HEADER) ?? NaN);
+          if (Number.isSafeInteger(registered)) pending.registered = registered;
+          return settleLost(id);
+        }
         if (response.status === 400) refuse(await response.json());
         else refuse(`The application refused ${name} (HTTP ${response.status})`);
       },
@@ -56,23 +68,58 @@ function call(path, name, args) {
   });
 }
 
-function answer({ call: id, resolved, value }) {
-  const pending = calls.get(id);
-  if (!pending) return; // a call of ours the page stopped waiting for
-  calls.delete(id);
+function settle(pending, resolved, value) {
   if (resolved) pending.resolve(value);
   else pending.reject(value);
 }
 
-// The stream resumed after the core dropped events we missed: calls whose
-// answers were among them (or all calls, when the core is another run) will
-// never be answered.
-function gap({ lost, restarted }) {
-  if (restarted) lastEventId = null;
+function answer({ call: id, resolved, value, parcel }) {
+  const pending = calls.get(id);
+  if (!pending) return; // a call of ours the page stopped waiting for
+  calls.delete(id);
+  if (parcel === undefined) return settle(pending, resolved, value);
+  // Too large for the stream: the core keeps it for one fetch.
+  const failed = (cause) => pending.reject(`The answer to ${pending.name} could not be fetched: ${cause}; try again`);
+  fetch(`/answers/${encodeURIComponent(parcel)}?${new URLSearchParams({ page: PAGE })}`, {
+    credentials: "same-origin",
+    cache: "no-store",
+  }).then(
+    async (response) => {
+      if (response.status !== 200) return failed(`HTTP ${response.status}`);
+      const full = await response.json();
+      settle(pending, full.resolved, full.value);
+    },
+    (error) => failed(error?.message ?? String(error)),
+  );
+}
+
+function lostText(pending) {
+  return `The answer to ${pending.name} was lost while the page was not connected; try again`;
+}
+
+// A call the core counted in the current stream's roster that was neither
+// running then nor answered in what the stream replayed will never be
+// answered.
+function settleLost(id) {
+  const pending = calls.get(id);
+  if (!pending || !roster || pending.registered === null) return;
+  if (pending.registered >= roster.through || roster.running.has(id)) return;
+  calls.delete(id);
+  pending.reject(lostText(pending));
+}
+
+function rosterArrived({ running, through }) {
+  roster = { running: new Set(running), through };
+  for (const id of [...calls.keys()]) settleLost(id);
+}
+
+// The core is another run: none of our calls will be answered.
+function gap({ restarted }) {
+  if (!restarted) return;
+  lastEventId = null;
   for (const [id, pending] of calls) {
-    if (!restarted && !lost.includes(id)) continue;
     calls.delete(id);
-    pending.reject(`The answer to ${pending.name} was lost while the page was not connected; try again`);
+    pending.reject(lostText(pending));
   }
 }
 
@@ -90,6 +137,7 @@ function connect() {
   const query = new URLSearchParams({ page: PAGE });
   if (lastEventId !== null) query.set("last", lastEventId);
   source = new EventSource(`/events?${query}`);
+  roster = null;
   const current = source;
   opened = new Promise((resolve) => current.addEventListener("open", () => resolve(), { once: true }));
   current.addEventListener("message", receive);
@@ -104,15 +152,18 @@ function connect() {
 }
 
 function receive(message) {
+  const { event, payload } = JSON.parse(message.data);
+  // The stream's own notes have no id; the browser hands them the last id
+  // it saw, so they are never taken for a repeat.
+  if (event === GAP_EVENT) return gap(payload);
+  if (event === CALLS_EVENT) return rosterArrived(payload);
   if (message.lastEventId) {
     const id = Number(message.lastEventId);
     // A replay never repeats what we saw, but a resumed stream may overlap.
     if (lastEventId !== null && id <= Number(lastEventId)) return;
     lastEventId = message.lastEventId;
   }
-  const { event, payload } = JSON.parse(message.data);
   if (event === ANSWER_EVENT) return answer(payload);
-  if (event === GAP_EVENT) return gap(payload);
   for (const handler of handlers.get(event) ?? []) {
     try {
       handler({ event, payload });
