@@ -23,6 +23,8 @@ async function until(what, check, ms = 20000) {
 }
 const button = (name) => [...document.querySelectorAll("button")].find((b) =>
   b.textContent.trim() === name || b.getAttribute("aria-label") === name);
+// The editor's stylesheet module names its classes after its file (`editor_`).
+const editorPart = (name) => `.editor_${name}`;
 const key = (init) => window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
 const mouse = (target, type, clientX) =>
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX, clientY: 10, button: 0 }));
@@ -110,11 +112,11 @@ await until("the music picker", () => document.querySelector('[role="dialog"][ar
 [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Import Track")).click();
 await presetDialogAnswer(args.wav);
 (await until("the file button", () => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Choose an audio file")))).click();
-const name = await until("the imported track's form", () => document.querySelector('.add-track-form input[type="text"]'), 30000);
+const name = await until("the imported track's form", () => document.querySelector(`${editorPart("add-track-form")} input[type="text"]`), 30000);
 seen.trackName = name.value;
-const bar = document.querySelector('.add-track-form [aria-label="Track position"]').getBoundingClientRect();
+const bar = document.querySelector(`${editorPart("add-track-form")} [aria-label="Track position"]`).getBoundingClientRect();
 const setDrop = await until("a playback position", () => {
-  mouse(document.querySelector('.add-track-form [aria-label="Track position"]'), "click", bar.left + bar.width / 2);
+  mouse(document.querySelector(`${editorPart("add-track-form")} [aria-label="Track position"]`), "click", bar.left + bar.width / 2);
   return [...document.querySelectorAll("button")].find((b) => /^Set Drop at (?!0:00)/.test(b.textContent.trim()));
 }, 20000);
 setDrop.click();
@@ -122,7 +124,7 @@ setDrop.click();
 await until("the picker to close", () => !document.querySelector('[role="dialog"]'));
 const track = store().selectedTrack;
 seen.selectedTrack = track && { id: track.id, name: track.name, file_url: track.file_url, drop_time: track.drop_time };
-seen.musicShown = document.querySelector(".track-summary")?.textContent ?? null;
+seen.musicShown = document.querySelector(editorPart("track-summary"))?.textContent ?? null;
 
 // The copy verified: the clip may be queued now.
 useAppStore.setState((state) => ({

@@ -2,6 +2,10 @@
 import { useEffect, useRef, useState } from "react";
 import type { Customer } from "../core/backend_records";
 import { manualCustomer } from "./manual_customer";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   targets: Customer[];
@@ -36,15 +40,15 @@ export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   const shown = targets.filter((target) => target.id !== currentCustomerId);
 
   return (
-    <div className="move-to-menu" ref={menu} onClick={(event) => event.stopPropagation()}>
+    <div className={css("move-to-menu")} ref={menu} onClick={(event) => event.stopPropagation()}>
       <button type="button" title="Move this clip to another customer" onClick={() => setOpen(!open)}>Move to…</button>
       {open && (
-        <div className="move-to-list" role="menu">
-          {shown.length === 0 && !currentCustomerId && <div className="move-to-empty">No other customers yet</div>}
+        <div className={css("move-to-list")} role="menu">
+          {shown.length === 0 && !currentCustomerId && <div className={css("move-to-empty")}>No other customers yet</div>}
           {shown.map((target) => (
             <button key={target.id} type="button" role="menuitem" onClick={() => move(target)}>{target.name}</button>
           ))}
-          <div className="move-to-new">
+          <div className={css("move-to-new")}>
             <input
               placeholder="New customer…"
               aria-label="New customer…"
