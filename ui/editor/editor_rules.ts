@@ -172,7 +172,7 @@ export function hintEntries(videoType: ClipRole): { keys: string[]; labels: stri
     { keys: ["I", "O"], labels: ["In", "Out"] },
     { keys: ["←→", "Shift"], labels: ["Frame", "5s"] },
     ...(videoType === "skydive" ? [{ keys: ["E", "D"], labels: ["Exit", "Deploy"] }] : []),
-    { keys: ["⌘↵"], labels: ["Queue"] },
+    { keys: ["Ctrl+Enter"], labels: ["Queue"] },
   ];
 }
 

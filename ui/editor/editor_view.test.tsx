@@ -310,9 +310,9 @@ describe("filming mode and hints", () => {
     seed();
     render(<EditorView />);
     const hints = () => screen.getByLabelText("Keyboard hints").textContent?.replace(/\s+/g, " ").trim();
-    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | E Exit D Deploy | ⌘↵ Queue");
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | E Exit D Deploy | Ctrl+Enter Queue");
     act(() => useAppStore.setState({ videoType: "interview" }));
-    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | ⌘↵ Queue");
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | Ctrl+Enter Queue");
   });
 });
 

@@ -1,7 +1,8 @@
 // A clip's menu for handing it to another customer, or to one typed in.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import type { Customer } from "../core/backend_records";
 import { manualCustomer } from "./manual_customer";
+import { usePopoverClose } from "../views/popover_close";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./import_panel.module.css";
 
@@ -16,17 +17,10 @@ export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   const [name, setName] = useState("");
   const menu = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: MouseEvent) => {
-      if (menu.current && !menu.current.contains(event.target as Node)) {
-        setOpen(false);
-        setName("");
-      }
-    };
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [open]);
+  usePopoverClose(open, menu, () => {
+    setOpen(false);
+    setName("");
+  });
 
   const move = (customer: Customer) => {
     onMove(customer);
