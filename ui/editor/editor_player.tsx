@@ -3,7 +3,7 @@
 import { Maximize, Minimize, Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useAppStore } from "../core/app_store";
-import { framesTime, hundredthsTime, trimProgress } from "./editor_rules";
+import { hundredthsTime, trimProgress } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
 import type { EditorPlayer as PlayerControl } from "./use_editor_player";
 import { scopedClasses } from "../views/scoped_classes";
@@ -118,7 +118,7 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
       </div>
       <div className={css("transport")}>
         <span className={css("transport-time")}>
-          <span data-testid="current-time">{framesTime(currentTime)}</span> / {hundredthsTime(video?.duration ?? 0)}
+          <span data-testid="current-time">{hundredthsTime(currentTime)}</span> / {hundredthsTime(video?.duration ?? 0)}
         </span>
         <div className={css("transport-buttons")}>
           <button type="button" title="Back 5 seconds" aria-label="Back 5 seconds" onClick={control.skipBackward}><RotateCcw /></button>

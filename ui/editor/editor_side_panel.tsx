@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import { useAppStore } from "../core/app_store";
 import type { FilmingMode } from "../workflow/imported_clip";
-import { FILMING_MODES, framesTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
+import { FILMING_MODES, hundredthsTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
 import { StillsPicker } from "./stills_picker";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./editor.module.css";
@@ -120,7 +120,7 @@ export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpen
           <>
             <p className={css("track-summary")}>{selectedTrack.name} <span>{plainTime(selectedTrack.duration)}</span></p>
             {musicSync && typeof musicSync.drop_lands_at === "number" && (
-              <p className={css("drop-summary")}>Drop: {framesTime(musicSync.drop_lands_at)}</p>
+              <p className={css("drop-summary")}>Drop: {hundredthsTime(musicSync.drop_lands_at)} in the edit</p>
             )}
             <button type="button" onClick={onOpenMusic}>Change</button>
           </>

@@ -306,6 +306,13 @@ describe("filming mode and hints", () => {
     expect(screen.getByText("Outside camera only")).toBeTruthy();
   });
 
+  it("reads every time in one clock form, and says the drop is the edit's, not the track's", () => {
+    seed({ currentTime: 12.5, musicSync: { music_start_offset: 37, fade_out_at: 60, drop_lands_at: 8, total_duration: 70 } });
+    render(<EditorView />);
+    expect(screen.getByTestId("current-time").parentElement?.textContent).toBe("0:12.50 / 0:30.00");
+    expect(screen.getByText("Drop: 0:08.00 in the edit")).toBeTruthy();
+  });
+
   it("hints Exit and Deploy only on skydive clips", () => {
     seed();
     render(<EditorView />);
