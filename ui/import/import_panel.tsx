@@ -21,7 +21,7 @@ import { livePendingCard, openCard, watchAutoAppend } from "./card_actions";
 import { CustomerGroupCard } from "./customer_group_card";
 import { selectFiles, selectFolder } from "./folder_import";
 import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
-import { clipFileName, durationText, fileSizeText, importValues } from "./import_values";
+import { clipFileName, durationText, fileSizeText, importValues, photosLoadedText } from "./import_values";
 import {
   autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
   rerunAutoEditForSecondCard,
@@ -138,6 +138,7 @@ function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: C
   const rows = useStore(cardStore, (state) => state.cardRows);
   const photos = useAppStore((state) => state.importedPhotos.length);
   const customer = useAppStore((state) => state.customer);
+  const renderQueue = useAppStore((state) => state.renderQueue);
   const activity = drives.length > 0 || offline.length > 0;
   return (
     <div className={css("import-start")}>
@@ -145,9 +146,7 @@ function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: C
       <h2>Ready to edit</h2>
       {activity ? <p>Camera SD card detected! Import videos to get started.</p> : <ImportInvitation />}
       {photos > 0 && (
-        <p className={css("colour-purple")}>
-          {photos} photo{plural(photos)} loaded{customer ? ` for ${customer.name}` : ""} — import the video card to build their edit
-        </p>
+        <p className={css("colour-purple")}>{photosLoadedText(photos, customer, renderQueue)}</p>
       )}
       {activity ? (
         <div className={css("card-buttons")}>
