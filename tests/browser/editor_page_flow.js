@@ -23,7 +23,8 @@ async function until(what, check, ms = 20000) {
 }
 const button = (name) => [...document.querySelectorAll("button")].find((b) =>
   b.textContent.trim() === name || b.getAttribute("aria-label") === name);
-// The editor's stylesheet module names its classes after its file (`editor_`).
+// The editor's stylesheet module names the classes it styles after its file (`editor_`);
+// a class it does not style keeps its plain name.
 const editorPart = (name) => `.editor_${name}`;
 const key = (init) => window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
 const mouse = (target, type, clientX) =>
@@ -124,7 +125,7 @@ setDrop.click();
 await until("the picker to close", () => !document.querySelector('[role="dialog"]'));
 const track = store().selectedTrack;
 seen.selectedTrack = track && { id: track.id, name: track.name, file_url: track.file_url, drop_time: track.drop_time };
-seen.musicShown = document.querySelector(editorPart("track-summary"))?.textContent ?? null;
+seen.musicShown = document.querySelector(".track-summary")?.textContent ?? null;
 
 // The copy verified: the clip may be queued now.
 useAppStore.setState((state) => ({
