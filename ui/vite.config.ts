@@ -2,6 +2,7 @@
 // SORVANE_UI_OUT set), serves it on port 1420 for development builds, and
 // runs the unit tests.
 import { readFileSync } from "node:fs";
+import { basename } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vitest/config";
 
@@ -62,11 +63,18 @@ function visionRuntime(): Plugin {
   };
 }
 
+// A view's stylesheet module names its classes after its own file, so two
+// views never share a class and the built names still read in the inspector
+// and in support screenshots (`editor_clip-thumb`).
+const scopedClassName = (local: string, file: string) =>
+  `${basename(file.split("?")[0]).replace(/\.module\.css$/, "")}_${local}`;
+
 export default defineConfig({
   root: here("."),
   publicDir: "public",
   esbuild: { jsx: "automatic" },
   plugins: [hostBridge(), visionRuntime()],
+  css: { modules: { generateScopedName: scopedClassName } },
   server: { port: 1420, strictPort: true, host: "localhost" },
   build: {
     outDir: process.env.SORVANE_UI_OUT || "dist",
@@ -92,5 +100,7 @@ export default defineConfig({
     exclude: ["node_modules/**"],
     alias: [{ find: /^\/sorvane-bridge\.js$/, replacement: here("./core/testing/fake_bridge.ts") }],
     setupFiles: [here("./core/testing/reset_fake_backend.ts")],
+    // Component tests find elements by the class names the views write.
+    css: { include: /\.module\.css$/, modules: { classNameStrategy: "non-scoped" } },
   },
 });

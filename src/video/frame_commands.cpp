@@ -140,7 +140,7 @@ FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle
     logger->info("Filmstrip cache hit - returning {} cached frames", cached.size());
     return cached;
   }
-  logger->info("Generating filmstrip with {} frames using native AVFoundation", frame_count);
+  logger->info("Generating filmstrip with {} frames using native FFmpeg", frame_count);
   auto frames = native::generate_filmstrip(video_path, folder->string(), count, kFilmstripPixels);
   if (!frames) return failure(std::move(frames).error());
   logger->info("Generated {} filmstrip frames (native)", frames->size());

@@ -22,7 +22,7 @@ common::Expected<QrScanResult, std::string> scan_video_for_qr(const std::string&
     return common::unexpected("Video file not found: " + video_path);
   }
   const std::vector<double> times = scan_timestamps_for_duration(scan_duration);
-  logger->info("🔍 Scanning video for QR using Vision.framework: {}", video_path);
+  logger->info("🔍 Scanning video for QR using ZXing: {}", video_path);
 
   // One pass over the clip answers for each time up to the first code.
   auto answers = native::scan_video_for_qr(video_path, times);
@@ -48,7 +48,7 @@ common::Expected<QrScanResult, std::string> scan_video_for_qr(const std::string&
     QrScanResult result = qr_found(std::move(**detected));
     result.frame_time = t;
     result.frames_scanned = tried;
-    result.scan_status = fmt::format("QR found at {}s (Vision.framework)", at);
+    result.scan_status = fmt::format("QR found at {}s (ZXing)", at);
     return result;
   }
 
@@ -71,7 +71,7 @@ common::Expected<QrScanResult, std::string> decode_qr_from_frame(const std::stri
   QrScanResult result;
   if (detected->has_value()) {
     result = qr_found(std::move(**detected));
-    result.scan_status = "QR found using Vision.framework";
+    result.scan_status = "QR found using ZXing";
   } else {
     result.scan_status = "No QR code found in image";
   }

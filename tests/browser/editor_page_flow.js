@@ -23,6 +23,9 @@ async function until(what, check, ms = 20000) {
 }
 const button = (name) => [...document.querySelectorAll("button")].find((b) =>
   b.textContent.trim() === name || b.getAttribute("aria-label") === name);
+// The editor's stylesheet module names the classes it styles after its file (`editor_`);
+// a class it does not style keeps its plain name.
+const editorPart = (name) => `.editor_${name}`;
 const key = (init) => window.dispatchEvent(new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init }));
 const mouse = (target, type, clientX) =>
   target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX, clientY: 10, button: 0 }));
@@ -110,11 +113,11 @@ await until("the music picker", () => document.querySelector('[role="dialog"][ar
 [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Import Track")).click();
 await presetDialogAnswer(args.wav);
 (await until("the file button", () => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Choose an audio file")))).click();
-const name = await until("the imported track's form", () => document.querySelector('.add-track-form input[type="text"]'), 30000);
+const name = await until("the imported track's form", () => document.querySelector(`${editorPart("add-track-form")} input[type="text"]`), 30000);
 seen.trackName = name.value;
-const bar = document.querySelector('.add-track-form [aria-label="Track position"]').getBoundingClientRect();
+const bar = document.querySelector(`${editorPart("add-track-form")} [aria-label="Track position"]`).getBoundingClientRect();
 const setDrop = await until("a playback position", () => {
-  mouse(document.querySelector('.add-track-form [aria-label="Track position"]'), "click", bar.left + bar.width / 2);
+  mouse(document.querySelector(`${editorPart("add-track-form")} [aria-label="Track position"]`), "click", bar.left + bar.width / 2);
   return [...document.querySelectorAll("button")].find((b) => /^Set Drop at (?!0:00)/.test(b.textContent.trim()));
 }, 20000);
 setDrop.click();

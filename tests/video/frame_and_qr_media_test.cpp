@@ -65,7 +65,7 @@ TEST_F(FrameAndQrMedia, ScanFindsTheCodeAtTheFirstSampleShowingIt) {
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value.dump(),
             R"({"found":true,"qr_code":"SORVANE:cus_8f2a61","customer_id":"cus_8f2a61","frame_time":2.0,)"
-            R"x("confidence":1.0,"frames_scanned":4,"scan_status":"QR found at 2.0s (Vision.framework)"})x");
+            R"x("confidence":1.0,"frames_scanned":4,"scan_status":"QR found at 2.0s (ZXing)"})x");
 }
 
 TEST_F(FrameAndQrMedia, ClipWithoutCodeIsScannedPastItsEndAndNotFound) {

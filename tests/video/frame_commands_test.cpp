@@ -224,11 +224,11 @@ TEST_F(FrameCommands, FilmstripIsReusedWhenEveryFrameIsOnDisk) {
   EXPECT_EQ(fake::calls(Entry::generate_filmstrip).size(), 2u);
 
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "info Generating filmstrip with 4 frames using native AVFoundation",
+                             "info Generating filmstrip with 4 frames using native FFmpeg",
                              "info Generated 4 filmstrip frames (native)",
                              "info Filmstrip cache hit - returning 4 cached frames",
                              "info Filmstrip cache hit - returning 2 cached frames",
-                             "info Generating filmstrip with 6 frames using native AVFoundation",
+                             "info Generating filmstrip with 6 frames using native FFmpeg",
                              "info Generated 6 filmstrip frames (native)"}));
 
   fake::script(Entry::generate_filmstrip, fake::Answer::with_code(-1));

@@ -91,11 +91,11 @@ TEST_F(QrCommands, ScanStopsAtTheFirstFrameHoldingACode) {
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value.dump(),
             R"({"found":true,"qr_code":")" + code + R"(","customer_id":"cus_8f2a61d0-booking-2026-05-01",)"
-            R"x("frame_time":1.5,"confidence":1.0,"frames_scanned":3,"scan_status":"QR found at 1.5s (Vision.framework)"})x");
+            R"x("frame_time":1.5,"confidence":1.0,"frames_scanned":3,"scan_status":"QR found at 1.5s (ZXing)"})x");
   EXPECT_EQ(tried_times(), (std::vector<double>{0.5, 1.0, 1.5}));
   EXPECT_EQ(*fake::calls(Entry::detect_qr_in_video)[0].text(0), video);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "info 🔍 Scanning video for QR using Vision.framework: " + video,
+                             "info 🔍 Scanning video for QR using ZXing: " + video,
                              "info ✅ QR found at 1.5s: " + common::mask_qr(code)}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(QrCommands, PhotoAnswersAndTheCustomerIdRule) {
                                                            {"frame_time", nullptr},
                                                            {"confidence", 1.0},
                                                            {"frames_scanned", 1},
-                                                           {"scan_status", "QR found using Vision.framework"}})
+                                                           {"scan_status", "QR found using ZXing"}})
                                        .dump());
   }
 

@@ -7,6 +7,10 @@ import type { MusicTrack } from "../core/backend_records";
 import { importMusicFile } from "../core/commands";
 import { editorPlatform } from "./editor_platform";
 import { fractionAt, newLocalTrack, toTenth, trackBars, trackNameFromFile } from "./music_rules";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface AddLocalTrackFormProps {
   onSave(track: MusicTrack): void;
@@ -58,8 +62,8 @@ export function AddLocalTrackForm({ onSave, onCancel, formatDuration, now = Date
 
   if (!file) {
     return (
-      <div className="add-track-form">
-        <button type="button" className="choose-file" disabled={importing} onClick={() => void choose()}>
+      <div className={css("add-track-form")}>
+        <button type="button" className={css("choose-file")} disabled={importing} onClick={() => void choose()}>
           <Upload aria-hidden /> {importing ? "Importing..." : "Choose an audio file"}
         </button>
         <p>MP3, M4A, WAV, AAC</p>
@@ -100,7 +104,7 @@ export function AddLocalTrackForm({ onSave, onCancel, formatDuration, now = Date
   const ready = name.trim() !== "" && drop > 0;
 
   return (
-    <div className="add-track-form">
+    <div className={css("add-track-form")}>
       <audio
         ref={player}
         src={editorPlatform.assetUrl(file.path)}
@@ -110,35 +114,35 @@ export function AddLocalTrackForm({ onSave, onCancel, formatDuration, now = Date
         onEnded={() => setPlaying(false)}
         onTimeUpdate={(event) => setPlayback(event.currentTarget.currentTime)}
       />
-      <label className="form-field">
+      <label className={css("form-field")}>
         Track Name
         <input type="text" value={name} onChange={(event) => setName(event.target.value)} />
       </label>
-      <div className="form-player">
+      <div className={css("form-player")}>
         <button type="button" aria-label={playing ? "Pause" : "Play"} onClick={togglePlay}>{playing ? <Pause /> : <Play />}</button>
-        <span className="form-file">{file.filename}</span>
-        <span className="form-duration">{formatDuration(duration)}</span>
+        <span className={css("form-file")}>{file.filename}</span>
+        <span className={css("form-duration")}>{formatDuration(duration)}</span>
       </div>
-      <div ref={bar} className="track-bar" role="group" aria-label="Track position" onClick={clickBar}>
+      <div ref={bar} className={css("track-bar")} role="group" aria-label="Track position" onClick={clickBar}>
         {trackBars(drop, duration, playback, 30).map((b, i) => (
-          <span key={i} className={`bar ${b.kind}`} style={{ height: `${b.height}%` }} />
+          <span key={i} className={css(`bar ${b.kind}`)} style={{ height: `${b.height}%` }} />
         ))}
-        <span className="playhead" style={{ left: at(playback) }} />
+        <span className={css("playhead")} style={{ left: at(playback) }} />
         {drop > 0 && (
-          <span className="drop-handle" role="slider" aria-label="Drop marker" aria-valuenow={drop}
+          <span className={css("drop-handle")} role="slider" aria-label="Drop marker" aria-valuenow={drop}
             aria-valuemin={0} aria-valuemax={duration} style={{ left: at(drop) }}
             onMouseDown={grabDrop} onClick={(event) => event.stopPropagation()}>⚡</span>
         )}
-        <span className="bar-start">0:00</span>
-        <span className="bar-end">{formatDuration(duration)}</span>
+        <span className={css("bar-start")}>0:00</span>
+        <span className={css("bar-end")}>{formatDuration(duration)}</span>
       </div>
-      <div className="form-times">
+      <div className={css("form-times")}>
         <span>{formatDuration(playback)}</span>
         {drop > 0 && <span>Drop: {formatDuration(drop)}</span>}
         <button type="button" onClick={() => setDrop(toTenth(playback))}>Set Drop at {formatDuration(playback)}</button>
       </div>
-      <p className="form-help">Play the track, click &quot;Set Drop&quot; at the beat drop, or drag the ⚡ marker.</p>
-      <div className="form-actions">
+      <p className={css("form-help")}>Play the track, click &quot;Set Drop&quot; at the beat drop, or drag the ⚡ marker.</p>
+      <div className={css("form-actions")}>
         <button type="button" onClick={onCancel}>Cancel</button>
         <button type="button" disabled={!ready}
           onClick={() => onSave(newLocalTrack({ name, path: file.path, duration, drop }, now()))}>

@@ -9,6 +9,10 @@ import {
   cameraBadge, cardHeader, CLIP_TYPES, clipTypeOf, hundredthsTime, jumpSuggestion, jumpSuggestionText, TYPE_BUTTONS,
 } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface ClipListProps {
   scope: ImportedClip[];
@@ -28,30 +32,30 @@ function ClipButton({ clip, filmingMode, current }: { clip: ImportedClip; filmin
     void state.loadVideo(clip.path, clip.customer, clip.video_type);
   };
   return (
-    <div className={`clip-item${current ? " current" : ""}${included ? "" : " excluded"}`} data-clip={clip.path}>
-      <button type="button" className="clip-open" aria-label={`Open ${name}`} onClick={open}>
+    <div className={css(`clip-item${current ? " current" : ""}${included ? "" : " excluded"}`)} data-clip={clip.path}>
+      <button type="button" className={css("clip-open")} aria-label={`Open ${name}`} onClick={open}>
         {clip.thumbnail_path
-          ? <img className="clip-thumb" src={editorPlatform.assetUrl(clip.thumbnail_path)} alt="" />
-          : <span className="clip-thumb empty" />}
-        <span className={`clip-type-badge type-${CLIP_TYPES[type].colour}`} title={CLIP_TYPES[type].label} />
-        {clip.duration !== undefined && <span className="clip-duration">{hundredthsTime(clip.duration)}</span>}
-        <span className="clip-name">{name}</span>
-        {badge && <span className="camera-badge">{badge}</span>}
-        <span className="clip-type-label">{CLIP_TYPES[type].label}</span>
+          ? <img className={css("clip-thumb")} src={editorPlatform.assetUrl(clip.thumbnail_path)} alt="" />
+          : <span className={css("clip-thumb empty")} />}
+        <span className={css(`clip-type-badge type-${CLIP_TYPES[type].colour}`)} title={CLIP_TYPES[type].label} />
+        {clip.duration !== undefined && <span className={css("clip-duration")}>{hundredthsTime(clip.duration)}</span>}
+        <span className={css("clip-name")}>{name}</span>
+        {badge && <span className={css("camera-badge")}>{badge}</span>}
+        <span className={css("clip-type-label")}>{CLIP_TYPES[type].label}</span>
       </button>
       <span
         role="checkbox"
         tabIndex={0}
         aria-checked={included}
         aria-label={`Include ${name}`}
-        className="clip-include"
+        className={css("clip-include")}
         title={included ? "Included — click to exclude" : "Excluded — click to include"}
         onClick={() => useAppStore.getState().toggleClipIncluded(clip.path)}
         onKeyDown={(event) => {
           if (event.key === "Enter") useAppStore.getState().toggleClipIncluded(clip.path);
         }}
       />
-      <div className="clip-type-buttons">
+      <div className={css("clip-type-buttons")}>
         {TYPE_BUTTONS.map((role) => (
           <button
             key={role}
@@ -59,7 +63,7 @@ function ClipButton({ clip, filmingMode, current }: { clip: ImportedClip; filmin
             title={CLIP_TYPES[role].label}
             aria-label={`${CLIP_TYPES[role].label}: ${name}`}
             aria-pressed={type === role}
-            className={type === role ? "active" : undefined}
+            className={css(type === role ? "active" : undefined)}
             onClick={() => useAppStore.getState().updateVideoType(clip.path, role)}
           >
             {CLIP_TYPES[role].label.slice(0, 1)}
@@ -74,10 +78,10 @@ export function ClipList({ scope, cards, filmingMode, onSwapCameras }: ClipListP
   const currentPath = useAppStore((s) => s.video?.path);
   const suggested = jumpSuggestion(scope);
   return (
-    <aside className="editor-clips" aria-label="Clips">
+    <aside className={css("editor-clips")} aria-label="Clips">
       <h2>Clips · {scope.filter(isIncluded).length} / {scope.length}</h2>
       {suggested && (
-        <div className="jump-suggestion">
+        <div className={css("jump-suggestion")}>
           <p>{jumpSuggestionText(suggested)}</p>
           <button type="button" onClick={() => useAppStore.getState().updateVideoType(suggested.path, "skydive")}>
             Mark as skydive
@@ -86,14 +90,14 @@ export function ClipList({ scope, cards, filmingMode, onSwapCameras }: ClipListP
       )}
       {cards.map((card, index) => (
         <Fragment key={card.batchId ?? `card-${card.cardNumber}`}>
-          <section className="clip-card">
+          <section className={css("clip-card")}>
             <h3>{cardHeader(card, cards.length, filmingMode)}</h3>
             {card.clips.map((clip) => (
               <ClipButton key={clip.path} clip={clip} filmingMode={filmingMode} current={clip.path === currentPath} />
             ))}
           </section>
           {cards.length === 2 && index === 0 && (
-            <button type="button" className="swap-cameras" title="Swap which collection is which camera" onClick={onSwapCameras}>
+            <button type="button" className={css("swap-cameras")} title="Swap which collection is which camera" onClick={onSwapCameras}>
               Swap cameras
             </button>
           )}

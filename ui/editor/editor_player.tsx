@@ -3,9 +3,13 @@
 import { Maximize, Minimize, Pause, Play, RotateCcw, RotateCw, Volume2, VolumeX } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useAppStore } from "../core/app_store";
-import { framesTime, hundredthsTime, trimProgress } from "./editor_rules";
+import { hundredthsTime, trimProgress } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
 import type { EditorPlayer as PlayerControl } from "./use_editor_player";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 const MEDIA_ERRORS: Record<number, string> = {
   1: "Loading was aborted.",
@@ -72,8 +76,8 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
   };
 
   return (
-    <div className="editor-player">
-      <div className="player-frame">
+    <div className={css("editor-player")}>
+      <div className={css("player-frame")}>
         <video
           ref={control.videoRef}
           src={source || undefined}
@@ -96,29 +100,29 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
             setError(playerErrorText(mediaError));
           }}
         />
-        {source && !loaded && !error && <div className="player-spinner" role="status" aria-label="Loading video" />}
+        {source && !loaded && !error && <div className={css("player-spinner")} role="status" aria-label="Loading video" />}
         {error && (
-          <div className="player-error" role="alert">
+          <div className={css("player-error")} role="alert">
             <strong>Video Error</strong>
-            <p className="player-error-text">{error}</p>
-            <div className="player-error-actions">
+            <p className={css("player-error-text")}>{error}</p>
+            <div className={css("player-error-actions")}>
               <button type="button" onClick={retry}>Retry</button>
               <button type="button" onClick={() => useAppStore.getState().setView("import")}>Back to Import</button>
             </div>
           </div>
         )}
       </div>
-      <div className="player-progress" role="progressbar" aria-label="Position in trim"
+      <div className={css("player-progress")} role="progressbar" aria-label="Position in trim"
         aria-valuenow={Math.round(trimProgress(currentTime, trimIn, trimOut))} onClick={seekBar}>
-        <div className="player-progress-fill" style={{ width: `${trimProgress(currentTime, trimIn, trimOut)}%` }} />
+        <div className={css("player-progress-fill")} style={{ width: `${trimProgress(currentTime, trimIn, trimOut)}%` }} />
       </div>
-      <div className="transport">
-        <span className="transport-time">
-          <span data-testid="current-time">{framesTime(currentTime)}</span> / {hundredthsTime(video?.duration ?? 0)}
+      <div className={css("transport")}>
+        <span className={css("transport-time")}>
+          <span data-testid="current-time">{hundredthsTime(currentTime)}</span> / {hundredthsTime(video?.duration ?? 0)}
         </span>
-        <div className="transport-buttons">
+        <div className={css("transport-buttons")}>
           <button type="button" title="Back 5 seconds" aria-label="Back 5 seconds" onClick={control.skipBackward}><RotateCcw /></button>
-          <button type="button" className="transport-play" aria-label={isPlaying ? "Pause" : "Play"} onClick={control.togglePlay}>
+          <button type="button" className={css("transport-play")} aria-label={isPlaying ? "Pause" : "Play"} onClick={control.togglePlay}>
             {isPlaying ? <Pause /> : <Play />}
           </button>
           <button type="button" title="Forward 5 seconds" aria-label="Forward 5 seconds" onClick={control.skipForward}><RotateCw /></button>
@@ -126,7 +130,7 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
             {muted ? <VolumeX /> : <Volume2 />}
           </button>
           <button type="button" title={isFullscreen ? "Exit fullscreen" : "Fullscreen"} aria-label={isFullscreen ? "Exit fullscreen" : "Fullscreen"}
-            className={isFullscreen ? "active" : undefined} onClick={onToggleFullscreen}>
+            className={css(isFullscreen ? "active" : undefined)} onClick={onToggleFullscreen}>
             {isFullscreen ? <Minimize /> : <Maximize />}
           </button>
         </div>

@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { editorKeyAction } from "./editor_keys";
 import {
-  autoRunKey, cameraBadge, cardHeader, editorCards, framesTime, hundredthsTime, jumpSuggestion, jumpSuggestionText,
+  autoRunKey, cameraBadge, cardHeader, editorCards, hundredthsTime, jumpSuggestion, jumpSuggestionText,
   longClipCandidate, plainTime, renderAllowed, renderExtrasFor, seekTarget, swapCameraSources, trimProgress,
 } from "./editor_rules";
 
@@ -12,13 +12,13 @@ const clip = (name: string, fields: Partial<ImportedClip> = {}): ImportedClip =>
 
 describe("time formats", () => {
   it.each([
-    [0, "0:00:00", "0:00.00", "0:00"],
-    [63.27, "1:03:08", "1:03.27", "1:03"],
-    [0.57, "0:00:17", "0:00.57", "0:00"],
-    [125.999, "2:05:29", "2:05.99", "2:05"],
-    [-3, "0:00:00", "0:00.00", "0:00"],
-  ])("%s s", (t, frames, hundredths, plain) => {
-    expect([framesTime(t), hundredthsTime(t), plainTime(t)]).toEqual([frames, hundredths, plain]);
+    [0, "0:00.00", "0:00"],
+    [63.27, "1:03.27", "1:03"],
+    [0.57, "0:00.57", "0:00"],
+    [125.999, "2:05.99", "2:05"],
+    [-3, "0:00.00", "0:00"],
+  ])("%s s", (t, hundredths, plain) => {
+    expect([hundredthsTime(t), plainTime(t)]).toEqual([hundredths, plain]);
   });
 });
 

@@ -21,13 +21,7 @@ const parts = (seconds: number) => {
 };
 const two = (n: number) => String(n).padStart(2, "0");
 
-/** m:ss:ff, ff in thirtieths of a second. */
-export function framesTime(seconds: number): string {
-  const { minutes, secs, fraction } = parts(seconds);
-  return `${minutes}:${two(secs)}:${two(Math.min(29, Math.floor(fraction * 30 + EPSILON)))}`;
-}
-
-/** m:ss.cc, cc in hundredths. */
+/** m:ss.cc, cc in hundredths: the editor's one clock form, which cannot be read as h:mm:ss. */
 export function hundredthsTime(seconds: number): string {
   const { minutes, secs, fraction } = parts(seconds);
   return `${minutes}:${two(secs)}.${two(Math.min(99, Math.floor(fraction * 100 + EPSILON)))}`;
@@ -172,7 +166,7 @@ export function hintEntries(videoType: ClipRole): { keys: string[]; labels: stri
     { keys: ["I", "O"], labels: ["In", "Out"] },
     { keys: ["←→", "Shift"], labels: ["Frame", "5s"] },
     ...(videoType === "skydive" ? [{ keys: ["E", "D"], labels: ["Exit", "Deploy"] }] : []),
-    { keys: ["⌘↵"], labels: ["Queue"] },
+    { keys: ["Ctrl+Enter"], labels: ["Queue"] },
   ];
 }
 

@@ -4,8 +4,12 @@ import { useEffect, useState } from "react";
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import { useAppStore } from "../core/app_store";
 import type { FilmingMode } from "../workflow/imported_clip";
-import { FILMING_MODES, framesTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
+import { FILMING_MODES, hundredthsTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
 import { StillsPicker } from "./stills_picker";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface SidePanelProps {
   scopeCustomerId: string | null;
@@ -48,20 +52,20 @@ function SourceSection({ scopeCustomerId }: { scopeCustomerId: string | null }) 
   };
 
   return (
-    <section className="side-section">
+    <section className={css("side-section")}>
       <h3>Source</h3>
-      <span className="mode-chip">{hasOwnMode ? "Set" : "Default"} → {modeLabel(filmingMode)}</span>
-      <div className="mode-buttons">
+      <span className={css("mode-chip")}>{hasOwnMode ? "Set" : "Default"} → {modeLabel(filmingMode)}</span>
+      <div className={css("mode-buttons")}>
         {FILMING_MODES.map(({ mode, label, description }) => (
           <button key={mode} type="button" title={description} aria-pressed={mode === filmingMode}
-            className={mode === filmingMode ? "active" : mode === pending ? "pending" : undefined} onClick={() => choose(mode)}>
+            className={css(mode === filmingMode ? "active" : mode === pending ? "pending" : undefined)} onClick={() => choose(mode)}>
             {label}
           </button>
         ))}
       </div>
-      <p className="mode-description">{modeDescription(filmingMode)}</p>
+      <p className={css("mode-description")}>{modeDescription(filmingMode)}</p>
       {pending && (
-        <div className="prompt">
+        <div className={css("prompt")}>
           <p>Re-cutting as {modeLabel(pending)} rebuilds the edit and discards your manual trims.</p>
           <button type="button" onClick={() => {
             setPending(null);
@@ -78,9 +82,9 @@ function ExtraToggle({ label, detail, on, disabled, onToggle }:
   { label: string; detail: string; on: boolean; disabled: boolean; onToggle(): void }) {
   return (
     <button type="button" role="switch" aria-checked={on} aria-label={label} disabled={disabled}
-      className={`extra-toggle${on ? " on" : ""}`} onClick={onToggle}>
-      <span className="extra-label">{label}</span>
-      <span className="extra-detail">{detail}</span>
+      className={css(`extra-toggle${on ? " on" : ""}`)} onClick={onToggle}>
+      <span className={css("extra-label")}>{label}</span>
+      <span className={css("extra-detail")}>{detail}</span>
     </button>
   );
 }
@@ -99,30 +103,30 @@ export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpen
   };
 
   return (
-    <aside className="editor-side" aria-label="Edit settings">
-      <section className="side-section">
+    <aside className={css("editor-side")} aria-label="Edit settings">
+      <section className={css("side-section")}>
         <h3>Customer</h3>
         {customer ? (
           <>
-            <p className="customer-name">{customer.name}</p>
-            <p className="customer-email">{customer.email}</p>
+            <p className={css("customer-name")}>{customer.name}</p>
+            <p className={css("customer-email")}>{customer.email}</p>
           </>
-        ) : <p className="customer-none">No customer matched</p>}
+        ) : <p className={css("customer-none")}>No customer matched</p>}
       </section>
       <SourceSection scopeCustomerId={scopeCustomerId} />
-      <section className="side-section">
+      <section className={css("side-section")}>
         <h3>Music</h3>
         {selectedTrack ? (
           <>
-            <p className="track-summary">{selectedTrack.name} <span>{plainTime(selectedTrack.duration)}</span></p>
+            <p className={css("track-summary")}>{selectedTrack.name} <span>{plainTime(selectedTrack.duration)}</span></p>
             {musicSync && typeof musicSync.drop_lands_at === "number" && (
-              <p className="drop-summary">Drop: {framesTime(musicSync.drop_lands_at)}</p>
+              <p className={css("drop-summary")}>Drop: {hundredthsTime(musicSync.drop_lands_at)} in the edit</p>
             )}
             <button type="button" onClick={onOpenMusic}>Change</button>
           </>
         ) : <button type="button" onClick={onOpenMusic}>Select Music</button>}
       </section>
-      <section className="side-section">
+      <section className={css("side-section")}>
         <h3>Export &amp; Extras</h3>
         <ExtraToggle label="9:16 vertical export" detail="Reels / TikTok cut alongside 16:9" on={extras.vertical}
           disabled={!scopeCustomerId} onToggle={() => toggle("vertical")} />
@@ -138,7 +142,7 @@ export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpen
           />
         )}
       </section>
-      <button type="button" className="add-to-queue" disabled={isQueueing || !renderAllowed}
+      <button type="button" className={css("add-to-queue")} disabled={isQueueing || !renderAllowed}
         title={renderAllowed ? "Renders in background" : "Copy into Sorvane must finish before rendering"}
         onClick={onAddToQueue}>
         {isQueueing ? "Queueing..." : "Add to Queue"}

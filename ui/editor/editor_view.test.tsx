@@ -306,13 +306,20 @@ describe("filming mode and hints", () => {
     expect(screen.getByText("Outside camera only")).toBeTruthy();
   });
 
+  it("reads every time in one clock form, and says the drop is the edit's, not the track's", () => {
+    seed({ currentTime: 12.5, musicSync: { music_start_offset: 37, fade_out_at: 60, drop_lands_at: 8, total_duration: 70 } });
+    render(<EditorView />);
+    expect(screen.getByTestId("current-time").parentElement?.textContent).toBe("0:12.50 / 0:30.00");
+    expect(screen.getByText("Drop: 0:08.00 in the edit")).toBeTruthy();
+  });
+
   it("hints Exit and Deploy only on skydive clips", () => {
     seed();
     render(<EditorView />);
     const hints = () => screen.getByLabelText("Keyboard hints").textContent?.replace(/\s+/g, " ").trim();
-    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | E Exit D Deploy | ⌘↵ Queue");
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | E Exit D Deploy | Ctrl+Enter Queue");
     act(() => useAppStore.setState({ videoType: "interview" }));
-    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | ⌘↵ Queue");
+    expect(hints()).toBe("Space Play | I In O Out | ←→ Frame Shift 5s | Ctrl+Enter Queue");
   });
 });
 

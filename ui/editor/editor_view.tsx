@@ -16,7 +16,10 @@ import { EditorSidePanel } from "./editor_side_panel";
 import { MusicPicker } from "./music_picker";
 import { TrimTimeline } from "./trim_timeline";
 import { useEditorPlayer, type EditorPlayer as EditorPlayerControl } from "./use_editor_player";
-import "./editor.css";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export const FULLSCREEN_POLL_MS = 1000;
 
@@ -160,12 +163,12 @@ export function EditorView() {
   };
 
   return (
-    <div className="editor-view">
-      <div className="editor-columns">
-        <div className="editor-left">
+    <div className={css("editor-view")}>
+      <div className={css("editor-columns")}>
+        <div className={css("editor-left")}>
           <ClipList scope={scope} cards={cards} filmingMode={filmingMode} onSwapCameras={askSwap} />
           {swapWarning && (
-            <div className="prompt swap-warning">
+            <div className={css("prompt swap-warning")}>
               <p>Swapping re-cuts the edit and discards manual trims.</p>
               <button type="button" onClick={swap}>Swap &amp; re-cut</button>
               <button type="button" onClick={() => setSwapWarning(false)}>Keep</button>
@@ -178,10 +181,10 @@ export function EditorView() {
           onOpenMusic={() => setMusicOpen(true)} onAddToQueue={addToQueue} />
       </div>
       <EditorTimeline duration={duration} onSeek={player.seekTo} />
-      <div className="hint-bar" aria-label="Keyboard hints">
+      <div className={css("hint-bar")} aria-label="Keyboard hints">
         {hintEntries(videoType).map((entry, i) => (
-          <span key={i} className="hint">
-            {i > 0 && <span className="hint-sep">| </span>}
+          <span key={i} className={css("hint")}>
+            {i > 0 && <span className={css("hint-sep")}>| </span>}
             {entry.keys.map((key, k) => (
               <span key={key}><kbd>{key}</kbd> {entry.labels[k]} </span>
             ))}

@@ -11,6 +11,10 @@ import { DropEditor } from "./drop_editor";
 import { plainTime } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
 import { previewStart, previewUrl, toTenth } from "./music_rules";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface MusicPickerProps {
   onClose(): void;
@@ -33,22 +37,22 @@ function TrackRow({ track, isLocal, isSelected, isActive, onOpen, onPlay, onRemo
     action();
   };
   return (
-    <div className={`track-row${isSelected ? " selected" : ""}`} title="Open in preview" data-track={track.id}
+    <div className={css(`track-row${isSelected ? " selected" : ""}`)} title="Open in preview" data-track={track.id}
       onClick={onOpen}>
       <button type="button" aria-label={isActive ? "Pause preview" : "Preview from just before the drop"}
         title={isActive ? "Pause preview" : "Preview from just before the drop"} onClick={inner(onPlay)}>
         {isActive ? <Pause /> : <Play />}
       </button>
-      <span className="track-name">{track.name}</span>
-      {isLocal && <span className="local-badge">LOCAL</span>}
-      <span className="track-times">
-        {plainTime(track.duration)} • <Zap className={track.drop_time > 0 ? "drop-icon set" : "drop-icon"} aria-hidden />
+      <span className={css("track-name")}>{track.name}</span>
+      {isLocal && <span className={css("local-badge")}>LOCAL</span>}
+      <span className={css("track-times")}>
+        {plainTime(track.duration)} • <Zap className={css(track.drop_time > 0 ? "drop-icon set" : "drop-icon")} aria-hidden />
         {plainTime(track.drop_time)}
       </span>
       {isLocal && (
         <button type="button" title="Remove track" aria-label="Remove track" onClick={inner(onRemove)}><Trash2 /></button>
       )}
-      <button type="button" className="track-select" onClick={inner(onSelect)}>{isSelected ? "Selected" : "Select"}</button>
+      <button type="button" className={css("track-select")} onClick={inner(onSelect)}>{isSelected ? "Selected" : "Select"}</button>
     </div>
   );
 }
@@ -182,8 +186,8 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
   };
 
   return createPortal(
-    <div className="music-backdrop" onClick={(event) => event.target === event.currentTarget && close()}>
-      <div className="music-dialog" role="dialog" aria-modal="true" aria-label={importMode ? "Import Track" : "Select Music"}>
+    <div className={css("music-backdrop")} onClick={(event) => event.target === event.currentTarget && close()}>
+      <div className={css("music-dialog")} role="dialog" aria-modal="true" aria-label={importMode ? "Import Track" : "Select Music"}>
         <header>
           <Music aria-hidden />
           <div>
@@ -204,26 +208,26 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
               }}
               onEnded={() => setActiveId(null)}
             />
-            <div className="music-top">
-              <button type="button" className="import-tile" onClick={() => setImportMode(true)}>
+            <div className={css("music-top")}>
+              <button type="button" className={css("import-tile")} onClick={() => setImportMode(true)}>
                 <Plus aria-hidden /> Import Track <span>Add a local MP3/M4A file</span>
               </button>
-              <label className="random-row">
+              <label className={css("random-row")}>
                 <input type="checkbox" checked={randomMode}
                   onChange={(event) => useAppStore.getState().setRandomMusicMode(event.target.checked)} />
                 <span>Pick a random track for each edit</span>
-                <span className="random-line">
+                <span className={css("random-line")}>
                   {randomMode ? "On — each new edit picks at random from this list" : "Off — each new edit re-uses your last selected track"}
                 </span>
               </label>
             </div>
             {musicTracks.length === 0 ? (
-              <div className="no-tracks">
+              <div className={css("no-tracks")}>
                 <p>No music tracks available</p>
                 <p>Click &quot;Import Track&quot; to add one</p>
               </div>
             ) : (
-              <div className="track-grid">
+              <div className={css("track-grid")}>
                 {musicTracks.map((track) => (
                   <TrackRow
                     key={track.id}
@@ -259,8 +263,8 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
         )}
       </div>
       {pendingRemoval && (
-        <div className="music-backdrop confirm" onClick={(event) => event.target === event.currentTarget && setPendingRemoval(null)}>
-          <div className="confirm-dialog" role="alertdialog" aria-modal="true" aria-label="Remove track?">
+        <div className={css("music-backdrop confirm")} onClick={(event) => event.target === event.currentTarget && setPendingRemoval(null)}>
+          <div className={css("confirm-dialog")} role="alertdialog" aria-modal="true" aria-label="Remove track?">
             <h3>Remove track?</h3>
             <p>&quot;{pendingRemoval.name}&quot; will be removed from your local library.</p>
             <button type="button" onClick={() => setPendingRemoval(null)}>Cancel</button>

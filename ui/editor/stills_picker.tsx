@@ -4,6 +4,10 @@ import { Check, Image as ImageIcon, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { editorPlatform } from "./editor_platform";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface StillsPickerProps {
   photos: string[];
@@ -30,11 +34,11 @@ function Tile({ path, index, selected, onFlip }: { path: string; index: number; 
     return () => observer.disconnect();
   }, [visible]);
   return (
-    <button ref={tile} type="button" className={`still-tile${selected ? " selected" : ""}`} title={name}
+    <button ref={tile} type="button" className={css(`still-tile${selected ? " selected" : ""}`)} title={name}
       aria-pressed={selected} aria-label={name} onClick={onFlip}>
       {visible && <img src={editorPlatform.assetUrl(path)} alt="" />}
-      <span className="still-name">{name}</span>
-      {selected && <span className="still-tick"><Check /></span>}
+      <span className={css("still-name")}>{name}</span>
+      {selected && <span className={css("still-tick")}><Check /></span>}
     </button>
   );
 }
@@ -58,14 +62,14 @@ export function StillsPicker({ photos, initialSelected, onSelectionChange }: Sti
   const summary = `${count}/${photos.length} selected`;
 
   return (
-    <div className="stills-card">
-      <ImageIcon className="stills-icon" aria-hidden />
-      <span className="stills-title">Stills</span>
-      <span className={count === 0 ? "stills-count none" : "stills-count"} title={summary}>{summary}</span>
+    <div className={css("stills-card")}>
+      <ImageIcon className={css("stills-icon")} aria-hidden />
+      <span className={css("stills-title")}>Stills</span>
+      <span className={css(count === 0 ? "stills-count none" : "stills-count")} title={summary}>{summary}</span>
       <button type="button" onClick={() => setOpen(true)}>Open stills</button>
       {open && createPortal(
-        <div className="stills-backdrop" onClick={(event) => event.target === event.currentTarget && setOpen(false)}>
-          <div className="stills-grid-dialog" role="dialog" aria-modal="true" aria-label="Review stills">
+        <div className={css("stills-backdrop")} onClick={(event) => event.target === event.currentTarget && setOpen(false)}>
+          <div className={css("stills-grid-dialog")} role="dialog" aria-modal="true" aria-label="Review stills">
             <header>
               <h2>Stills</h2>
               <span>{count}/{photos.length} selected for customer delivery</span>
@@ -74,14 +78,14 @@ export function StillsPicker({ photos, initialSelected, onSelectionChange }: Sti
               <button type="button" onClick={() => report(new Set())}>Deselect all</button>
               <button type="button" title="Close" aria-label="Close" onClick={() => setOpen(false)}><X /></button>
             </header>
-            <div className="stills-grid">
+            <div className={css("stills-grid")}>
               {photos.map((photo, index) => (
                 <Tile key={photo} path={photo} index={index} selected={selected.has(photo)} onFlip={() => flip(photo)} />
               ))}
             </div>
             <footer>
               {count === 0
-                ? <span className="stills-none">No stills selected. Only the video will be uploaded.</span>
+                ? <span className={css("stills-none")}>No stills selected. Only the video will be uploaded.</span>
                 : <span>Selected stills will upload with the video.</span>}
               <button type="button" onClick={() => setOpen(false)}>Done</button>
             </footer>

@@ -11,6 +11,10 @@ import {
   filmstripFolderName, filmstripFrameCount, markersOfType, markerTime, placeholderBars, rulerTicks, stripPercent,
   timeUnderMouse, type MarkerKey, type MarkerSpec,
 } from "./timeline_rules";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./editor.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export interface SeekOptions {
   clampToTrim?: boolean;
@@ -155,39 +159,39 @@ export function TrimTimeline({ duration, currentTime, onSeek }: TrimTimelineProp
   const ticks = rulerTicks(duration);
 
   return (
-    <div className="trim-timeline">
-      <div className="timeline-buttons">
+    <div className={css("trim-timeline")}>
+      <div className={css("timeline-buttons")}>
         {specs.map((spec) => (
           <button
             key={spec.key}
             type="button"
-            className={`marker-button marker-${spec.colour}`}
+            className={css(`marker-button marker-${spec.colour}`)}
             title={`Set ${spec.label} at current playhead position`}
             onClick={() => useAppStore.getState().setMarkers({ [spec.key]: useAppStore.getState().currentTime })}
           >
-            <span className="marker-icon" aria-hidden>{spec.edge ? "▍" : "◆"}</span>
-            {spec.label} <span className="marker-time">{plainTime(shownTime(spec.key))}</span>
+            <span className={css("marker-icon")} aria-hidden>{spec.edge ? "▍" : "◆"}</span>
+            {spec.label} <span className={css("marker-time")}>{plainTime(shownTime(spec.key))}</span>
           </button>
         ))}
-        <span className="timeline-playhead-time">{plainTime(currentTime)}</span>
+        <span className={css("timeline-playhead-time")}>{plainTime(currentTime)}</span>
       </div>
-      <div ref={strip} className="timeline-strip" role="group" aria-label="Timeline" onMouseDown={startScrub}>
-        <div className="timeline-background">
+      <div ref={strip} className={css("timeline-strip")} role="group" aria-label="Timeline" onMouseDown={startScrub}>
+        <div className={css("timeline-background")}>
           {frames.length > 0 ? (
-            frames.map((frame, i) => <img key={`${i}-${frame}`} className="timeline-frame" src={frame} alt="" draggable={false} />)
+            frames.map((frame, i) => <img key={`${i}-${frame}`} className={css("timeline-frame")} src={frame} alt="" draggable={false} />)
           ) : generating ? (
-            <div className="timeline-generating"><span className="spin-dot" aria-hidden />Generating preview...</div>
+            <div className={css("timeline-generating")}><span className={css("spin-dot")} aria-hidden />Generating preview...</div>
           ) : (
-            <div className="timeline-placeholder" data-testid="timeline-placeholder">
+            <div className={css("timeline-placeholder")} data-testid="timeline-placeholder">
               {placeholderBars(markers.trim_in, markers.trim_out, duration).map((bar, i) => (
-                <span key={i} className={bar.highlighted ? "bar lit" : "bar"} style={{ height: `${bar.height}%` }} />
+                <span key={i} className={css(bar.highlighted ? "bar lit" : "bar")} style={{ height: `${bar.height}%` }} />
               ))}
             </div>
           )}
         </div>
-        <div className="timeline-shade" style={{ left: 0, width: `${Math.max(0, inAt)}%` }} />
-        <div className="timeline-shade" style={{ left: `${outAt}%`, right: 0 }} />
-        <div className="timeline-window" style={{ left: `${inAt}%`, width: `${Math.max(0, outAt - inAt)}%` }} />
+        <div className={css("timeline-shade")} style={{ left: 0, width: `${Math.max(0, inAt)}%` }} />
+        <div className={css("timeline-shade")} style={{ left: `${outAt}%`, right: 0 }} />
+        <div className={css("timeline-window")} style={{ left: `${inAt}%`, width: `${Math.max(0, outAt - inAt)}%` }} />
         {specs.map((spec) => (
           <div
             key={spec.key}
@@ -196,22 +200,22 @@ export function TrimTimeline({ duration, currentTime, onSeek }: TrimTimelineProp
             aria-valuemin={0}
             aria-valuemax={duration}
             aria-valuenow={shownTime(spec.key)}
-            className={`marker-handle marker-${spec.colour}${spec.edge ? " edge" : ""}${dragKey === spec.key ? " dragging" : ""}`}
+            className={css(`marker-handle marker-${spec.colour}${spec.edge ? " edge" : ""}${dragKey === spec.key ? " dragging" : ""}`)}
             style={{ left: `${stripPercent(shownTime(spec.key), duration)}%` }}
             onMouseDown={(event) => startDrag(event, spec)}
           >
-            <span className="marker-line" />
-            <span className="marker-tab">{spec.label}</span>
-            {spec.edge && <span className="marker-grip" />}
+            <span className={css("marker-line")} />
+            <span className={css("marker-tab")}>{spec.label}</span>
+            {spec.edge && <span className={css("marker-grip")} />}
           </div>
         ))}
-        <div className="timeline-playhead" style={{ left: `${stripPercent(currentTime, duration)}%` }} aria-hidden />
+        <div className={css("timeline-playhead")} style={{ left: `${stripPercent(currentTime, duration)}%` }} aria-hidden />
       </div>
-      <div className="timeline-ruler" aria-hidden>
+      <div className={css("timeline-ruler")} aria-hidden>
         {ticks.map((tick) => (
           <span
             key={tick.time}
-            className={tick.major ? "tick major" : "tick"}
+            className={css(tick.major ? "tick major" : "tick")}
             style={{ left: `${stripPercent(tick.time, duration)}%` }}
           >
             {tick.major ? plainTime(tick.time) : null}

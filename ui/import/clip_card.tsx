@@ -8,6 +8,10 @@ import { assetUrl } from "../core/bridge";
 import { cameraSourceLabels } from "../cards/import_grouping";
 import type { CameraSource, ClipRole, ImportedClip } from "../workflow/imported_clip";
 import { MoveToMenu } from "./move_to_menu";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export const CLIP_TYPE_BUTTONS: { type: ClipRole; label: string }[] = [
   { type: "interview", label: "Interview" },
@@ -70,11 +74,11 @@ export function ClipCard(props: ClipCardProps) {
 
   return (
     <div
-      className={`clip-card${props.compact ? " clip-card-compact" : ""}${included ? "" : " clip-card-excluded"}`}
+      className={css(`clip-card${props.compact ? " clip-card-compact" : ""}${included ? "" : " clip-card-excluded"}`)}
       data-clip={video.path}
     >
       <div
-        className="clip-thumb"
+        className={css("clip-thumb")}
         role="button"
         aria-label={`Open ${video.filename ?? video.path}`}
         onClick={() => {
@@ -85,12 +89,12 @@ export function ClipCard(props: ClipCardProps) {
       >
         {video.thumbnail_path && !pictureFailed
           ? <img src={assetUrl(video.thumbnail_path)} alt="" onError={() => setPictureFailed(true)} />
-          : !video.thumbnail_path && <FileVideo className="clip-thumb-placeholder" aria-hidden />}
-        <div className="clip-marks-top-left">
+          : !video.thumbnail_path && <FileVideo className={css("clip-thumb-placeholder")} aria-hidden />}
+        <div className={css("clip-marks-top-left")}>
           {props.onToggleInclude && (
             <button
               type="button"
-              className={`clip-include ${included ? "clip-include-on" : "clip-include-off"}`}
+              className={css(`clip-include ${included ? "clip-include-on" : "clip-include-off"}`)}
               aria-label={included ? "Exclude from render" : "Include in render"}
               aria-pressed={included}
               onClick={stop(props.onToggleInclude)}
@@ -99,36 +103,36 @@ export function ClipCard(props: ClipCardProps) {
             </button>
           )}
           {qr?.found
-            ? <span className="clip-qr" title={qr.scan_status || "QR code detected"}>QR</span>
+            ? <span className={css("clip-qr")} title={qr.scan_status || "QR code detected"}>QR</span>
             : qr && qr.frames_scanned > 0 && (
-              <span className="clip-qr-scanned" title={qr.scan_status || `Scanned ${qr.frames_scanned} frames`}>
+              <span className={css("clip-qr-scanned")} title={qr.scan_status || `Scanned ${qr.frames_scanned} frames`}>
                 {qr.frames_scanned}f
               </span>
             )}
         </div>
-        <span className={`clip-type-badge colour-${typeColour(type) ?? "none"}`}>{typeLabel(type)}</span>
-        <div className="clip-marks-bottom-left">
+        <span className={css(`clip-type-badge colour-${typeColour(type) ?? "none"}`)}>{typeLabel(type)}</span>
+        <div className={css("clip-marks-bottom-left")}>
           {exitMark && (
-            <span className="clip-exit" title={`Confidence: ${Math.round((video.exit_confidence ?? 0) * 100)}%`}>
+            <span className={css("clip-exit")} title={`Confidence: ${Math.round((video.exit_confidence ?? 0) * 100)}%`}>
               Exit: {clockText(video.exit_time ?? 0)}
             </span>
           )}
-          {reviewMark && <span className="clip-review" title={NO_TELEMETRY}>{NO_TELEMETRY}</span>}
-          {orderBadge && <span className="clip-order" aria-label="Order in the cut">{(video.order ?? 0) + 1}</span>}
+          {reviewMark && <span className={css("clip-review")} title={NO_TELEMETRY}>{NO_TELEMETRY}</span>}
+          {orderBadge && <span className={css("clip-order")} aria-label="Order in the cut">{(video.order ?? 0) + 1}</span>}
         </div>
-        <span className="clip-duration">{formatDuration(video.duration)}</span>
-        {hovered && <Play className="clip-play" size={20} aria-hidden />}
+        <span className={css("clip-duration")}>{formatDuration(video.duration)}</span>
+        {hovered && <Play className={css("clip-play")} size={20} aria-hidden />}
       </div>
-      <div className="clip-info">
-        <div className="clip-name">{video.filename}</div>
+      <div className={css("clip-info")}>
+        <div className={css("clip-name")}>{video.filename}</div>
         {props.onTypeChange && (
-          <div className="clip-types" role="group" aria-label="Clip type">
+          <div className={css("clip-types")} role="group" aria-label="Clip type">
             {CLIP_TYPE_BUTTONS.map((button) => (
               <button
                 key={button.type}
                 type="button"
                 aria-pressed={type === button.type}
-                className={type === button.type ? `pressed colour-${typeColour(button.type)}` : undefined}
+                className={css(type === button.type ? `pressed colour-${typeColour(button.type)}` : undefined)}
                 onClick={stop(() => props.onTypeChange?.(button.type))}
               >
                 {button.label}
@@ -137,7 +141,7 @@ export function ClipCard(props: ClipCardProps) {
           </div>
         )}
         {props.showCameraSource && (
-          <div className="clip-sources" role="group" aria-label="Camera">
+          <div className={css("clip-sources")} role="group" aria-label="Camera">
             {CAMERA_SOURCES.map(({ source, who }) => (
               <button
                 key={source}
@@ -155,7 +159,7 @@ export function ClipCard(props: ClipCardProps) {
         {props.showMoveTo && props.onMoveClip && (
           <MoveToMenu targets={props.moveTargets ?? []} currentCustomerId={props.currentCustomerId} onMove={props.onMoveClip} />
         )}
-        <div className="clip-footer">
+        <div className={css("clip-footer")}>
           {formatDuration(video.duration)} • {formatFileSize(video.size_bytes)}
         </div>
       </div>

@@ -14,6 +14,10 @@ import type { CameraSource, ClipRole, FilmingMode, ImportedClip } from "../workf
 import { cardBatchLabels } from "./card_batch_labels";
 import { ClipCard } from "./clip_card";
 import { manualCustomer } from "./manual_customer";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export const FILMING_MODES: { mode: FilmingMode; label: string; tooltip: string }[] = [
   { mode: "handcam", label: "Handicam", tooltip: "Instructor handicam footage only" },
@@ -125,34 +129,34 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
   const cardSections = cardsFromBatches(group.videos);
 
   return (
-    <section className="customer-group-card" aria-label="Imported Videos">
-      <div className="group-header">
+    <section className={css("customer-group-card")} aria-label="Imported Videos">
+      <div className={css("group-header")}>
         <button
           type="button"
-          className="group-collapse"
+          className={css("group-collapse")}
           title={expanded ? "Collapse clips" : "Expand clips"}
           aria-label={expanded ? "Collapse customer clips" : "Expand customer clips"}
           onClick={() => setExpanded(!expanded)}
         >
           {expanded ? <ChevronDown size={16} /> : <ChevronRight size={16} />}
         </button>
-        <AlertTriangle className="colour-orange" size={18} aria-hidden />
-        <div className="group-title">
-          <h3 className="colour-orange">Imported Videos</h3>
+        <AlertTriangle className={css("colour-orange")} size={18} aria-hidden />
+        <div className={css("group-title")}>
+          <h3 className={css("colour-orange")}>Imported Videos</h3>
           <div>{group.videos.length} video{plural(group.videos.length)} • Enter customer name to continue</div>
           {lookupFailure && (
-            <div className="colour-red">QR detected but customer lookup failed: {lookupFailure.customer_error}</div>
+            <div className={css("colour-red")}>QR detected but customer lookup failed: {lookupFailure.customer_error}</div>
           )}
         </div>
-        <div className="group-modes">
-          <div role="group" aria-label="Filming mode" className="segmented">
+        <div className={css("group-modes")}>
+          <div role="group" aria-label="Filming mode" className={css("segmented")}>
             {FILMING_MODES.map((option) => (
               <button
                 key={option.mode}
                 type="button"
                 title={option.tooltip}
                 aria-pressed={shownMode === option.mode}
-                className={shownMode === option.mode ? "segment segment-on" : "segment"}
+                className={css(shownMode === option.mode ? "segment segment-on" : "segment")}
                 onClick={() => pressMode(option.mode)}
               >
                 {option.label}
@@ -160,23 +164,23 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
             ))}
           </div>
           {modePrompt ? (
-            <div className="group-prompt">
+            <div className={css("group-prompt")}>
               Re-run auto-edit? Manual trims will be lost.
               <button type="button" onClick={() => applyMode(modePrompt)}>Re-run</button>
               <button type="button" onClick={() => setModePrompt(null)}>Keep</button>
             </div>
           ) : sourcePrompt ? (
-            <div className="group-prompt">
+            <div className={css("group-prompt")}>
               Source saved — re-cut to apply? Manual trims will be lost.
               <button type="button" onClick={recut}>Re-cut</button>
               <button type="button" onClick={() => setSourcePrompt(false)}>Keep</button>
             </div>
           ) : shownMode === "combi" && (
-            <div className="colour-cyan">Both cameras — handicam exit + outside jump stitched</div>
+            <div className={css("colour-cyan")}>Both cameras — handicam exit + outside jump stitched</div>
           )}
         </div>
       </div>
-      <div className="group-assign">
+      <div className={css("group-assign")}>
         <input
           ref={nameField}
           aria-label="Customer Name *"
@@ -195,7 +199,7 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
         />
         <button type="button" disabled={name.trim() === ""} onClick={assignTyped}>Assign</button>
         {props.availableCustomers.length > 0 && (
-          <label className="group-manifest">
+          <label className={css("group-manifest")}>
             Or from today's manifest:
             <select
               value=""
@@ -213,14 +217,14 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
         )}
       </div>
       {expanded && (cardSections.length <= 1
-        ? <div className="clip-grid">{group.videos.map(clipCard)}</div>
+        ? <div className={css("clip-grid")}>{group.videos.map(clipCard)}</div>
         : cardSections.map((card) => (
-          <div key={card.cardNumber} className="card-section">
-            <div className="card-section-header">
+          <div key={card.cardNumber} className={css("card-section")}>
+            <div className={css("card-section-header")}>
               <span>
                 Card {card.cardNumber} · {(card.batchId && labels[card.batchId]) || `${card.clips.length} clip${plural(card.clips.length)}`}
               </span>
-              <div role="group" aria-label={`Card ${card.cardNumber} camera`} className="segmented">
+              <div role="group" aria-label={`Card ${card.cardNumber} camera`} className={css("segmented")}>
                 {SECTION_SOURCES.map((source) => (
                   <button
                     key={source}
@@ -234,7 +238,7 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
                 ))}
               </div>
             </div>
-            <div className="clip-grid">{card.clips.map(clipCard)}</div>
+            <div className={css("clip-grid")}>{card.clips.map(clipCard)}</div>
           </div>
         )))}
     </section>

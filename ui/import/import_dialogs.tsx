@@ -12,11 +12,15 @@ import type { CardRow } from "../cards/card_types";
 import { addCardToDay, combineMatchedCard, confirmCombineCard, replaceImportWithCard } from "./card_actions";
 import { answerImportChoice, setImportChoice, type ImportChoice } from "./folder_import";
 import type { ImportValues } from "./import_values";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 function Overlay({ label, onOutside, children }: { label: string; onOutside: () => void; children: ReactNode }) {
   return (
-    <div className="import-dialog-overlay" onClick={onOutside}>
-      <div className="import-dialog" role="dialog" aria-modal="true" aria-label={label} onClick={(event) => event.stopPropagation()}>
+    <div className={css("import-dialog-overlay")} onClick={onOutside}>
+      <div className={css("import-dialog")} role="dialog" aria-modal="true" aria-label={label} onClick={(event) => event.stopPropagation()}>
         {children}
       </div>
     </div>
@@ -45,14 +49,14 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
     buttons = (
       <>
         <button type="button" disabled={isProcessing} onClick={() => void replaceImportWithCard()}>Replace instead</button>
-        <button type="button" className="primary" disabled={isProcessing} onClick={() => void combineMatchedCard()}>Combine as Both</button>
+        <button type="button" className={css("primary")} disabled={isProcessing} onClick={() => void combineMatchedCard()}>Combine as Both</button>
       </>
     );
   } else if (pendingOffersConfirm && combineConfirmOpen && customer) {
     buttons = (
       <>
         <button type="button" disabled={isProcessing} onClick={() => void replaceImportWithCard()}>Replace instead</button>
-        <button type="button" className="primary" disabled={isProcessing} onClick={() => void confirmCombineCard()}>
+        <button type="button" className={css("primary")} disabled={isProcessing} onClick={() => void confirmCombineCard()}>
           Yes, combine with {name}
         </button>
       </>
@@ -63,7 +67,7 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
         <button type="button" disabled={isProcessing} onClick={() => void replaceImportWithCard()}>Replace instead</button>
         <button
           type="button"
-          className="primary"
+          className={css("primary")}
           disabled={isProcessing || isQueueingRender || isBatchProcessing}
           onClick={() => void addCardToDay()}
         >
@@ -72,13 +76,13 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
       </>
     );
   } else {
-    buttons = <button type="button" className="primary" disabled={isProcessing} onClick={() => void replaceImportWithCard()}>Open Safe Copy</button>;
+    buttons = <button type="button" className={css("primary")} disabled={isProcessing} onClick={() => void replaceImportWithCard()}>Open Safe Copy</button>;
   }
 
   return (
     <Overlay label={title} onOutside={closePendingCard}>
-      <div className="import-dialog-title">
-        {pendingIsQrMatch ? <Users className="colour-cyan" aria-hidden /> : <CheckCircle className="colour-green" aria-hidden />}
+      <div className={css("import-dialog-title")}>
+        {pendingIsQrMatch ? <Users className={css("colour-cyan")} aria-hidden /> : <CheckCircle className={css("colour-green")} aria-hidden />}
         <div>
           <h2>{title}</h2>
           <div>{row.driveName} is safe in Sorvane storage</div>
@@ -101,23 +105,23 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
               : "Opening this card will replace the batch currently shown in the editor. The copied files stay in Sorvane storage either way."}
           </p>
           {customer && decision.kind === "pending-copy" && (
-            <p className="note colour-amber">
+            <p className={css("note colour-amber")}>
               This card matches {name} — combining unlocks once its copy into Sorvane finishes verifying. Opening it now
               replaces the current edit instead of combining.
             </p>
           )}
           {customer && decision.kind === "mismatch" && (
-            <p className="note colour-orange">
+            <p className={css("note colour-orange")}>
               This card's QR matched {decision.probedName}, not {name} — combining is only offered for {name}'s cards.
             </p>
           )}
           {customer && pendingOffersConfirm && !combineConfirmOpen && (
-            <button type="button" className="colour-cyan" onClick={() => cardStore.setState({ combineConfirmOpen: true })}>
+            <button type="button" className={css("colour-cyan")} onClick={() => cardStore.setState({ combineConfirmOpen: true })}>
               Combine with {name} instead…
             </button>
           )}
           {customer && pendingOffersConfirm && combineConfirmOpen && (
-            <div className="combine-confirm">
+            <div className={css("combine-confirm")}>
               {decision.kind === "name-match" ? (
                 <p>
                   This card's QR matched <strong>{decision.probed.name}</strong> on the manifest — the same name as the
@@ -137,14 +141,14 @@ export function CopiedCardDialog({ row, values }: { row: CardRow; values: Import
         </>
       )}
       {isProcessing && (
-        <p className="note colour-orange">
-          <Loader2 className="spin" size={14} aria-hidden />
+        <p className={css("note colour-orange")}>
+          <Loader2 className={css("spin")} size={14} aria-hidden />
           {pendingIsQrMatch
             ? "Still analyzing the previous card — combining unlocks when it finishes."
             : "Finish the current processing step before switching batches."}
         </p>
       )}
-      <div className="import-dialog-buttons">
+      <div className={css("import-dialog-buttons")}>
         <button type="button" onClick={closePendingCard}>Cancel</button>
         {buttons}
       </div>
@@ -159,25 +163,25 @@ export function ImportChoiceDialog() {
   if (!choice) return null;
   return (
     <Overlay label="Replace current import?" onOutside={() => setImportChoice(null)}>
-      <div className="import-dialog-title">
-        <AlertTriangle className="colour-orange" aria-hidden />
+      <div className={css("import-dialog-title")}>
+        <AlertTriangle className={css("colour-orange")} aria-hidden />
         <div>
           <h2>Replace current import?</h2>
           <div>{count} video{count === 1 ? "" : "s"} currently loaded{source ? ` from ${source}` : ""}</div>
         </div>
       </div>
       <p>
-        <strong className="colour-cyan">Import &amp; add</strong> keeps the current batch and adds the new footage
+        <strong className={css("colour-cyan")}>Import &amp; add</strong> keeps the current batch and adds the new footage
         alongside it — clips without a QR code can be assigned to a customer manually.
       </p>
       <p>
-        <strong className="colour-orange">Replace &amp; Import</strong> discards the current batch: if you haven't queued
+        <strong className={css("colour-orange")}>Replace &amp; Import</strong> discards the current batch: if you haven't queued
         the current videos for rendering, they will be lost.
       </p>
-      <div className="import-dialog-buttons">
+      <div className={css("import-dialog-buttons")}>
         <button type="button" onClick={() => setImportChoice(null)}>Cancel</button>
         <button type="button" onClick={() => void answerImportChoice("append")}>Import &amp; add</button>
-        <button type="button" className="danger" onClick={() => void answerImportChoice("replace")}>Replace &amp; Import</button>
+        <button type="button" className={css("danger")} onClick={() => void answerImportChoice("replace")}>Replace &amp; Import</button>
       </div>
     </Overlay>
   );

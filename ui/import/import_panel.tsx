@@ -21,12 +21,15 @@ import { livePendingCard, openCard, watchAutoAppend } from "./card_actions";
 import { CustomerGroupCard } from "./customer_group_card";
 import { selectFiles, selectFolder } from "./folder_import";
 import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
-import { clipFileName, durationText, fileSizeText, importValues } from "./import_values";
+import { clipFileName, durationText, fileSizeText, importValues, photosLoadedText } from "./import_values";
 import {
   autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
   rerunAutoEditForSecondCard,
 } from "./panel_actions";
-import "./import_panel.css";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 const plural = (count: number) => (count === 1 ? "" : "s");
 
@@ -62,7 +65,7 @@ function useCustomerList(): void {
 function ImportInvitation() {
   return (
     <p>
-      Insert a camera card — or use <strong className="highlight">Import</strong> to load a folder or individual clips.
+      Insert a camera card — or use <strong className={css("highlight")}>Import</strong> to load a folder or individual clips.
     </p>
   );
 }
@@ -70,9 +73,9 @@ function ImportInvitation() {
 function Chips({ imported }: { imported: number }) {
   const booked = useAppStore((state) => state.dayManifest.length);
   return (
-    <div className="import-chips">
-      <span className="chip">{booked} customers booked today</span>
-      <span className="chip">{imported} imported</span>
+    <div className={css("import-chips")}>
+      <span className={css("chip")}>{booked} customers booked today</span>
+      <span className={css("chip")}>{imported} imported</span>
     </div>
   );
 }
@@ -99,14 +102,14 @@ function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardR
   }
   // In the strip the strip's own card mark stands for every card; only a running row gets its own.
   let mark = null;
-  if (active) mark = <Loader2 className="spin" size={16} aria-hidden />;
+  if (active) mark = <Loader2 className={css("spin")} size={16} aria-hidden />;
   else if (!large) mark = null;
-  else if (row?.safeToRemove) mark = <CheckCircle className="colour-green" size={16} aria-hidden />;
-  else if (!drive) mark = <AlertTriangle className="colour-orange" size={16} aria-hidden />;
+  else if (row?.safeToRemove) mark = <CheckCircle className={css("colour-green")} size={16} aria-hidden />;
+  else if (!drive) mark = <AlertTriangle className={css("colour-orange")} size={16} aria-hidden />;
   else if (drive.video_count === 0) mark = <Image size={16} aria-hidden />;
   else mark = <HardDrive size={16} aria-hidden />;
   return (
-    <button type="button" className={large ? "card-button card-button-large" : "card-button"} disabled={active || !press} onClick={press ?? undefined}>
+    <button type="button" className={css(large ? "card-button card-button-large" : "card-button")} disabled={active || !press} onClick={press ?? undefined}>
       {mark}
       {label}
     </button>
@@ -115,14 +118,14 @@ function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardR
 
 function CardStrip({ drives, rows }: { drives: RemovableDrive[]; rows: Record<string, CardRow> }) {
   return (
-    <div className="card-strip">
+    <div className={css("card-strip")}>
       <HardDrive size={16} aria-hidden />
       {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} />)}
       {drives.map((drive) => {
         const row = rows[drive.path];
         if (!row?.safeToRemove || row.ejecting || row.ejectedAt) return null;
         return (
-          <button key={`eject-${drive.path}`} type="button" className="eject-button" onClick={() => eject(row)}>
+          <button key={`eject-${drive.path}`} type="button" className={css("eject-button")} onClick={() => eject(row)}>
             Eject {drive.name}
           </button>
         );
@@ -135,19 +138,18 @@ function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: C
   const rows = useStore(cardStore, (state) => state.cardRows);
   const photos = useAppStore((state) => state.importedPhotos.length);
   const customer = useAppStore((state) => state.customer);
+  const renderQueue = useAppStore((state) => state.renderQueue);
   const activity = drives.length > 0 || offline.length > 0;
   return (
-    <div className="import-start">
+    <div className={css("import-start")}>
       <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
       <h2>Ready to edit</h2>
       {activity ? <p>Camera SD card detected! Import videos to get started.</p> : <ImportInvitation />}
       {photos > 0 && (
-        <p className="colour-purple">
-          {photos} photo{plural(photos)} loaded{customer ? ` for ${customer.name}` : ""} — import the video card to build their edit
-        </p>
+        <p className={css("colour-purple")}>{photosLoadedText(photos, customer, renderQueue)}</p>
       )}
       {activity ? (
-        <div className="card-buttons">
+        <div className={css("card-buttons")}>
           {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} large />)}
           {offline.map((row) => <CardButton key={row.drivePath} row={row} large />)}
         </div>
@@ -161,8 +163,8 @@ function ClearButton({ open, setOpen, question }: { open: boolean; setOpen: (ope
     return <button type="button" title="Clear all imported videos" onClick={() => setOpen(true)}>Clear</button>;
   }
   return (
-    <span className="clear-confirm">
-      <span className="colour-red">{question}</span>
+    <span className={css("clear-confirm")}>
+      <span className={css("colour-red")}>{question}</span>
       <button type="button" onClick={() => {
         useAppStore.getState().clearImport();
         setOpen(false);
@@ -209,13 +211,13 @@ export function ImportPanel() {
   const store = () => useAppStore.getState();
 
   return (
-    <div className="import-panel">
+    <div className={css("import-panel")}>
       <CardMonitorHost />
       {hasClips && drives.length > 0 && <CardStrip drives={drives} rows={cardRows} />}
       {!hasClips ? <StartScreen drives={drives} offline={offline} /> : (
-        <div className="import-view">
+        <div className={css("import-view")}>
           {secondCardBanner && (
-            <div className="second-card-banner colour-amber" role="status">
+            <div className={css("second-card-banner colour-amber")} role="status">
               <div>
                 <strong>Second card added — re-run auto-edit to stitch both cameras</strong>
                 <div>Your manual trims were kept. The new card's clips stay excluded until auto-edit runs (or you include them by hand).</div>
@@ -227,16 +229,16 @@ export function ImportPanel() {
             </div>
           )}
           {values.showUnassignedGroups && importSource && (
-            <div className="import-source">
+            <div className={css("import-source")}>
               <div>
                 <div>Imported from: {importSource}</div>
-                <div className="import-path">{importPath}</div>
+                <div className={css("import-path")}>{importPath}</div>
               </div>
               <ClearButton open={clearConfirmOpen} setOpen={setClearConfirmOpen} question="Clear all?" />
             </div>
           )}
           {values.showUnassignedGroups && (
-            <div className="import-summary">
+            <div className={css("import-summary")}>
               <div>
                 <div>
                   {importedVideos.length} video{plural(importedVideos.length)}
@@ -245,7 +247,7 @@ export function ImportPanel() {
                 </div>
                 <div>{includedCount} included in render</div>
               </div>
-              <div className="import-summary-actions">
+              <div className={css("import-summary-actions")}>
                 <ClearButton open={clearConfirmOpen} setOpen={setClearConfirmOpen} question="Clear?" />
                 <button type="button" onClick={openEditor}>{values.importAnalyzing ? "Edit (analyzing…)" : "Edit"}</button>
                 {customer && !selectedTrack && (
@@ -264,22 +266,22 @@ export function ImportPanel() {
                     <span title={values.renderBlocker ?? undefined}>
                       <button
                         type="button"
-                        className="primary"
+                        className={css("primary")}
                         disabled={!!values.renderBlocker || isBatchProcessing || isQueueingRender}
                         onClick={autoEditAndQueueAll}
                       >
                         {isBatchProcessing
-                          ? <><Loader2 className="spin" size={14} aria-hidden />{batchProgress?.currentName ? `${batchProgress.currentName}...` : "Processing..."}</>
+                          ? <><Loader2 className={css("spin")} size={14} aria-hidden />{batchProgress?.currentName ? `${batchProgress.currentName}...` : "Processing..."}</>
                           : "Auto-Edit & Render"}
                       </button>
                     </span>
                     {values.showJumpQuestion && values.suggestedJumpClip ? (
-                      <span className="chip colour-amber" title={`Is ${clipFileName(values.suggestedJumpClip)} the jump?`}>
+                      <span className={css("chip colour-amber")} title={`Is ${clipFileName(values.suggestedJumpClip)} the jump?`}>
                         Is {clipFileName(values.suggestedJumpClip)} the jump?
                         <button type="button" onClick={markSuggestedJump}>Yes, mark as skydive</button>
                       </span>
                     ) : values.renderBlocker && (
-                      <span className="chip colour-orange" title={values.renderBlocker}>{values.renderBlocker}</span>
+                      <span className={css("chip colour-orange")} title={values.renderBlocker}>{values.renderBlocker}</span>
                     )}
                   </>
                 )}
@@ -299,20 +301,20 @@ export function ImportPanel() {
             </div>
           )}
           {values.multiCustomerImport && importedPhotos.length > 0 && (
-            <div className="day-mode-note colour-amber">
+            <div className={css("day-mode-note colour-amber")}>
               {importedPhotos.length} photo{plural(importedPhotos.length)} on this card{" "}
               {importedPhotos.length === 1 ? "is" : "are"} not auto-delivered in Day Mode — assign and send{" "}
               {importedPhotos.length === 1 ? "it" : "them"} manually.
             </div>
           )}
           {isProcessing && (
-            <div className="import-processing">
-              <Loader2 className="spin" size={16} aria-hidden />
+            <div className={css("import-processing")}>
+              <Loader2 className={css("spin")} size={16} aria-hidden />
               Matching footage to customers…
             </div>
           )}
           {!isProcessing && allAssigned && (
-            <div className="import-start">
+            <div className={css("import-start")}>
               <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
               <h2>Ready to edit</h2>
               <ImportInvitation />

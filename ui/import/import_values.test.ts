@@ -3,7 +3,7 @@
 import { describe, expect, it } from "vitest";
 import { videoGroups } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
-import { durationText, fileSizeText, importValues, type ImportInputs } from "./import_values";
+import { durationText, fileSizeText, importValues, photosLoadedText, type ImportInputs } from "./import_values";
 import { ANA, clip, copiedRow, TRACK } from "./testing/import_seed";
 
 function valuesOf(clips: ImportedClip[], changes: Partial<ImportInputs> = {}) {
@@ -15,6 +15,19 @@ function valuesOf(clips: ImportedClip[], changes: Partial<ImportInputs> = {}) {
 
 const jump = clip("jump.MP4", { video_type: "skydive" });
 const copying = { original_path: "/media/CARD/jump.MP4", safe_copy_verified: false };
+
+describe("photos loaded without videos", () => {
+  const queued = (id: string, archived_at?: string) => ({ customer: { ...ANA, id }, archived_at });
+  it.each([
+    ["no customer", 1, null, [], "1 photo loaded — import the video card to build their edit"],
+    ["nothing queued", 2, ANA, [], `2 photos loaded for ${ANA.name} — import the video card to build their edit`],
+    ["another customer queued", 2, ANA, [queued("other")], `2 photos loaded for ${ANA.name} — import the video card to build their edit`],
+    ["their edit queued", 6, ANA, [queued(ANA.id)], `6 photos loaded for ${ANA.name} — their edit is in the render queue`],
+    ["their edit archived", 2, ANA, [queued(ANA.id, "2026-12-17T10:00:00Z")], `2 photos loaded for ${ANA.name} — import the video card to build their edit`],
+  ] as const)("%s", (_, count, customer, queue, text) => {
+    expect(photosLoadedText(count, customer, queue)).toBe(text);
+  });
+});
 
 describe("render blocker", () => {
   it.each<[string, ImportedClip[], Partial<ImportInputs>, string | null]>([

@@ -2,6 +2,7 @@
 // import can render and why not, which card the copied-card dialog asks
 // about and what it may offer, and the two display formats of the clips.
 import type { Customer, MusicTrack } from "../core/backend_records";
+import type { RenderQueueItem } from "../queue/render_queue_item";
 import {
   cardCombineDecision, isActiveCardStatus, isCardCopyVerified, isCardLoaded, type CardCombineDecision,
 } from "../cards/card_rules";
@@ -123,6 +124,21 @@ export function importValues(input: ImportInputs): ImportValues {
 }
 
 /** "--" for no size, else the size as the panel shows it. */
+/**
+ * The start screen's line about photos loaded without videos, read from the
+ * queue as it is now: once the customer's edit is queued the photos go with
+ * it, so asking for the video card would send the operator after footage
+ * already cut.
+ */
+export function photosLoadedText(
+  count: number, customer: Pick<Customer, "id" | "name"> | null,
+  queue: readonly Pick<RenderQueueItem, "customer" | "archived_at">[],
+): string {
+  const photos = `${count} photo${count === 1 ? "" : "s"} loaded${customer ? ` for ${customer.name}` : ""}`;
+  const queued = !!customer && queue.some((item) => item.customer?.id === customer.id && !item.archived_at);
+  return queued ? `${photos} — their edit is in the render queue` : `${photos} — import the video card to build their edit`;
+}
+
 export function fileSizeText(bytes: number | null | undefined): string {
   if (bytes === null || bytes === undefined || !bytes || Number.isNaN(bytes)) return "--";
   return formatSize(bytes);

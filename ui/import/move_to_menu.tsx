@@ -1,7 +1,12 @@
 // A clip's menu for handing it to another customer, or to one typed in.
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import type { Customer } from "../core/backend_records";
 import { manualCustomer } from "./manual_customer";
+import { usePopoverClose } from "../views/popover_close";
+import { scopedClasses } from "../views/scoped_classes";
+import stylesheet from "./import_panel.module.css";
+
+const css = scopedClasses(stylesheet);
 
 export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   targets: Customer[];
@@ -12,17 +17,10 @@ export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   const [name, setName] = useState("");
   const menu = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const outside = (event: MouseEvent) => {
-      if (menu.current && !menu.current.contains(event.target as Node)) {
-        setOpen(false);
-        setName("");
-      }
-    };
-    document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
-  }, [open]);
+  usePopoverClose(open, menu, () => {
+    setOpen(false);
+    setName("");
+  });
 
   const move = (customer: Customer) => {
     onMove(customer);
@@ -36,15 +34,15 @@ export function MoveToMenu({ targets, currentCustomerId, onMove }: {
   const shown = targets.filter((target) => target.id !== currentCustomerId);
 
   return (
-    <div className="move-to-menu" ref={menu} onClick={(event) => event.stopPropagation()}>
+    <div className={css("move-to-menu")} ref={menu} onClick={(event) => event.stopPropagation()}>
       <button type="button" title="Move this clip to another customer" onClick={() => setOpen(!open)}>Move to…</button>
       {open && (
-        <div className="move-to-list" role="menu">
-          {shown.length === 0 && !currentCustomerId && <div className="move-to-empty">No other customers yet</div>}
+        <div className={css("move-to-list")} role="menu">
+          {shown.length === 0 && !currentCustomerId && <div className={css("move-to-empty")}>No other customers yet</div>}
           {shown.map((target) => (
             <button key={target.id} type="button" role="menuitem" onClick={() => move(target)}>{target.name}</button>
           ))}
-          <div className="move-to-new">
+          <div className={css("move-to-new")}>
             <input
               placeholder="New customer…"
               aria-label="New customer…"

@@ -10,7 +10,7 @@ import { deliveryStateLabel } from "../delivery/delivery_failure";
 import { lastDeliveryState } from "../delivery/send_render";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { StillsPicker } from "../editor/stills_picker";
-import { clipCountText, clockTime, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
+import { chosenClipCount, clipCountText, clockTime, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
 
 export interface QueueRowProps {
   render: RenderQueueItem;
@@ -65,7 +65,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
             {facts.uploading && <span className="chip chip-orange"><Loader2 className="spin" aria-hidden />Uploading</span>}
           </div>
           <div className="queue-row-summary">
-            {clipCountText(render.clips?.length ?? 0, facts.addressOnFile || "No email")}
+            {clipCountText(chosenClipCount(render), facts.addressOnFile || "No email")}
             {facts.readyToSend && facts.addressOnFile !== "" && !editorOpen && (
               <button
                 type="button" className="icon-button" title="Edit email before sending" aria-label="Edit email before sending"

@@ -4,7 +4,7 @@
 // moment of drawing.
 import { isValidEmail } from "../core/clip_helpers";
 import { localDateString } from "../core/local_date";
-import type { RenderQueueItem } from "../queue/render_queue_item";
+import { renderSourceClips, type RenderQueueItem } from "../queue/render_queue_item";
 
 const DAY_MS = 86_400_000;
 
@@ -118,6 +118,14 @@ export function rowFacts(item: RenderQueueItem, typed: string): RowFacts {
 /** The address a send passes on: the typed one when it is what the row sends to, else none. */
 export const sendAddress = (facts: RowFacts, typed: string): string | undefined =>
   typed !== "" && facts.targetValid ? typed : undefined;
+
+/**
+ * The clips the operator chose for the edit, as the editor counts them: not
+ * the rendered list, which adds the dropzone's intro and outro and repeats a
+ * clip cut into several pieces.
+ */
+export const chosenClipCount = (item: Pick<RenderQueueItem, "source_clips" | "clips">): number =>
+  new Set(renderSourceClips(item).filter((clip) => clip.included !== false).map((clip) => clip.path)).size;
 
 export const clipCountText = (count: number, rest: string): string =>
   `${count} ${count === 1 ? "clip" : "clips"} • ${rest}`;

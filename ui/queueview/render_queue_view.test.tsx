@@ -135,6 +135,21 @@ describe("render queue: sending", () => {
     expect(ui.button("Uploaded", row(item))?.disabled).toBe(true);
   });
 
+  it("counts the clips the operator chose, not the rendered pieces and the dropzone's intro and outro", async () => {
+    const piece = (path: string, fields = {}) => ({ path, trim_in: 0, trim_out: 5, duration: 5, order: 0, ...fields });
+    const jump = piece("/jump.mp4", { video_type: "skydive" });
+    const landing = piece("/landing.mp4", { video_type: "landing" });
+    const left = piece("/left-out.mp4", { included: false });
+    const intro = piece("/branding/intro.mp4", { video_type: "intro" });
+    const outro = piece("/branding/outro.mp4", { video_type: "outro" });
+    const item = ready("Bo", "", {
+      source_clips: [jump, landing, left],
+      clips: [intro, jump, { ...jump, trim_in: 6, trim_out: 9 }, landing, outro],
+    });
+    await seed([item]);
+    expect(row(item).textContent).toContain("2 clips • No email");
+  });
+
   it("the e-mail editor hides the send buttons, sends the typed address, and Cancel forgets it", async () => {
     const item = ready("Bo", "", { clips: [{ path: "/a.mp4", trim_in: 0, trim_out: 5, duration: 5, order: 0 }] });
     await seed([item]);

@@ -15,10 +15,10 @@ interface Preview {
   title: string;
 }
 
-function Overlay({ label, onClose, children }: { label: string; onClose(): void; children: ReactNode }) {
+function Overlay({ label, onClose, wide = false, children }: { label: string; onClose(): void; wide?: boolean; children: ReactNode }) {
   return (
     <div className="overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className="overlay-panel" role="dialog" aria-modal="true" aria-label={label}>{children}</div>
+      <div className={wide ? "overlay-panel overlay-wide" : "overlay-panel"} role="dialog" aria-modal="true" aria-label={label}>{children}</div>
     </div>
   );
 }
@@ -171,7 +171,7 @@ export function RenderQueueView() {
       )}
 
       {preview && (
-        <Overlay label={`Preview: ${preview.title}`} onClose={() => setPreview(null)}>
+        <Overlay label={`Preview: ${preview.title}`} onClose={() => setPreview(null)} wide>
           <header className="overlay-header">
             <h2>Preview: {preview.title}</h2>
             <button type="button" title="Close" aria-label="Close" onClick={() => setPreview(null)}><X aria-hidden /></button>

@@ -149,6 +149,53 @@ describe("application header: imports and storage safety", () => {
   });
 });
 
+describe("application header: Esc", () => {
+  const escape = () => act(async () => {
+    document.activeElement?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+  });
+
+  it("closes the open menu or popover and goes no further", async () => {
+    await act(async () => useAppStore.setState({
+      storageSafety: { backupEnabled: false, backupRootLabel: null, formatCard: false },
+      storageSafetyActions: { toggleBackup: vi.fn(), toggleFormat: vi.fn(), chooseFolder: vi.fn() },
+    } as never));
+    const behind = vi.fn();
+    window.addEventListener("keydown", behind);
+    try {
+      await ui.click("Import");
+      expect(ui.menuItems()).toEqual(["Select Folder", "Select Individual Files"]);
+      await escape();
+      expect(ui.menuItems()).toEqual([]);
+
+      await ui.click("Storage Safety");
+      expect(host.querySelector(".header-storage")).not.toBeNull();
+      await escape();
+      expect(host.querySelector(".header-storage")).toBeNull();
+
+      await ui.click("Mia FlyerCamera Flyer");
+      expect(ui.menuItems()).toEqual(["Report Issue", "Sign Out"]);
+      await escape();
+      expect(ui.menuItems()).toEqual([]);
+      expect(behind).not.toHaveBeenCalled();
+
+      // With nothing open, Esc is the page's again.
+      await escape();
+      expect(behind).toHaveBeenCalledTimes(1);
+    } finally {
+      window.removeEventListener("keydown", behind);
+    }
+  });
+
+  it("names the storage-safety button and shows its name as a tooltip", async () => {
+    await act(async () => useAppStore.setState({
+      storageSafety: { backupEnabled: false, backupRootLabel: null, formatCard: false },
+      storageSafetyActions: { toggleBackup: vi.fn(), toggleFormat: vi.fn(), chooseFolder: vi.fn() },
+    } as never));
+    const button = host.querySelector<HTMLButtonElement>('button[aria-label="Storage Safety"]');
+    expect(button?.title).toBe("Storage Safety");
+  });
+});
+
 describe("application header: the user menu", () => {
   it("shows the user, opens the support dialog with the names, and closes on an outside click", async () => {
     expect(ui.text()).toContain("Mia Flyer");

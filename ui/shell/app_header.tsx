@@ -2,11 +2,12 @@
 // queue views with the queue's counters, imports, the storage-safety
 // switches the card monitor publishes, and the user menu.
 import { ChevronDown, Download, Film, HardDrive, ListVideo, Loader2, LogOut, MapPin, MessageSquareWarning } from "lucide-react";
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { useRef, useState } from "react";
 import { useAppStore } from "../core/app_store";
 import { authStore } from "../core/auth_store";
 import { useStore } from "../core/store_kit";
 import { queueBadge, queueCounts } from "./queue_counts";
+import { usePopoverClose } from "../views/popover_close";
 import { SupportReportDialog } from "./support_report_dialog";
 import "./shell.css";
 
@@ -39,18 +40,6 @@ export function roleLabel(role: unknown): string {
   return role.split(/[\s_]+/).filter(Boolean).map((word) => word[0].toUpperCase() + word.slice(1)).join(" ");
 }
 
-// Closes an open menu on a click anywhere outside it.
-function useOutsideClose(open: boolean, area: RefObject<HTMLElement | null>, close: () => void): void {
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (event: MouseEvent) => {
-      if (area.current && !area.current.contains(event.target as Node)) close();
-    };
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [open, area, close]);
-}
-
 export function AppHeader() {
   const view = useAppStore((s) => s.view);
   const hasVideo = useAppStore((s) => s.video !== null);
@@ -74,9 +63,9 @@ export function AppHeader() {
   const closeImport = useRef(() => setImportOpen(false)).current;
   const closeStorage = useRef(() => setStorageOpen(false)).current;
   const closeUser = useRef(() => setUserOpen(false)).current;
-  useOutsideClose(importOpen, importArea, closeImport);
-  useOutsideClose(storageOpen, storageArea, closeStorage);
-  useOutsideClose(userOpen, userArea, closeUser);
+  usePopoverClose(importOpen, importArea, closeImport);
+  usePopoverClose(storageOpen, storageArea, closeStorage);
+  usePopoverClose(userOpen, userArea, closeUser);
 
   const counts = queueCounts(renderQueue);
   const badge = queueBadge(counts);

@@ -10,7 +10,7 @@ import type { Customer } from "../core/backend_records";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import type { VideoGroup } from "../workflow/customer_groups";
 import { ProgressBar } from "./card_ingest_summary";
-import { cardsOfCustomer, chipLooks, customerStatusChip, formatMinutesSeconds, openItemsOf, plural, type ChipKey } from "./day_entries";
+import { bookedRowDetail, cardsOfCustomer, chipLooks, customerStatusChip, formatMinutesSeconds, openItemsOf, plural, type ChipKey } from "./day_entries";
 
 const initialOf = (name: string) => (name ? name[0].toUpperCase() : "?");
 
@@ -108,7 +108,7 @@ export function ManifestCustomerRow({ customer, cards, renderQueue, selected, on
 }) {
   return (
     <RowShell
-      name={customer.name} detail={`${customer.jump_time || "Today"} · no footage yet`}
+      name={customer.name} detail={bookedRowDetail(customer, renderQueue)}
       chip={customerStatusChip(customer.id, renderQueue, customer.video_status, false)}
       selected={selected} dimmed={!selected} onPress={() => onSelect(customer.id)}
     >

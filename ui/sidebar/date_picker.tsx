@@ -1,7 +1,8 @@
 // The sidebar's day: a button showing the picked day that opens a month of
 // six weeks to pick any other day from.
 import { ChevronDown, ChevronLeft, ChevronRight } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
+import { usePopoverClose } from "../views/popover_close";
 import { monthGrid, noonOf } from "./day_entries";
 
 const WEEKDAYS = ["Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"];
@@ -11,14 +12,7 @@ export function DatePicker({ value, todayStr, onPick }: { value: string; todaySt
   const [shown, setShown] = useState(() => ({ year: noonOf(value).getFullYear(), month: noonOf(value).getMonth() }));
   const area = useRef<HTMLDivElement>(null);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (event: MouseEvent) => {
-      if (area.current && !area.current.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener("mousedown", onDown);
-    return () => document.removeEventListener("mousedown", onDown);
-  }, [open]);
+  usePopoverClose(open, area, () => setOpen(false));
 
   const toggle = () => {
     const picked = noonOf(value);

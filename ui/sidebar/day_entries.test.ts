@@ -7,7 +7,7 @@ import { customer, queueItem } from "../queueview/testing/queue_items";
 import { videoGroups } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
 import {
-  cardsOfCustomer, cardSummary, customerCountLabel, customerStatusChip, entryChip, formatMinutesSeconds, monthGrid,
+  bookedRowDetail, cardsOfCustomer, cardSummary, customerCountLabel, customerStatusChip, entryChip, formatMinutesSeconds, monthGrid,
   sidebarEntries, type DayInputs, type SidebarEntry,
 } from "./day_entries";
 
@@ -18,6 +18,24 @@ const names = (entries: SidebarEntry[]) =>
   entries.map((entry) => `${entry.kind}:${entry.kind === "group" ? entry.group.customer?.name ?? "(none)" : entry.customer.name}`);
 const day = (inputs: Partial<DayInputs>) =>
   sidebarEntries({ groups: [], dayManifest: [], renderQueue: [], importBatchId: "", pickedDay: TODAY, today: TODAY, ...inputs });
+
+describe("bookedRowDetail", () => {
+  const ann = customer("Ann", "", { id: "c1", jump_time: "10:30" });
+  const mine = (status: string) => queueItem({ status: status as never, customer: ann });
+  it.each([
+    ["nothing cut yet", [], "pending", "10:30 · no footage yet"],
+    ["a render running", [mine("Encoding")], "pending", "10:30 · 1 render in queue"],
+    ["renders waiting to send", [mine("Complete"), mine("Complete")], "pending", "10:30 · 2 renders in queue"],
+    ["another customer's render only", [queueItem({ status: "Queued", customer: customer("Bo", "", { id: "c2" }) })], "pending", "10:30 · no footage yet"],
+    ["delivered by the service", [], "delivered", "10:30 · video delivered"],
+  ])("%s", (_, queue, videoStatus, detail) => {
+    expect(bookedRowDetail({ ...ann, video_status: videoStatus }, queue)).toBe(detail);
+  });
+
+  it("says Today without a jump time", () => {
+    expect(bookedRowDetail({ ...ann, jump_time: "" }, [])).toBe("Today · no footage yet");
+  });
+});
 
 describe("customerStatusChip", () => {
   const id = "c1";

@@ -45,6 +45,20 @@ export function customerStatusChip(
   return hasFootage ? "ready" : "awaiting";
 }
 
+/**
+ * The second line of a booked customer's row, from the same state as its
+ * chip: "no footage yet" only while nothing of theirs is cut, queued or
+ * delivered (the import may have been cleared after their render was queued).
+ */
+export function bookedRowDetail(customer: Pick<Customer, "id" | "jump_time" | "video_status">, queue: readonly QueueFields[]): string {
+  const time = customer.jump_time || "Today";
+  const open = openItemsOf(customer.id, queue).length;
+  if (open > 0) return `${time} · ${plural(open, "render", "renders")} in queue`;
+  if (customer.video_status === "delivered") return `${time} · video delivered`;
+  if (customer.video_status === "editing") return `${time} · in editing`;
+  return `${time} · no footage yet`;
+}
+
 export type SidebarEntry =
   | { kind: "group"; group: VideoGroup; manifestCustomer: Customer | null }
   | { kind: "booked"; customer: Customer }

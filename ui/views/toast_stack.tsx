@@ -1,4 +1,4 @@
-// The toasts, newest last, at the top right below the header.
+// The toasts, newest last, at the bottom right, where they cover no working control.
 import { AnimatePresence, motion } from "framer-motion";
 import { AlertCircle, CheckCircle, Info, X } from "lucide-react";
 import { useAppStore } from "../core/app_store";
