@@ -262,10 +262,34 @@ describe("settings column", () => {
     key({ key: "ArrowRight" });
     expect(now()).toBe(10);
     cleanup();
-    seed({ importedPhotos: ["/imports/a.jpg"], importHadMultiCustomers: true });
+    // Another customer's card photos are never offered, nor photos of a card both customers share.
+    const other: Customer = { ...CUSTOMER, id: "c2", name: "Bo Other" };
+    const otherCard = clip("other", { customer: other, path: "/imports/bo/jump.mp4" });
+    seed({ importedPhotos: ["/imports/bo/b1.jpg"], importedVideos: [clip("jump", { video_type: "skydive" }), otherCard],
+      importHadMultiCustomers: true });
     render(<EditorView />);
     expect(screen.getByText("Pulled from the footage on export")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Open stills" })).toBeNull();
+    cleanup();
+    seed({ importedPhotos: ["/imports/a.jpg"], importedVideos: [clip("jump", { video_type: "skydive" }),
+      clip("shared", { customer: other })], importHadMultiCustomers: true });
+    render(<EditorView />);
+    expect(screen.queryByRole("button", { name: "Open stills" })).toBeNull();
+  });
+
+  it("choosing among this customer's stills keeps another customer's choice", async () => {
+    const other: Customer = { ...CUSTOMER, id: "c2", name: "Bo Other" };
+    seed({
+      importedVideos: [clip("jump", { video_type: "skydive" }), clip("other", { customer: other, path: "/imports/bo/j.mp4" })],
+      importedPhotos: ["/imports/a.jpg", "/imports/bo/b1.jpg", "/imports/b.jpg"],
+      importedPhotoSelection: ["/imports/a.jpg", "/imports/bo/b1.jpg"], importHadMultiCustomers: true,
+    });
+    render(<EditorView />);
+    await act(async () => screen.getByRole("button", { name: "Open stills" }).click());
+    const grid = screen.getByRole("dialog", { name: "Review stills" });
+    expect(within(grid).queryByRole("button", { name: "b1.jpg" })).toBeNull();
+    await act(async () => within(grid).getByRole("button", { name: "b.jpg" }).click());
+    expect(useAppStore.getState().importedPhotoSelection).toEqual(["/imports/a.jpg", "/imports/bo/b1.jpg", "/imports/b.jpg"]);
   });
 
   it("keeps Add to Queue disabled until the card copy is verified, then writes the trim and queues", async () => {
