@@ -44,6 +44,23 @@ export function isCardLoaded(
   return videos.every((clip) => clipPaths.has(clip.path)) && rowPhotos.every((photo) => photoPaths.has(photo));
 }
 
+/**
+ * Whether the card's footage is part of the day: a card joins whole, so it
+ * is in the day once any of its clips is loaded in the import or has gone to
+ * the render queue with its customer's item (`queuedClips`: the items'
+ * source clips). Such a card is never added again.
+ */
+export function isCardInDay(
+  row: CardRow | null | undefined,
+  clips: readonly ImportedClip[],
+  photos: readonly string[],
+  queuedClips: readonly { path: string }[],
+): boolean {
+  if (isCardLoaded(row, clips, photos)) return true;
+  const known = new Set([...clips.map((clip) => clip.path), ...queuedClips.map((clip) => clip.path)]);
+  return (row?.videos ?? []).some((clip) => known.has(clip.path));
+}
+
 export const isManualCustomerId = (id: string | null | undefined): boolean => !!id && id.startsWith("manual_");
 
 export const normalizePersonName = (name: string | null | undefined): string =>
