@@ -61,6 +61,20 @@ export function isCardInDay(
   return (row?.videos ?? []).some((clip) => known.has(clip.path));
 }
 
+/**
+ * The cards of this run the day has not taken in yet: still being copied, or
+ * copied and waiting to join. A failed or resumed card is the operator's.
+ */
+export function cardsNotYetInDay(
+  rows: Readonly<Record<string, CardRow>>,
+  clips: readonly ImportedClip[],
+  photos: readonly string[],
+  queuedClips: readonly { path: string }[],
+): CardRow[] {
+  return Object.values(rows).filter((row) => !row.resumedFromDisk && (isActiveCardStatus(row.status) ||
+    (row.status === "ready" && (row.videos?.length ?? 0) > 0 && !isCardInDay(row, clips, photos, queuedClips))));
+}
+
 export const isManualCustomerId = (id: string | null | undefined): boolean => !!id && id.startsWith("manual_");
 
 export const normalizePersonName = (name: string | null | undefined): string =>
