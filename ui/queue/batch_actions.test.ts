@@ -177,6 +177,24 @@ describe("Send All", () => {
     expect(app()).toMatchObject({ isBatchProcessing: false, batchProgress: null });
   });
 
+  it("holds a customer delivered already for the operator, whose own Send then delivers again", async () => {
+    const zoe = customer("c8", "Zoe", "zoe@dz.test");
+    withQueue(
+      rendered("r_before", ANN, { sent_at: "2026-06-01T10:06:00.000Z" }), rendered("r_again", ANN),
+      rendered("r_ben", BEN), rendered("r_zoe1", zoe), rendered("r_zoe2", zoe),
+      rendered("r_known", { ...customer("c9", "Kim", "kim@dz.test"), video_status: "delivered" }),
+    );
+    await app().sendAllReady();
+    const completions = () => fakeBackend.callsOf("mark_video_complete").map((args) => [args.customerId, args.forceNotify]);
+    expect(completions()).toEqual([["c2", false], ["c8", false]]);
+    expect(itemOf("r_zoe2").sent_at).toBeUndefined();
+    expect(toasts()).toContainEqual({
+      type: "info", message: "3 customers have been delivered already — press Send on the row to deliver again.",
+    });
+    expect(await app().sendRender("r_again")).toBe(true);
+    expect(completions().at(-1)).toEqual(["c1", true]);
+  });
+
   it("counts a send waiting for a free slot apart from the failed ones", async () => {
     const people = ["a", "b", "c"].map((id) => customer(id, id, `${id}@dz.test`));
     withQueue(...people.map((who) => rendered(`r_${who.id}`, who)), rendered("r_ann", ANN), rendered("r_dup", people[0]));

@@ -5,7 +5,9 @@ import { snapshotCustomerSummary, type AppState } from "../core/app_store";
 import { isValidEmail } from "../core/clip_helpers";
 import { errorText } from "../core/error_text";
 import type { StoreApi } from "../core/store_kit";
+import type { RenderQueueItem } from "./render_queue_item";
 import { isSendPending } from "../delivery/send_render";
+import { alreadyDeliveredText, customerAlreadyDelivered } from "../delivery/redelivery";
 import { cardsNotYetInDay } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { filmingModeFor } from "../core/dropzone_settings";
@@ -192,13 +194,26 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
     },
 
     async sendAllReady() {
-      const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at && (item.customer?.email ?? "") !== "");
+      // A customer delivered already gets another video only when the operator sends that row.
+      let held = 0;
+      const deliveredAlready = (item: RenderQueueItem) => {
+        const current = get().renderQueue.find((entry) => entry.id === item.id) ?? item;
+        if (!customerAlreadyDelivered(current, get().renderQueue)) return false;
+        held += 1;
+        return true;
+      };
+      const tellHeld = () => {
+        if (held > 0) toast("info", alreadyDeliveredText(held));
+      };
+      const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at &&
+        (item.customer?.email ?? "") !== "" && !deliveredAlready(item));
       const valid = ready.filter((item) => isValidEmail(item.customer?.email));
       const invalid = ready.length - valid.length;
       if (invalid > 0) {
         toast("error", `${invalid} render${invalid === 1 ? "" : "s"} skipped — invalid email address. Fix the address on the row and send individually.`);
       }
       if (valid.length === 0) {
+        tellHeld();
         console.log("[RenderQueue] No completed renders with valid customer emails are ready to send");
         return;
       }
@@ -209,6 +224,8 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       try {
         for (const item of valid) {
           set({ batchProgress: { current: sent + failed + waiting, total: valid.length, currentName: item.customer?.name || "Unknown" } });
+          // Two items of one customer: once the first went out, the second waits for the operator.
+          if (deliveredAlready(item)) continue;
           let ok = false;
           try {
             ok = await get().sendRender(item.id);
@@ -223,6 +240,7 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       } finally {
         set({ isBatchProcessing: false, batchProgress: null });
       }
+      tellHeld();
       const summary = sendAllSummary(sent, failed, waiting);
       if (summary) toast(failed > 0 ? "error" : "info", summary);
     },
