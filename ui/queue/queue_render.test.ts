@@ -309,6 +309,18 @@ describe("several customers in one import", () => {
     expect(app().importedPhotos).toEqual([]);
   });
 
+  it("queued while the operator is on another screen, the next customer is selected without opening the editor", async () => {
+    const loadVideo = vi.fn(async () => {});
+    twoCustomers({ selectedCustomerId: "c1", customer: ann, view: "queue", loadVideo });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    expect(app()).toMatchObject({ selectedCustomerId: "c2", view: "queue" });
+    expect(loadVideo).not.toHaveBeenCalled();
+    useAppStore.setState({ renderQueue: [] });
+    twoCustomers({ selectedCustomerId: "c1", customer: ann, view: "edit", loadVideo });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    expect(loadVideo).toHaveBeenCalledTimes(1);
+  });
+
   it("without a customer named, the selected customer's clips alone are queued and the others stay", async () => {
     twoCustomers({ selectedCustomerId: "c2" });
     await app().queueRender();

@@ -125,7 +125,8 @@ function appendKeepingImport(set: StoreSet, get: StoreGet, item: RenderQueueItem
   });
   if (wasSelected && get().selectedCustomerId === null) {
     const next = get().getVideoGroups().find((group) => group.customer);
-    if (next?.customer) get().selectCustomer(next.customer.id);
+    // The editor moves on to the next customer only where the operator is in it; the queue or the import stays in view.
+    if (next?.customer) get().selectCustomer(next.customer.id, { skipLoad: get().view !== "edit" });
   }
 }
 
