@@ -184,8 +184,10 @@ const STATUS_LABELS: Record<CardStatus, string> = {
 };
 
 /** The short status text of a card row, or null for an unknown status. */
-export function cardStatusLabel(row: Pick<CardRow, "status" | "ejectedAt" | "formattedAt">): string | null {
+export function cardStatusLabel(row: Pick<CardRow, "status" | "ejectedAt" | "formattedAt" | "addedToDayAt">): string | null {
   if (row.ejectedAt) return "Ejected";
+  // A card that joined the day beside others was not opened in the editor.
+  if (row.status === "opened" && row.addedToDayAt) return "Added to the day";
   if (row.status === "ready" && row.formattedAt) return "Formatted, safe to pull";
   return Object.hasOwn(STATUS_LABELS, row.status) ? STATUS_LABELS[row.status] : null;
 }

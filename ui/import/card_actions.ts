@@ -140,7 +140,7 @@ export async function addCardToDay(): Promise<void> {
     forgetCompletedIngest(row);
     markOpened(row, result === "merged"
       ? "Added to the current day. Card is safe to remove."
-      : "Already loaded in the current day. Card is safe to remove.");
+      : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });
     return;
   }
   rowAndToastError(row, result === "busy"
@@ -264,7 +264,7 @@ async function appendCardToDay(row: CardRow & { videos: ImportedClip[] }, key: s
     forgetCompletedIngest(row);
     markOpened(row, result === "merged"
       ? "Added to the current day automatically. Card is safe to remove."
-      : "Already loaded in the current day. Card is safe to remove.");
+      : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });
     if (result === "merged") {
       app().addNotification({ type: "success", message: `${row.driveName} added to the day automatically.`, duration: AUTO_APPEND_TOAST_MS });
     }
