@@ -1,8 +1,8 @@
 // A second camera card of the same customer, in the real page against the
 // real core and the development service: the handicam's card is in the
-// editor when the outside camera's card arrives; the operator opens it, is
-// asked about the "Second card for …", combines the two as Both, and one
-// edit with both cameras goes to the queue.
+// editor when the outside camera's card arrives; it joins the day by itself
+// as the customer's further camera (the card strip shows it in the day, with
+// nothing left to open), and one edit with both cameras goes to the queue.
 //
 //   node dropzone_second_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
@@ -37,15 +37,8 @@ try {
   const panel = page.locator('[data-screen="import"]');
   await panel.waitFor({ state: "visible" });
   await day.insertCard(outside);
-  const open = panel.getByRole("button", { name: `Open ${outside.name}`, exact: true });
-  await open.waitFor({ timeout: 120000 });
-  await open.click();
-  const dialog = panel.getByRole("dialog");
-  await dialog.getByRole("heading", { name: `Second card for ${CUSTOMER}` }).waitFor();
-  const combine = dialog.getByRole("button", { name: "Combine as Both" });
-  await eventually("the combine to be possible", () => combine.isEnabled(), 60000);
-  await combine.click();
-  await dialog.waitFor({ state: "detached" });
+  await day.seeText(`${outside.name} added to the day automatically.`, 180000);
+  await panel.getByRole("button", { name: `${outside.name}: in the day` }).waitFor({ timeout: 30000 });
 
   // Once the outside camera's jump is copied in and the processing pass
   // over it has ended, one edit of the customer with both cameras goes to
