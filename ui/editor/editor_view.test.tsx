@@ -330,6 +330,31 @@ describe("filming mode and hints", () => {
     expect(screen.getByText("Outside camera only")).toBeTruthy();
   });
 
+  it("asks before a new track re-cuts over trims made by hand: Keep trims takes the track and keeps the cut", async () => {
+    const other: MusicTrack = { ...TRACK, id: "t2", name: "Second Song" };
+    seed({ musicTracks: [TRACK, other], markers: { trim_in: 10, trim_out: 121, exit_time: 12, deploy_time: 18 } });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    render(<EditorView />);
+    const pick = async () => {
+      await act(async () => screen.getByRole("button", { name: "Change" }).click());
+      const dialog = screen.getByRole("dialog", { name: "Select Music" });
+      const row = within(dialog).getByText("Second Song", { selector: ".track-name" }).closest(".track-row") as HTMLElement;
+      await act(async () => within(row).getByRole("button", { name: "Select" }).click());
+    };
+    await pick();
+    expect(screen.getByText("Re-cutting to Second Song rebuilds the edit and discards your manual trims.")).toBeTruthy();
+    expect(useAppStore.getState().selectedTrack?.id).toBe(TRACK.id);
+    await act(async () => screen.getByRole("button", { name: "Keep trims" }).click());
+    expect(useAppStore.getState()).toMatchObject({ selectedTrack: { id: "t2" }, autoEditSummary: { done: true }, markers: { trim_out: 121 } });
+    expect(autoEdit).not.toHaveBeenCalled();
+    // Re-cut: the track goes in and the automatic edit runs on it.
+    act(() => useAppStore.setState({ selectedTrack: TRACK }));
+    await pick();
+    await act(async () => screen.getByRole("button", { name: "Re-cut" }).click());
+    expect(useAppStore.getState().selectedTrack?.id).toBe("t2");
+    expect(autoEdit).toHaveBeenCalledTimes(1);
+  });
+
   it("hints Exit and Deploy only on skydive clips", () => {
     seed();
     render(<EditorView />);
