@@ -51,7 +51,9 @@ export const STILL_COPYING = "still copying into Sorvane";
 export const UNASSIGNED = "unassigned";
 
 /** "2 queued, 1 unassigned, 1 needs a jump clip tagged" and the toast type that goes with it. */
-export function batchSummary(result: Pick<BatchResult, "queued" | "skipped"> & Partial<BatchResult>): { type: "success" | "info" | "error"; message: string } {
+export function batchSummary(
+  result: Pick<BatchResult, "queued" | "skipped"> & Partial<BatchResult>,
+): { type: "success" | "info" | "error"; message: string } {
   const counts = new Map<string, number>();
   for (const skip of result.skipped) counts.set(skip.reason, (counts.get(skip.reason) ?? 0) + 1);
   let message = `${result.queued} queued`;
