@@ -1,44 +1,71 @@
-// A day card, in the real page against the real core and the development
-// service: one card holds two customers' jumps, each after its own QR code.
-// The import splits the day by customer, and "Auto-Edit & Queue All" of the
-// day sidebar queues one render per customer, each with only that
-// customer's footage; both render.
+// A day of three customers, in the real page against the real core and the
+// development service. Each customer has an outside camera's card with its
+// own photos; one handcam card holds two customers' jumps, each after its
+// own QR code, and arrives after the first outside card. Every card joins
+// the day by itself. The operator waits on the Queue and runs the day
+// sidebar's "Auto-Edit & Queue All": one render per customer, each with
+// every camera that filmed them and nothing of anyone else's, and the
+// Queue stays in view. The first customer is sent from the row (with the
+// photo review), the rest by "Send All": each customer is delivered once,
+// unforced, with exactly their own card's photos.
 //
 //   node dropzone_day_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
 // Exits 77 (skipped) only when chromium, playwright-core, ffmpeg or qrencode is missing.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { DEMO_CODES, eventually, openDropzoneDay, queueReadings, untilDone } from "./dropzone_session.mjs";
 
 const [fixture, service, server, ...serverArgs] = process.argv.slice(2);
-const CUSTOMERS = ["Noah Bergström", "Liam Virtanen"];
+const CUSTOMERS = ["Noah Bergström", "Liam Virtanen", "Sofia Jensen"];
+const ON_HANDCAM = CUSTOMERS.slice(0, 2);
 
 const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { prefix: "sorvane-day-daycard-" });
 try {
   const page = day.page;
-  const card = day.world.makeCard("GOPRO_DAY", {
-    customers: CUSTOMERS.map((name, index) => ({
-      // Jumps of more than 30 s, so that the telemetry of every jump is read.
-      code: DEMO_CODES[name], jump: { plane: 10, freefall: 10, canopy: 10, seed: index + 1 }, landing: false,
-    })),
+  // Jumps of more than 30 s, so that the telemetry of every jump is read.
+  const jump = (seed) => ({ plane: 10, freefall: 10, canopy: 10, seed });
+  const outside = CUSTOMERS.map((name, index) => day.world.makeCard(`GOPRO_OUT${index + 1}`, {
+    // A landing clip too: the outside camera's card holds more clips than the handcam's.
+    customers: [{ code: DEMO_CODES[name], jump: jump(index + 1), landing: { seconds: 2 }, photos: 2, photoSeed: 3 * index + 2 }],
+  }));
+  const handcam = day.world.makeCard("GOPRO_HAND", {
+    customers: ON_HANDCAM.map((name, index) => ({ code: DEMO_CODES[name], jump: jump(index + 5), landing: false })),
   });
-  // Each customer's own files on the card, by name.
-  const own = new Map(CUSTOMERS.map((name, index) => [name, new Set(Object.values(card.shots[index].files).flat()
-    .map((file) => path.basename(file)))]));
+  const cardOf = new Map(CUSTOMERS.map((name, index) => [name, outside[index]]));
+  // Each customer's own files, by card and name; their photos' bytes.
+  const filesOf = (card, shot) => Object.values(shot.files).flat().map((file) => `${card.name}/${path.basename(file)}`);
+  const own = new Map(CUSTOMERS.map((name) => [name, new Set(filesOf(cardOf.get(name), cardOf.get(name).shots[0]))]));
+  ON_HANDCAM.forEach((name, index) => filesOf(handcam, handcam.shots[index]).forEach((file) => own.get(name).add(file)));
+  const photosOf = new Map(CUSTOMERS.map((name) => [name, cardOf.get(name).shots[0].files.photos.map((file) => readFileSync(file))]));
+  const clipFile = (clip) => `${path.basename(path.dirname(clip.path)).replace(/_\d{4}-.*$/, "")}/${path.basename(clip.path)}`;
 
-  await day.insertCard(card);
-  // The day sidebar offers the batch once the card's footage is split by customer.
+  // The first outside card opens the day; the handcam card and the other outside cards follow.
+  await day.insertCard(outside[0]);
+  await page.waitForFunction((card) => window.sorvaneStore.getState().importedVideos
+    .some((clip) => clip.path.includes(`/${card}_`)), outside[0].name, { timeout: 180000, polling: 250 });
+  for (const card of [handcam, outside[1], outside[2]]) await day.insertCard(card);
+  const everyCard = [...outside, handcam].map((card) => card.name);
+  // The operator waits until every card's clips are in the day, each matched to its customer.
+  await page.waitForFunction((cards) => {
+    const state = window.sorvaneStore.getState();
+    return cards.every((card) => state.importedVideos.some((clip) => clip.path.includes(`/${card}_`))) &&
+      state.importedVideos.every((clip) => clip.customer) && !state.isProcessing;
+  }, everyCard, { timeout: 480000, polling: 250 });
+
+  // The operator waits on the Queue and runs the batch from the sidebar.
+  await page.getByRole("button", { name: /^Queue/ }).click();
   const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
-  await queueAll.waitFor({ timeout: 180000 });
   // The batch tells its outcome in a toast. Clicked in the moment between two
-  // processing passes of the card it asks to wait; the operator closes that
-  // and clicks again once the button is enabled.
+  // processing passes it asks to wait; the operator closes that and clicks
+  // again once the button is enabled.
   const BUSY = "Wait for the current processing to finish";
   let outcome;
   for (let attempt = 1; attempt <= 5 && (outcome === undefined || outcome === BUSY); attempt += 1) {
     await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
-    assert.match(await queueAll.innerText(), /\(2\)/);
+    assert.match(await queueAll.innerText(), /\(3\)/);
     await queueAll.click();
     await eventually("the batch's outcome", async () => {
       outcome = (await day.toasts()).find((text) => text === BUSY || /^\d+ queued/.test(text));
@@ -46,22 +73,65 @@ try {
     }, 120000);
     if (outcome === BUSY) await day.closeToast(BUSY);
   }
-  assert.equal(outcome, "2 queued");
+  assert.equal(outcome, "3 queued", "every customer is queued, none short of a camera");
 
-  await untilDone("both customers' renders", () => queueReadings(page, CUSTOMERS), (readings) => {
+  await untilDone("every customer's render", () => queueReadings(page, CUSTOMERS), (readings) => {
     for (const item of readings) assert.notEqual(item.status, "Failed", `${item.customer}: ${item.error}`);
-    return readings.length === 2 && readings.every((item) => item.status === "Complete");
+    return readings.length === 3 && readings.every((item) => item.status === "Complete" && !item.stage);
   });
   let items;
-  await eventually("both stored items to be complete", async () => {
+  await eventually("every stored item to be complete", async () => {
     items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
-    return items.length === 2 && items.every((item) => item.status === "Complete");
+    return items.length === 3 && items.every((item) => item.status === "Complete" && !item.completion_stage);
   });
+  assert.equal(await page.evaluate(() => window.sorvaneStore.getState().view), "queue", "the Queue stayed in view");
   assert.deepEqual(items.map((item) => item.customer.name).sort(), [...CUSTOMERS].sort(), "one render per customer");
   for (const item of items) {
-    const clips = item.source_clips.map((clip) => path.basename(clip.path));
-    assert.ok(clips.length > 0);
-    for (const clip of clips) assert.ok(own.get(item.customer.name).has(clip), `${clip} belongs to ${item.customer.name}`);
+    const name = item.customer.name;
+    const files = item.source_clips.map(clipFile);
+    for (const file of files) assert.ok(own.get(name).has(file), `${file} belongs to ${name}`);
+    const cards = new Set(files.map((file) => file.split("/")[0]));
+    const expected = ON_HANDCAM.includes(name) ? [cardOf.get(name).name, handcam.name] : [cardOf.get(name).name];
+    assert.deepEqual([...cards].sort(), expected.sort(), `${name}'s edit holds every camera that filmed them`);
+    if (ON_HANDCAM.includes(name)) assert.equal(item.filming_mode, "combi", `${name}'s edit uses both cameras`);
+  }
+
+  // The first customer from the row, with the photo review; the others by Send All.
+  const first = items.find((item) => item.customer.name === CUSTOMERS[0]);
+  await page.getByTitle(`Send to ${first.customer.email}`).click({ timeout: 60000 });
+  await page.getByRole("button", { name: "Send to customer" }).click({ timeout: 60000 });
+  await untilDone("the first delivery", () => queueReadings(page, [first.customer.name]), ([reading]) => {
+    assert.notEqual(reading?.status, "Failed", `the send failed: ${reading?.error}`);
+    return reading?.sent !== null;
+  });
+  await page.getByRole("button", { name: "Send All" }).click();
+  await untilDone("every delivery", () => queueReadings(page, CUSTOMERS), (readings) => {
+    for (const item of readings) assert.notEqual(item.status, "Failed", `the send failed: ${item.error}`);
+    return readings.every((item) => item.sent !== null);
+  });
+  await eventually("every stored item to be sent", async () => {
+    items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
+    return items.every((item) => item.sent_at !== undefined);
+  });
+
+  // Each customer is delivered once, unforced, with their own video and only their own photos.
+  const state = await day.serviceState();
+  const served = async (url) => Buffer.from(await (await fetch(url)).arrayBuffer());
+  for (const name of CUSTOMERS) {
+    const customer = state.customers.find((entry) => entry.name === name);
+    const item = items.find((entry) => entry.customer.name === name);
+    assert.equal(customer.video_status, "delivered", name);
+    const deliveries = state.deliveries.filter((entry) => entry.customer_id === customer.id);
+    assert.equal(deliveries.length, 1, `${name} gets one e-mail`);
+    assert.equal(deliveries[0].forced, false, `${name}'s delivery is not forced`);
+    assert.ok((await served(customer.video_url)).equals(readFileSync(item.output_path)), `${name}'s video`);
+    const length = JSON.parse(execFileSync(server, ["invoke", "get_video_metadata", JSON.stringify({ path: item.output_path })],
+      { env: { ...process.env, ...day.env }, encoding: "utf8" })).duration;
+    assert.ok(length > 10, `${name}'s video lasts ${length} s`);
+    const photos = await Promise.all(customer.photo_urls.map(served));
+    const expected = photosOf.get(name);
+    assert.equal(photos.length, expected.length, `${name} holds ${photos.length} photos`);
+    for (const photo of photos) assert.ok(expected.some((mine) => mine.equals(photo)), `a photo of ${name}'s card`);
   }
   assert.deepEqual(day.problems, []);
 } finally {

@@ -1,8 +1,11 @@
 // A second camera card of the same customer, in the real page against the
 // real core and the development service: the handicam's card is in the
-// editor when the outside camera's card arrives; the operator opens it, is
-// asked about the "Second card for …", combines the two as Both, and one
-// edit with both cameras goes to the queue.
+// editor when the outside camera's card arrives; it joins the day by itself
+// as the customer's further camera and opens the customer's editor as the
+// first card did (the card strip shows it in the day, with nothing left to
+// open). The operator trims the jump by hand and changes the
+// music, keeping the trims when asked; one edit with both cameras, the new
+// track and the hand-made trim goes to the queue.
 //
 //   node dropzone_second_card.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve
 //
@@ -37,15 +40,14 @@ try {
   const panel = page.locator('[data-screen="import"]');
   await panel.waitFor({ state: "visible" });
   await day.insertCard(outside);
-  const open = panel.getByRole("button", { name: `Open ${outside.name}`, exact: true });
-  await open.waitFor({ timeout: 120000 });
-  await open.click();
-  const dialog = panel.getByRole("dialog");
-  await dialog.getByRole("heading", { name: `Second card for ${CUSTOMER}` }).waitFor();
-  const combine = dialog.getByRole("button", { name: "Combine as Both" });
-  await eventually("the combine to be possible", () => combine.isEnabled(), 60000);
-  await combine.click();
-  await dialog.waitFor({ state: "detached" });
+  await day.seeText(`${outside.name} added to the day automatically.`, 180000);
+  // Matched, the card opens its customer as the first card did.
+  await page.getByRole("button", { name: "Add to Queue" }).waitFor({ timeout: 180000 });
+  assert.equal(await page.evaluate(() => window.sorvaneStore.getState().customer?.name), CUSTOMER);
+  // Back home, the strip shows the card in the day, with nothing left to open.
+  await page.getByTitle("Home").click();
+  await panel.getByRole("button", { name: `${outside.name}: in the day` }).waitFor({ timeout: 30000 });
+  assert.equal(await panel.getByRole("button", { name: `Open ${outside.name}`, exact: true }).count(), 0);
 
   // Once the outside camera's jump is copied in and the processing pass
   // over it has ended, one edit of the customer with both cameras goes to
@@ -58,6 +60,26 @@ try {
   await openCustomer();
   const queueButton = page.getByRole("button", { name: "Add to Queue" });
   await eventually("Add to Queue to be enabled", () => queueButton.isEnabled(), 120000);
+
+  // The operator trims the open clip by hand (OUT 10 s after the playhead),
+  // then changes the music: asked first, "Keep trims" keeps the OUT and
+  // takes the new track.
+  const editor = () => page.evaluate(() => {
+    const state = window.sorvaneStore.getState();
+    return { path: state.video?.path, out: state.markers.trim_out, track: state.selectedTrack?.id };
+  });
+  await page.keyboard.press("Shift+ArrowRight");
+  await page.keyboard.press("Shift+ArrowRight");
+  await page.keyboard.press("o");
+  const trimmed = await editor();
+  await page.getByRole("complementary", { name: "Edit settings" }).getByRole("button", { name: "Change" }).click();
+  const picker = page.getByRole("dialog", { name: "Select Music" });
+  await picker.getByRole("button", { name: "Select", exact: true }).first().click();
+  await page.getByText(/^Re-cutting to .* rebuilds the edit and discards your manual trims\.$/).waitFor({ timeout: 10000 });
+  await page.getByRole("button", { name: "Keep trims" }).click();
+  const kept = await editor();
+  assert.notEqual(kept.track, trimmed.track, "the new track is chosen");
+  assert.equal(kept.out, trimmed.out, "the OUT trimmed by hand stays");
   await queueButton.click();
   let items;
   await eventually("the customer's render in the queue", async () => {
@@ -69,6 +91,9 @@ try {
   assert.equal(item.filming_mode, "combi", "the edit uses both cameras");
   const cards = new Set(item.source_clips.map((clip) => path.basename(path.dirname(clip.path)).replace(/_\d{4}-.*$/, "")));
   assert.deepEqual([...cards].sort(), [handicam.name, outside.name], "the edit holds footage of both cards");
+  assert.equal(item.music_track?.id, kept.track, "the edit carries the new track");
+  const trimmedClip = item.source_clips.find((clip) => clip.path === kept.path);
+  if (trimmedClip) assert.ok(Math.abs(trimmedClip.trim_out - kept.out) < 0.01, "the edit keeps the hand-made OUT");
   assert.deepEqual(day.problems, []);
 } finally {
   await day.close();

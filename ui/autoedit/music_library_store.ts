@@ -17,7 +17,8 @@ export interface MusicLibraryActions {
   updateLocalTrack(track: MusicTrack): void;
   removeLocalTrack(id: string): void;
   setRandomMusicMode(on: boolean): void;
-  selectTrack(track: MusicTrack | null): void;
+  /** With `keepCut`, the edit stays as it is (only the music's timing is dropped) instead of being re-cut to the track. */
+  selectTrack(track: MusicTrack | null, options?: { keepCut?: boolean }): void;
 }
 
 export function initialMusicLibrary() {
@@ -100,9 +101,9 @@ export function musicLibraryActions(set: StoreSet, get: StoreGet): MusicLibraryA
       set({ randomMusicMode: on });
     },
 
-    selectTrack(track) {
+    selectTrack(track, options = {}) {
       quietly(() => (track ? localStorage.setItem(PREFERRED_TRACK_ID_KEY, track.id) : localStorage.removeItem(PREFERRED_TRACK_ID_KEY)));
-      set({ selectedTrack: track, musicSync: null, autoEditSummary: null });
+      set(options.keepCut ? { selectedTrack: track, musicSync: null } : { selectedTrack: track, musicSync: null, autoEditSummary: null });
     },
   };
 }

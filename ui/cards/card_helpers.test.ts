@@ -182,6 +182,7 @@ describe("rows, runs and copies", () => {
     [{ status: "ready", formattedAt: "t" }, "Formatted, safe to pull"],
     [{ status: "ready" }, "Safe to pull"],
     [{ status: "opened" }, "Opened in editor"],
+    [{ status: "opened", addedToDayAt: "t" }, "Added to the day"],
     [{ status: "failed" }, "Needs attention"],
     [{ status: "toString" }, null],
   ])("status label of %o", (fields, text) => {

@@ -44,6 +44,37 @@ export function isCardLoaded(
   return videos.every((clip) => clipPaths.has(clip.path)) && rowPhotos.every((photo) => photoPaths.has(photo));
 }
 
+/**
+ * Whether the card's footage is part of the day: a card joins whole, so it
+ * is in the day once any of its clips is loaded in the import or has gone to
+ * the render queue with its customer's item (`queuedClips`: the items'
+ * source clips). Such a card is never added again.
+ */
+export function isCardInDay(
+  row: CardRow | null | undefined,
+  clips: readonly ImportedClip[],
+  photos: readonly string[],
+  queuedClips: readonly { path: string }[],
+): boolean {
+  if (isCardLoaded(row, clips, photos)) return true;
+  const known = new Set([...clips.map((clip) => clip.path), ...queuedClips.map((clip) => clip.path)]);
+  return (row?.videos ?? []).some((clip) => known.has(clip.path));
+}
+
+/**
+ * The cards of this run the day has not taken in yet: still being copied, or
+ * copied and waiting to join. A failed or resumed card is the operator's.
+ */
+export function cardsNotYetInDay(
+  rows: Readonly<Record<string, CardRow>>,
+  clips: readonly ImportedClip[],
+  photos: readonly string[],
+  queuedClips: readonly { path: string }[],
+): CardRow[] {
+  return Object.values(rows).filter((row) => !row.resumedFromDisk && (isActiveCardStatus(row.status) ||
+    (row.status === "ready" && (row.videos?.length ?? 0) > 0 && !isCardInDay(row, clips, photos, queuedClips))));
+}
+
 export const isManualCustomerId = (id: string | null | undefined): boolean => !!id && id.startsWith("manual_");
 
 export const normalizePersonName = (name: string | null | undefined): string =>
@@ -153,8 +184,10 @@ const STATUS_LABELS: Record<CardStatus, string> = {
 };
 
 /** The short status text of a card row, or null for an unknown status. */
-export function cardStatusLabel(row: Pick<CardRow, "status" | "ejectedAt" | "formattedAt">): string | null {
+export function cardStatusLabel(row: Pick<CardRow, "status" | "ejectedAt" | "formattedAt" | "addedToDayAt">): string | null {
   if (row.ejectedAt) return "Ejected";
+  // A card that joined the day beside others was not opened in the editor.
+  if (row.status === "opened" && row.addedToDayAt) return "Added to the day";
   if (row.status === "ready" && row.formattedAt) return "Formatted, safe to pull";
   return Object.hasOwn(STATUS_LABELS, row.status) ? STATUS_LABELS[row.status] : null;
 }

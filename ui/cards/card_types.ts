@@ -45,6 +45,8 @@ export interface CardRow {
   formattedAt?: string;
   ejectedAt?: string;
   combinedAt?: string;
+  /** When the card joined the day beside the import already loaded. */
+  addedToDayAt?: string;
   ejecting?: boolean;
   customerName?: string;
   customerId?: string;

@@ -90,7 +90,7 @@ describe("the customer on the service", () => {
     expect(fakeBackend.callsOf("update_customer_contact")).toEqual([{ customerId: "c404", email: "dana@dz.test", authToken: "token-1" }]);
     expect(fakeBackend.callsOf("create_customer")).toMatchObject([{ name: "Dana", email: "dana@dz.test" }]);
     expect(itemOf("r1").customer?.email).toBe("dana@dz.test");
-    expect(fakeBackend.callsOf("mark_video_complete")[0]).toMatchObject({ forceNotify: true });
+    expect(fakeBackend.callsOf("mark_video_complete")[0]).toMatchObject({ forceNotify: false });
   });
 });
 
@@ -134,7 +134,7 @@ describe("uploads", () => {
     expect(fakeBackend.callsOf("upload_thumbnail").map((args) => args.variant)).toEqual(["poster", "email"]);
     expect(fakeBackend.callsOf("mark_video_complete")).toEqual([{
       customerId: "c1", videoUrl: "https://media.sorvane.test/videos/c1.mp4", authToken: "token-1",
-      socialVideoUrl: "https://media.sorvane.test/videos/c1.mp4", forceNotify: true,
+      socialVideoUrl: "https://media.sorvane.test/videos/c1.mp4", forceNotify: false,
       thumbnailUrl: "https://media.sorvane.test/thumbnails/c1_poster.jpg",
       emailThumbnailUrl: "https://media.sorvane.test/thumbnails/c1_email.jpg",
     }]);
@@ -220,7 +220,7 @@ describe("delivery states", () => {
     fakeBackend.customers = [...fakeBackend.customers, quiet];
     fakeBackend.answer("mark_video_complete", answered({ customer: { ...quiet, email: "eli@dz.test" } }));
     expect(await app().sendRender("r1", "eli@dz.test")).toBe(true);
-    expect(fakeBackend.callsOf("mark_video_complete")[1]).toMatchObject({ forceNotify: true });
+    expect(fakeBackend.callsOf("mark_video_complete")[1]).toMatchObject({ forceNotify: false });
     expect(itemOf("r1").sent_at).toBeDefined();
   });
 
@@ -281,6 +281,15 @@ describe("automatic sending", () => {
     expect(itemOf("r2").sent_at).toBeDefined();
     expect(itemOf("r3").sent_at).toBeDefined();
     expect(fakeBackend.callsOf("mark_video_complete").map((args) => args.customerId)).toEqual(["c1", "c2"]);
+  });
+
+  it("never delivers by itself to a customer who has their video already", async () => {
+    withQueue(rendered("r1", ANN, { sent_at: "2026-06-01T10:06:00.000Z" }), rendered("r2", ANN, { auto_send: true }));
+    app().maybeAutoSendNext();
+    await settle();
+    expect(itemOf("r2")).toMatchObject({ auto_send: false });
+    expect(itemOf("r2").sent_at).toBeUndefined();
+    expect(fakeBackend.callsOf("mark_video_complete")).toEqual([]);
   });
 
   it("asks to sign in when nobody is signed in", () => {

@@ -20,6 +20,7 @@ import {
   classifyFailure, DeliveryNotSentError, deliveryFailureText, deliveryStateLabel, isDeliveryAcknowledged, PhotosNotDeliveredError,
   photosNotDeliveredText, SESSION_EXPIRED_TEXT, sendFailureTexts,
 } from "./delivery_failure";
+import { customerAlreadyDelivered } from "./redelivery";
 import { watchUploadStall } from "./upload_watch";
 
 export type SendMode = "manual" | "auto";
@@ -229,7 +230,9 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
           console.warn("Email thumbnail upload failed, delivering without email poster:", failure);
         }
       }
-      result = await markVideoComplete(customer.id, videoUrl, token, socialUrl, expectsNotification, posterUrl, emailPosterUrl);
+      // Forced only for the operator's own re-delivery; otherwise the service keeps a customer from getting the same video twice.
+      const force = expectsNotification && mode === "manual" && customerAlreadyDelivered(item, get().renderQueue);
+      result = await markVideoComplete(customer.id, videoUrl, token, socialUrl, force, posterUrl, emailPosterUrl);
     }
 
     if (result?.delivery_state) lastDeliveryStates.set(item.id, result.delivery_state);
@@ -345,6 +348,12 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
         if (!currentAuthToken()) {
           toast("error", AUTO_SIGN_IN_TEXT);
           return;
+        }
+        if (customerAlreadyDelivered(next, get().renderQueue)) {
+          console.warn(`[maybeAutoSendNext] ${next.customer?.name || "Unknown"} was delivered already — render ${next.id} ` +
+            "waits for the operator to send it");
+          update(next.id, (item) => ({ ...item, auto_send: false }));
+          continue;
         }
         if (!isAutoSendEligible(next)) {
           console.warn(`[maybeAutoSendNext] render ${next.id} (${next.customer?.name || "Unknown"}) is no longer ` +

@@ -1,9 +1,10 @@
 // The editor's right column: the customer, the filming mode, the music, the
 // export extras with the stills, and "Add to Queue".
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import { useAppStore } from "../core/app_store";
 import type { FilmingMode } from "../workflow/imported_clip";
+import { photoOwnerOf, photosOfCustomer, selectionWithChoice } from "../workflow/photo_owners";
 import { FILMING_MODES, hundredthsTime, modeDescription, modeLabel, plainTime, type RenderExtrasView } from "./editor_rules";
 import { StillsPicker } from "./stills_picker";
 import { scopedClasses } from "../views/scoped_classes";
@@ -94,10 +95,17 @@ export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpen
   const selectedTrack = useAppStore((s) => s.selectedTrack);
   const musicSync = useAppStore((s) => s.musicSync as { drop_lands_at?: number } | null);
   const isQueueing = useAppStore((s) => s.isQueueingRender);
-  const photos = useAppStore((s) => s.importedPhotos);
+  const allPhotos = useAppStore((s) => s.importedPhotos);
+  const clips = useAppStore((s) => s.importedVideos);
   const photoSelection = useAppStore((s) => s.importedPhotoSelection);
-  const multiCustomers = useAppStore((s) => s.importHadMultiCustomers);
-  const realPhotos = photos.length > 0 && !multiCustomers;
+  const hadSeveralCustomers = useAppStore((s) => s.importHadMultiCustomers);
+  // Only this customer's own photos are offered: another customer's never ship with this edit.
+  const photos = useMemo(
+    () => photosOfCustomer(allPhotos, clips, photoOwnerOf(clips, scopeCustomerId ?? customer?.id),
+      hadSeveralCustomers),
+    [allPhotos, clips, scopeCustomerId, customer?.id, hadSeveralCustomers],
+  );
+  const realPhotos = photos.length > 0;
   const toggle = (key: keyof RenderExtrasView) => {
     if (scopeCustomerId) useAppStore.getState().setRenderExtras(scopeCustomerId, { [key]: !extras[key] });
   };
@@ -137,8 +145,12 @@ export function EditorSidePanel({ scopeCustomerId, renderAllowed, extras, onOpen
           <StillsPicker
             key={`${scopeCustomerId ?? ""}:${photos.length}`}
             photos={photos}
-            initialSelected={photoSelection ?? photos}
-            onSelectionChange={(paths) => useAppStore.getState().setImportedPhotoSelection(paths)}
+            initialSelected={(photoSelection ?? photos).filter((path) => photos.includes(path))}
+            onSelectionChange={(paths) => {
+              const state = useAppStore.getState();
+              state.setImportedPhotoSelection(
+                selectionWithChoice(state.importedPhotos, state.importedPhotoSelection, photos, paths));
+            }}
           />
         )}
       </section>

@@ -262,10 +262,34 @@ describe("settings column", () => {
     key({ key: "ArrowRight" });
     expect(now()).toBe(10);
     cleanup();
-    seed({ importedPhotos: ["/imports/a.jpg"], importHadMultiCustomers: true });
+    // Another customer's card photos are never offered, nor photos of a card both customers share.
+    const other: Customer = { ...CUSTOMER, id: "c2", name: "Bo Other" };
+    const otherCard = clip("other", { customer: other, path: "/imports/bo/jump.mp4" });
+    seed({ importedPhotos: ["/imports/bo/b1.jpg"], importedVideos: [clip("jump", { video_type: "skydive" }), otherCard],
+      importHadMultiCustomers: true });
     render(<EditorView />);
     expect(screen.getByText("Pulled from the footage on export")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Open stills" })).toBeNull();
+    cleanup();
+    seed({ importedPhotos: ["/imports/a.jpg"], importedVideos: [clip("jump", { video_type: "skydive" }),
+      clip("shared", { customer: other })], importHadMultiCustomers: true });
+    render(<EditorView />);
+    expect(screen.queryByRole("button", { name: "Open stills" })).toBeNull();
+  });
+
+  it("choosing among this customer's stills keeps another customer's choice", async () => {
+    const other: Customer = { ...CUSTOMER, id: "c2", name: "Bo Other" };
+    seed({
+      importedVideos: [clip("jump", { video_type: "skydive" }), clip("other", { customer: other, path: "/imports/bo/j.mp4" })],
+      importedPhotos: ["/imports/a.jpg", "/imports/bo/b1.jpg", "/imports/b.jpg"],
+      importedPhotoSelection: ["/imports/a.jpg", "/imports/bo/b1.jpg"], importHadMultiCustomers: true,
+    });
+    render(<EditorView />);
+    await act(async () => screen.getByRole("button", { name: "Open stills" }).click());
+    const grid = screen.getByRole("dialog", { name: "Review stills" });
+    expect(within(grid).queryByRole("button", { name: "b1.jpg" })).toBeNull();
+    await act(async () => within(grid).getByRole("button", { name: "b.jpg" }).click());
+    expect(useAppStore.getState().importedPhotoSelection).toEqual(["/imports/a.jpg", "/imports/bo/b1.jpg", "/imports/b.jpg"]);
   });
 
   it("keeps Add to Queue disabled until the card copy is verified, then writes the trim and queues", async () => {
@@ -311,6 +335,31 @@ describe("filming mode and hints", () => {
     render(<EditorView />);
     expect(screen.getByTestId("current-time").parentElement?.textContent).toBe("0:12.50 / 0:30.00");
     expect(screen.getByText("Drop: 0:08.00 in the edit")).toBeTruthy();
+  });
+
+  it("asks before a new track re-cuts over trims made by hand: Keep trims takes the track and keeps the cut", async () => {
+    const other: MusicTrack = { ...TRACK, id: "t2", name: "Second Song" };
+    seed({ musicTracks: [TRACK, other], markers: { trim_in: 10, trim_out: 121, exit_time: 12, deploy_time: 18 } });
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    render(<EditorView />);
+    const pick = async () => {
+      await act(async () => screen.getByRole("button", { name: "Change" }).click());
+      const dialog = screen.getByRole("dialog", { name: "Select Music" });
+      const row = within(dialog).getByText("Second Song", { selector: ".track-name" }).closest(".track-row") as HTMLElement;
+      await act(async () => within(row).getByRole("button", { name: "Select" }).click());
+    };
+    await pick();
+    expect(screen.getByText("Re-cutting to Second Song rebuilds the edit and discards your manual trims.")).toBeTruthy();
+    expect(useAppStore.getState().selectedTrack?.id).toBe(TRACK.id);
+    await act(async () => screen.getByRole("button", { name: "Keep trims" }).click());
+    expect(useAppStore.getState()).toMatchObject({ selectedTrack: { id: "t2" }, autoEditSummary: { done: true }, markers: { trim_out: 121 } });
+    expect(autoEdit).not.toHaveBeenCalled();
+    // Re-cut: the track goes in and the automatic edit runs on it.
+    act(() => useAppStore.setState({ selectedTrack: TRACK }));
+    await pick();
+    await act(async () => screen.getByRole("button", { name: "Re-cut" }).click());
+    expect(useAppStore.getState().selectedTrack?.id).toBe("t2");
+    expect(autoEdit).toHaveBeenCalledTimes(1);
   });
 
   it("hints Exit and Deploy only on skydive clips", () => {

@@ -4,6 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import { useAppStore } from "../core/app_store";
+import type { MusicTrack } from "../core/backend_records";
 import { isIncluded, pickEditorClip } from "../core/clip_helpers";
 import { ClipList } from "./clip_list";
 import { editorKeyAction, keysRest } from "./editor_keys";
@@ -92,6 +93,7 @@ export function EditorView() {
   const [muted, setMuted] = useState(false);
   const [musicOpen, setMusicOpen] = useState(false);
   const [swapWarning, setSwapWarning] = useState(false);
+  const [pendingTrack, setPendingTrack] = useState<MusicTrack | null>(null);
   const player = useEditorPlayer();
 
   const scope = useMemo(() => scopeClips(importedVideos, selectedCustomerId), [importedVideos, selectedCustomerId]);
@@ -156,6 +158,24 @@ export function EditorView() {
     else swap();
   };
 
+  // A new track re-cuts the edit to its drop; trims made by hand are not thrown away unasked.
+  const chooseTrack = (track: MusicTrack) => {
+    const state = useAppStore.getState();
+    // The loaded clip's trims are the editor's markers until it is left.
+    const open = state.video?.path;
+    const clips = state.importedVideos.map((clip) => (clip.path === open
+      ? { ...clip, trim_in: state.markers.trim_in, trim_out: state.markers.trim_out } : clip));
+    if (track.id !== state.selectedTrack?.id && state.autoEditSummary != null && hasManualEdits(clips, scopeCustomerId)) {
+      setPendingTrack(track);
+    } else {
+      state.selectTrack(track);
+    }
+  };
+  const settleTrack = (recut: boolean) => {
+    if (pendingTrack) useAppStore.getState().selectTrack(pendingTrack, { keepCut: !recut });
+    setPendingTrack(null);
+  };
+
   const addToQueue = () => {
     const state = useAppStore.getState();
     if (state.video) state.updateClipTrim(state.video.path, state.markers.trim_in, state.markers.trim_out);
@@ -180,6 +200,13 @@ export function EditorView() {
         <EditorSidePanel scopeCustomerId={scopeCustomerId} renderAllowed={renderAllowed} extras={extras}
           onOpenMusic={() => setMusicOpen(true)} onAddToQueue={addToQueue} />
       </div>
+      {pendingTrack && (
+        <div className={css("prompt track-warning")}>
+          <p>Re-cutting to {pendingTrack.name} rebuilds the edit and discards your manual trims.</p>
+          <button type="button" onClick={() => settleTrack(true)}>Re-cut</button>
+          <button type="button" onClick={() => settleTrack(false)}>Keep trims</button>
+        </div>
+      )}
       <EditorTimeline duration={duration} onSeek={player.seekTo} />
       <div className={css("hint-bar")} aria-label="Keyboard hints">
         {hintEntries(videoType).map((entry, i) => (
@@ -191,7 +218,7 @@ export function EditorView() {
           </span>
         ))}
       </div>
-      {musicOpen && <MusicPicker onClose={() => setMusicOpen(false)} />}
+      {musicOpen && <MusicPicker onClose={() => setMusicOpen(false)} onChoose={chooseTrack} />}
     </div>
   );
 }

@@ -18,6 +18,8 @@ const css = scopedClasses(stylesheet);
 
 export interface MusicPickerProps {
   onClose(): void;
+  /** Takes the chosen track; by default it becomes the selected track at once. */
+  onChoose?(track: MusicTrack): void;
 }
 
 interface TrackRowProps {
@@ -57,7 +59,8 @@ function TrackRow({ track, isLocal, isSelected, isActive, onOpen, onPlay, onRemo
   );
 }
 
-export function MusicPicker({ onClose }: MusicPickerProps) {
+export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
+  const choose = (track: MusicTrack) => (onChoose ? onChoose(track) : useAppStore.getState().selectTrack(track));
   const musicTracks = useAppStore((s) => s.musicTracks);
   const localTracks = useAppStore((s) => s.localMusicTracks);
   const selectedTrack = useAppStore((s) => s.selectedTrack);
@@ -127,7 +130,7 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
 
   const select = (track: MusicTrack) => {
     pause();
-    useAppStore.getState().selectTrack(track);
+    choose(track);
     onClose();
   };
 
@@ -137,9 +140,9 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
     const store = useAppStore.getState();
     store.updateLocalTrack(next);
     pause();
-    store.selectTrack(next);
+    choose(next);
     onClose();
-  }, [openTrack, onClose]);
+  }, [openTrack, onClose, onChoose]);
 
   const remove = () => {
     if (!pendingRemoval) return;
@@ -181,7 +184,7 @@ export function MusicPicker({ onClose }: MusicPickerProps) {
     const store = useAppStore.getState();
     store.addLocalTrack(track);
     pause();
-    store.selectTrack(track);
+    choose(track);
     onClose();
   };
 

@@ -65,13 +65,24 @@ describe("automatic append", () => {
     expect(toasts()).toHaveLength(1);
   });
 
-  it("leaves a card whose QR names the customer being edited to the operator", async () => {
+  it("a card whose QR names the customer being edited joins the day too", async () => {
     loadImport(ANA.id);
     putRows(presentCard({ customerId: ANA.id, customerName: ANA.name }));
     await autoAppendCards();
-    expect(useAppStore.getState().importedVideos).toHaveLength(1);
+    expect(useAppStore.getState().importedVideos).toHaveLength(2);
+    expect(rowOf(CARD)).toMatchObject({ status: "opened", message: "Added to the current day automatically. Card is safe to remove." });
+  });
+
+  it("never adds again a card whose footage went to the queue with its customer", async () => {
+    const row = presentCard();
+    useAppStore.setState({
+      importedVideos: [clip("Z.MP4", { customer: customer("c9", "Zoe") })],
+      renderQueue: [{ id: "r1", status: "Complete", source_clips: [{ path: row.videos![0].path }] } as never],
+    });
+    putRows(row);
+    await autoAppendCards();
+    expect(useAppStore.getState().importedVideos.map((video) => video.filename)).toEqual(["Z.MP4"]);
     expect(rowOf(CARD).status).toBe("ready");
-    expect(cardStore.getState().autoAppendTried).toEqual([]);
   });
 
   it("combines such a card on its own under the harness, once", async () => {
@@ -213,7 +224,7 @@ describe("opening a card", () => {
 });
 
 describe("automatic append and the card's QR probe", () => {
-  it("waits for a running probe, so a card of the edited customer is left to the operator", async () => {
+  it("waits for a running probe, then the card joins the day knowing whose it is", async () => {
     loadImport(ANA.id);
     const row = presentCard();
     let answer!: () => void;
@@ -227,9 +238,8 @@ describe("automatic append and the card's QR probe", () => {
     // The probe names the customer being edited, then ends.
     putRows({ ...row, customerId: ANA.id, customerName: ANA.name });
     answer();
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    expect(useAppStore.getState().importedVideos).toHaveLength(1);
-    expect(rowOf(CARD).status).toBe("ready");
+    await vi.waitFor(() => expect(rowOf(CARD).status).toBe("opened"));
+    expect(useAppStore.getState().importedVideos).toHaveLength(2);
   });
 
   it("a probe that finds nothing lets the card join the day", async () => {

@@ -10,7 +10,7 @@ import { checkFileExists } from "../core/commands";
 import { localDateString } from "../core/local_date";
 import { flog } from "../core/logging";
 import { activeCardMonitor } from "../cards/card_monitor";
-import { cardCombineDecision, completedIngestKey, isCardCopyVerified, isCardLoaded } from "../cards/card_rules";
+import { cardCombineDecision, completedIngestKey, isCardCopyVerified, isCardInDay, isCardLoaded } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { removeCompletedIngest } from "../cards/card_storage";
 import type { CardRow, CardRowFields } from "../cards/card_types";
@@ -100,8 +100,8 @@ const ALREADY_LOADED = "Already loaded in Sorvane. Card is safe to remove.";
 /** The "Open" of a card row. */
 export async function openCard(row: CardRow): Promise<void> {
   if (!hasLists(row)) return;
-  const { importedVideos, importedPhotos, isProcessing } = app();
-  if (isCardLoaded(row, importedVideos, importedPhotos)) {
+  const { importedVideos, importedPhotos, isProcessing, renderQueue } = app();
+  if (isCardInDay(row, importedVideos, importedPhotos, renderQueue.flatMap((item) => item.source_clips))) {
     forgetCompletedIngest(row);
     markOpened(row, ALREADY_LOADED);
     return;
@@ -140,7 +140,7 @@ export async function addCardToDay(): Promise<void> {
     forgetCompletedIngest(row);
     markOpened(row, result === "merged"
       ? "Added to the current day. Card is safe to remove."
-      : "Already loaded in the current day. Card is safe to remove.");
+      : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });
     return;
   }
   rowAndToastError(row, result === "busy"
@@ -264,7 +264,7 @@ async function appendCardToDay(row: CardRow & { videos: ImportedClip[] }, key: s
     forgetCompletedIngest(row);
     markOpened(row, result === "merged"
       ? "Added to the current day automatically. Card is safe to remove."
-      : "Already loaded in the current day. Card is safe to remove.");
+      : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });
     if (result === "merged") {
       app().addNotification({ type: "success", message: `${row.driveName} added to the day automatically.`, duration: AUTO_APPEND_TOAST_MS });
     }
@@ -280,9 +280,8 @@ const probesSettled = new WeakSet<Promise<unknown>>();
 
 /**
  * Whether the card's QR probe is still running. A card that turned ready
- * before its probe answered would otherwise join the day even when its QR
- * names the customer being edited; it waits (at most PROBE_WAIT_MS) and is
- * looked at again once the probe is done.
+ * before its probe answered waits (at most PROBE_WAIT_MS), so that it joins
+ * knowing whose it is, and is looked at again once the probe is done.
  */
 function probeStillRunning(row: CardRow): boolean {
   const probe = row.ingestToken ? cards().cardProbes[row.ingestToken] : undefined;
@@ -305,34 +304,33 @@ function probeStillRunning(row: CardRow): boolean {
 
 /**
  * One evaluation of the automatic append: a verified card copied while an
- * import is loaded joins the day, one card per evaluation, unless its QR
- * names the customer being edited (then the operator decides). Resolves
+ * import is loaded joins the day, one card per evaluation, unless it is in
+ * the day already (loaded, or queued with its customers' items). Resolves
  * when the card it started (if any) is done.
  */
 export async function autoAppendCards(): Promise<void> {
   const state = app();
   if (isBusy() || importIsEmpty()) return;
+  const queued = state.renderQueue.flatMap((item) => item.source_clips);
   for (const row of Object.values(cards().cardRows)) {
     if (row.status !== "ready" || !row.localDir || row.resumedFromDisk || !row.videos?.length) continue;
-    if (!isCardCopyVerified(row) || isCardLoaded(row, state.importedVideos, state.importedPhotos)) continue;
+    if (!isCardCopyVerified(row) || isCardInDay(row, state.importedVideos, state.importedPhotos, queued)) continue;
     if (probeStillRunning(row)) continue;
     const key = completedIngestKey(row.drivePath, row.ingestToken);
     const tried = cards().autoAppendTried.includes(key);
+    if (tried) continue;
     const decision = cardCombineDecision(row, state.customer, state.importedVideos, state.importedPhotos);
     const withLists = row as CardRow & { videos: ImportedClip[] };
-    if (decision.kind === "qr") {
-      const mode = cards().harnessCombiMode;
-      const folder = row.localDir;
-      const alreadyIn = state.importedVideos.some((clip) => clip.path.startsWith(`${folder}/`));
-      if (mode && !alreadyIn && !tried) {
-        cardStore.setState((current) => ({ autoAppendTried: [...current.autoAppendTried, key] }));
-        flog(`harness auto-combi: combining ${row.driveName} as ${mode}`);
-        await combineCardIntoEdit({ ...row, photos: row.photos ?? [] }, mode);
-        return;
-      }
-      continue;
+    const mode = cards().harnessCombiMode;
+    if (decision.kind === "qr" && mode) {
+      cardStore.setState((current) => ({ autoAppendTried: [...current.autoAppendTried, key] }));
+      flog(`harness auto-combi: combining ${row.driveName} as ${mode}`);
+      await combineCardIntoEdit({ ...row, photos: row.photos ?? [] }, mode);
+      return;
     }
-    if (tried) continue;
+    // Every card of the day joins it, also one whose QR names the customer
+    // being edited: it becomes that customer's further camera there, so no
+    // camera waits unseen while the day's batch queues its customers.
     cardStore.setState((current) => ({ autoAppendTried: [...current.autoAppendTried, key] }));
     await appendCardToDay(withLists, key);
     return;

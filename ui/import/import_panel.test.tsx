@@ -182,13 +182,33 @@ describe("import panel", () => {
     expect(screen.queryByText(/included in render/)).toBeNull();
   });
 
-  it("with every clip assigned shows the ready screen and no summary", async () => {
-    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA }), clip("b.MP4", { customer: BEN })], importSource: "CARD1" });
+  it("with every clip assigned shows the ready screen, offering each matched customer, and no summary", async () => {
+    const selectCustomer = vi.fn();
+    useAppStore.setState({
+      importedVideos: [clip("a.MP4", { customer: ANA }), clip("b.MP4", { customer: BEN })], importSource: "CARD1", selectCustomer,
+    });
     await renderPanel();
     expect(screen.getByText("Ready to edit")).toBeTruthy();
     expect(screen.getByText("2 imported")).toBeTruthy();
     expect(summaryShown()).toBe(false);
     expect(screen.queryByText("Imported Videos")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: `Open ${BEN.name}` }));
+    expect(selectCustomer).toHaveBeenCalledWith(BEN.id);
+  });
+
+  it("a card whose footage is in the day reads so and offers no Open", async () => {
+    fakeBackend.drives = [drive()];
+    const row = copiedRow(CARD, "CARD2");
+    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA })] });
+    await renderPanel(() => {
+      putHeldRow(row);
+      cardStore.setState({ detectedDrives: [drive()] });
+    });
+    expect(screen.getByRole("button", { name: "Open CARD2" })).toBeTruthy();
+    // Its clips went to the queue with their customer's item.
+    act(() => useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: row.videos![0].path }] } as never] }));
+    expect(screen.queryByRole("button", { name: "Open CARD2" })).toBeNull();
+    expect((screen.getByRole("button", { name: "CARD2: in the day" }) as HTMLButtonElement).disabled).toBe(true);
   });
 
   it("an active card hides the source line, the summary and the group card", async () => {

@@ -6,14 +6,14 @@
 import { AlertTriangle, CheckCircle, HardDrive, Image, Loader2, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useAppStore } from "../core/app_store";
-import type { RemovableDrive } from "../core/backend_records";
+import type { Customer, RemovableDrive } from "../core/backend_records";
 import { useStore } from "../core/store_kit";
 import { ejectCard } from "../cards/card_eject";
 import { importFromDrive } from "../cards/card_ingest_run";
 import { activeCardMonitor } from "../cards/card_monitor";
 import { CardMonitorHost } from "../cards/card_monitor_host";
 import { cameraCardsWithMedia, offlineCardRows } from "../cards/card_monitor_rows";
-import { isActiveCardStatus, isCardLoaded } from "../cards/card_rules";
+import { isActiveCardStatus, isCardInDay } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { cardMediaSummary } from "../cards/card_texts";
 import type { CardRow } from "../cards/card_types";
@@ -26,6 +26,7 @@ import {
   autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
   rerunAutoEditForSecondCard,
 } from "./panel_actions";
+import { photoOwners } from "../workflow/photo_owners";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./import_panel.module.css";
 
@@ -84,13 +85,18 @@ function Chips({ imported }: { imported: number }) {
 function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardRow; large?: boolean }) {
   const clips = useAppStore((state) => state.importedVideos);
   const photos = useAppStore((state) => state.importedPhotos);
+  const queue = useAppStore((state) => state.renderQueue);
   const active = !!row && isActiveCardStatus(row.status);
-  const openable = !!row && (row.status === "ready" || row.status === "opened") && !!row.localDir
-    && !isCardLoaded(row, clips, photos);
+  // A card whose footage is in the day already has nothing left to open.
+  const inDay = !!row && isCardInDay(row, clips, photos, queue.flatMap((item) => item.source_clips));
+  const openable = !!row && (row.status === "ready" || row.status === "opened") && !!row.localDir && !inDay;
   const name = drive?.name ?? row?.driveName ?? "";
   let label: string;
   let press: (() => void) | null;
-  if (openable) {
+  if (inDay) {
+    label = `${name}: in the day`;
+    press = null;
+  } else if (openable) {
     label = large ? `Open ${name} safe copy` : `Open ${name}`;
     press = () => void openCard(row!).catch((error) => console.error("Opening the card failed:", error));
   } else if (drive) {
@@ -130,6 +136,22 @@ function CardStrip({ drives, rows }: { drives: RemovableDrive[]; rows: Record<st
           </button>
         );
       })}
+    </div>
+  );
+}
+
+/** The customers matched in the import, each a click away from their editor. */
+function MatchedCustomers({ groups }: { groups: { customer: Customer | null }[] }) {
+  const matched = groups.map((group) => group.customer).filter((customer): customer is Customer => !!customer);
+  if (matched.length === 0) return null;
+  return (
+    <div className={css("card-buttons")}>
+      {matched.map((customer) => (
+        <button key={customer.id} type="button" className={css("card-button card-button-large")}
+          onClick={() => useAppStore.getState().selectCustomer(customer.id)}>
+          Open {customer.name}
+        </button>
+      ))}
     </div>
   );
 }
@@ -208,6 +230,10 @@ export function ImportPanel() {
   const unassigned = groups.find((group) => !group.customer);
   const includedCount = importedVideos.filter((clip) => clip.included !== false).length;
   const allAssigned = importedVideos.every((clip) => clip.customer);
+  const hadSeveralCustomers = useAppStore((state) => state.importHadMultiCustomers);
+  // Photos of a card that holds several customers go with nobody on their own.
+  const sharedPhotos = useMemo(() => [...photoOwners(importedPhotos, importedVideos, hadSeveralCustomers).values()]
+    .filter((owner) => owner === null).length, [importedPhotos, importedVideos, hadSeveralCustomers]);
   const store = () => useAppStore.getState();
 
   return (
@@ -300,11 +326,11 @@ export function ImportPanel() {
               </div>
             </div>
           )}
-          {values.multiCustomerImport && importedPhotos.length > 0 && (
+          {values.multiCustomerImport && sharedPhotos > 0 && (
             <div className={css("day-mode-note colour-amber")}>
-              {importedPhotos.length} photo{plural(importedPhotos.length)} on this card{" "}
-              {importedPhotos.length === 1 ? "is" : "are"} not auto-delivered in Day Mode — assign and send{" "}
-              {importedPhotos.length === 1 ? "it" : "them"} manually.
+              {sharedPhotos} photo{plural(sharedPhotos)} on this card{" "}
+              {sharedPhotos === 1 ? "is" : "are"} not auto-delivered in Day Mode — assign and send{" "}
+              {sharedPhotos === 1 ? "it" : "them"} manually.
             </div>
           )}
           {isProcessing && (
@@ -317,6 +343,7 @@ export function ImportPanel() {
             <div className={css("import-start")}>
               <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
               <h2>Ready to edit</h2>
+              <MatchedCustomers groups={groups} />
               <ImportInvitation />
               <Chips imported={importedVideos.length} />
             </div>

@@ -8,6 +8,7 @@ import { deferred, fakeBackend } from "../core/testing/fake_backend";
 import { resetDelivery } from "../delivery/send_render";
 import { ANN, app, BEN, customer, itemOf, rendered, settle, signIn, toasts, withQueue } from "../delivery/testing/delivery_fixture";
 import type { ImportedClip } from "../workflow/imported_clip";
+import { cardStore } from "../cards/card_state";
 import { batchSummary } from "./batch_actions";
 import type { RenderQueueItem } from "./render_queue_item";
 
@@ -45,6 +46,7 @@ describe("batch summary", () => {
     [{ queued: 2, skipped: [{ name: "3 clips", reason: "unassigned" }, { name: "Cy", reason: "needs a jump clip tagged" }, { name: "Di", reason: "needs a jump clip tagged" }] },
       "info", "2 queued, 1 unassigned, 2 needs a jump clip tagged"],
     [{ queued: 0, skipped: [{ name: "Ann", reason: "failed: disk full" }] }, "error", "0 queued, 1 failed: disk full"],
+    [{ queued: 3, skipped: [], incomplete: ["Liam", "Noah"] }, "info", "3 queued (2 with one camera only: Liam, Noah)"],
   ])("%j reads %s: %s", (result, type, message) => {
     expect(batchSummary(result)).toEqual({ type, message });
   });
@@ -63,6 +65,7 @@ describe("auto-edit and queue every customer of a card", () => {
     const result = await app().autoEditAndQueueAllCustomers({ autoSend: false });
     expect(result).toEqual({
       queued: 2, skipped: [{ name: "2 clips", reason: "unassigned" }, { name: "Cy", reason: "needs a jump clip tagged" }],
+      incomplete: [],
     });
     expect(queueRender.mock.calls.map(([options]) => options)).toEqual([
       { customerId: "c1", keepImportState: true, autoSend: false }, { customerId: "c2", keepImportState: true, autoSend: false },
@@ -70,6 +73,32 @@ describe("auto-edit and queue every customer of a card", () => {
     expect(progress).toEqual([{ current: 0, total: 3, currentName: "Ann" }, { current: 1, total: 3, currentName: "Ben" }]);
     expect(toasts()).toEqual([{ type: "info", message: "2 queued, 1 unassigned, 1 needs a jump clip tagged" }]);
     expect(app()).toMatchObject({ isBatchProcessing: false, batchProgress: null });
+  });
+
+  it("names a customer short of a camera, and leaves out one whose card is on its way or whose footage is queued already", async () => {
+    const [cy, di] = [customer("c3", "Cy", "cy@dz.test"), customer("c4", "Di", "di@dz.test")];
+    const queuedJump = clipOf(di, "skydive", { safe_copy_dir: "/imports/D" });
+    const camera = (card: string) => ({ safe_copy_dir: `/imports/${card}` });
+    useAppStore.setState({
+      selectedTrack: TRACK,
+      filmingModeByCustomer: { c1: "combi", c2: "combi" },
+      importedVideos: [
+        clipOf(ANN, "skydive", camera("A1")), clipOf(ANN, "landing", camera("A2")), clipOf(BEN, "skydive", camera("B1")),
+        clipOf(cy, "skydive", camera("C1")), queuedJump,
+      ],
+      renderQueue: [rendered("r_di", di, { source_clips: [{ ...queuedJump, trim_in: 0, trim_out: 10 } as never] })],
+    });
+    cardStore.setState({ cardRows: { "/v/CARD": { drivePath: "/v/CARD", driveName: "CARD", status: "copying", customerId: "c3" } as never } });
+    const { queueRender } = standIns();
+    const result = await app().autoEditAndQueueAllCustomers();
+    expect(queueRender.mock.calls.map(([options]) => options?.customerId)).toEqual(["c1", "c2"]);
+    expect(result).toEqual({
+      queued: 2, incomplete: ["Ben"],
+      skipped: [{ name: "Cy", reason: "footage still arriving" }, { name: "Di", reason: "already queued with this footage" }],
+    });
+    expect(toasts()).toEqual([{ type: "info",
+      message: "2 queued (1 with one camera only: Ben), 1 footage still arriving, 1 already queued with this footage" }]);
+    cardStore.setState({ cardRows: {} });
   });
 
   it("reports 0 queued as an error when every customer fails, and goes on after each failure", async () => {
@@ -88,7 +117,7 @@ describe("auto-edit and queue every customer of a card", () => {
   ])("refuses to start %s", async (_, state, text) => {
     useAppStore.setState(state);
     const { queueRender } = standIns();
-    expect(await app().autoEditAndQueueAllCustomers()).toEqual({ queued: 0, skipped: [] });
+    expect(await app().autoEditAndQueueAllCustomers()).toEqual({ queued: 0, skipped: [], incomplete: [] });
     expect(queueRender).not.toHaveBeenCalled();
     expect(toasts()).toEqual([{ type: "error", message: text }]);
   });
@@ -146,6 +175,24 @@ describe("Send All", () => {
     expect(itemOf("r2").sent_at).toBeUndefined();
     expect(itemOf("r5").sent_at).toBeUndefined();
     expect(app()).toMatchObject({ isBatchProcessing: false, batchProgress: null });
+  });
+
+  it("holds a customer delivered already for the operator, whose own Send then delivers again", async () => {
+    const zoe = customer("c8", "Zoe", "zoe@dz.test");
+    withQueue(
+      rendered("r_before", ANN, { sent_at: "2026-06-01T10:06:00.000Z" }), rendered("r_again", ANN),
+      rendered("r_ben", BEN), rendered("r_zoe1", zoe), rendered("r_zoe2", zoe),
+      rendered("r_known", { ...customer("c9", "Kim", "kim@dz.test"), video_status: "delivered" }),
+    );
+    await app().sendAllReady();
+    const completions = () => fakeBackend.callsOf("mark_video_complete").map((args) => [args.customerId, args.forceNotify]);
+    expect(completions()).toEqual([["c2", false], ["c8", false]]);
+    expect(itemOf("r_zoe2").sent_at).toBeUndefined();
+    expect(toasts()).toContainEqual({
+      type: "info", message: "3 customers have been delivered already — press Send on the row to deliver again.",
+    });
+    expect(await app().sendRender("r_again")).toBe(true);
+    expect(completions().at(-1)).toEqual(["c1", true]);
   });
 
   it("counts a send waiting for a free slot apart from the failed ones", async () => {

@@ -5,7 +5,15 @@ import { snapshotCustomerSummary, type AppState } from "../core/app_store";
 import { isValidEmail } from "../core/clip_helpers";
 import { errorText } from "../core/error_text";
 import type { StoreApi } from "../core/store_kit";
+import type { RenderQueueItem } from "./render_queue_item";
 import { isSendPending } from "../delivery/send_render";
+import { alreadyDeliveredText, customerAlreadyDelivered } from "../delivery/redelivery";
+import { cardsNotYetInDay } from "../cards/card_rules";
+import { cardStore } from "../cards/card_state";
+import { filmingModeFor } from "../core/dropzone_settings";
+import {
+  ALREADY_QUEUED, FOOTAGE_STILL_ARRIVING, footageGap, ONE_CAMERA_ONLY, queuedWithSameFootage,
+} from "./footage_gaps";
 
 export interface BatchProgress {
   current: number;
@@ -21,6 +29,8 @@ export interface BatchSkip {
 export interface BatchResult {
   queued: number;
   skipped: BatchSkip[];
+  /** Customers queued although a camera their filming mode expects is missing. */
+  incomplete: string[];
 }
 
 export interface BatchState {
@@ -41,12 +51,17 @@ export const STILL_COPYING = "still copying into Sorvane";
 export const UNASSIGNED = "unassigned";
 
 /** "2 queued, 1 unassigned, 1 needs a jump clip tagged" and the toast type that goes with it. */
-export function batchSummary(result: BatchResult): { type: "success" | "info" | "error"; message: string } {
+export function batchSummary(
+  result: Pick<BatchResult, "queued" | "skipped"> & Partial<BatchResult>,
+): { type: "success" | "info" | "error"; message: string } {
   const counts = new Map<string, number>();
   for (const skip of result.skipped) counts.set(skip.reason, (counts.get(skip.reason) ?? 0) + 1);
   let message = `${result.queued} queued`;
+  const incomplete = result.incomplete ?? [];
+  if (incomplete.length > 0) message += ` (${incomplete.length} ${ONE_CAMERA_ONLY}: ${incomplete.join(", ")})`;
   for (const [reason, count] of counts) message += `, ${count} ${reason}`;
-  const type = result.queued === 0 ? "error" : result.skipped.length === 0 ? "success" : "info";
+  const plain = result.skipped.length === 0 && incomplete.length === 0;
+  const type = result.queued === 0 ? "error" : plain ? "success" : "info";
   return { type, message };
 }
 
@@ -58,6 +73,12 @@ export function sendAllSummary(sent: number, failed: number, waiting: number): s
   if (failed > 0) return `Sent ${sent}, failed ${failed}. Check queue for details.`;
   if (waiting > 0) return `Sent ${sent}, ${waiting} waiting for a free upload slot — they will start automatically.`;
   return null;
+}
+
+/** The cards copied this run that have not joined the day yet. */
+function cardsOnTheWay(state: AppState) {
+  return cardsNotYetInDay(cardStore.getState().cardRows, state.importedVideos, state.importedPhotos,
+    state.renderQueue.flatMap((item) => item.source_clips));
 }
 
 export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
@@ -91,19 +112,19 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       if (start.isBatchProcessing || start.isProcessing || start.isQueueingRender) {
         console.warn("[QueueAllCustomers] Refused: a processing pass, queueRender, or batch run is in flight");
         toast("error", "Wait for the current processing to finish");
-        return { queued: 0, skipped: [] };
+        return { queued: 0, skipped: [], incomplete: [] };
       }
       const groups = start.getVideoGroups();
       if (groups.length === 0) {
         toast("error", "No imported videos to process");
-        return { queued: 0, skipped: [] };
+        return { queued: 0, skipped: [], incomplete: [] };
       }
       if (!start.selectedTrack && start.musicTracks.length === 0) {
         toast("error", "No music tracks available — add one before batch processing");
-        return { queued: 0, skipped: [] };
+        return { queued: 0, skipped: [], incomplete: [] };
       }
 
-      const result: BatchResult = { queued: 0, skipped: [] };
+      const result: BatchResult = { queued: 0, skipped: [], incomplete: [] };
       const unassigned = groups.find((group) => !group.customer);
       if (unassigned) {
         const count = unassigned.videos.length;
@@ -127,6 +148,19 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
               skip(STILL_COPYING);
               continue;
             }
+            const now = get();
+            const own = now.importedVideos.filter((clip) => clip.customer?.id === customer.id);
+            // Nothing new since this customer's last render: queueing again would only send them a second e-mail.
+            if (queuedWithSameFootage(customer.id, own, now.renderQueue)) {
+              skip(ALREADY_QUEUED);
+              continue;
+            }
+            const gap = footageGap(customer.id, own, filmingModeFor(customer.id, now.filmingModeByCustomer),
+              cardsOnTheWay(now));
+            if (gap === FOOTAGE_STILL_ARRIVING) {
+              skip(gap);
+              continue;
+            }
             if (get().randomMusicMode) set({ selectedTrack: null });
             set({ autoEditSummary: null, musicSync: null });
             get().autoEdit({ customerId: customer.id, reason: "dayBatchWalk" });
@@ -137,8 +171,10 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
             set({ error: null });
             const before = get().renderQueue.length;
             await get().queueRender({ customerId: customer.id, keepImportState: true, autoSend: options.autoSend });
-            if (get().renderQueue.length > before) result.queued += 1;
-            else skip(get().error || "could not be queued");
+            if (get().renderQueue.length > before) {
+              result.queued += 1;
+              if (gap === ONE_CAMERA_ONLY) result.incomplete.push(customer.name);
+            } else skip(get().error || "could not be queued");
           } catch (failure) {
             console.error(`[QueueAllCustomers] ${customer.name} failed:`, failure);
             skip(`failed: ${errorText(failure)}`);
@@ -160,13 +196,26 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
     },
 
     async sendAllReady() {
-      const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at && (item.customer?.email ?? "") !== "");
+      // A customer delivered already gets another video only when the operator sends that row.
+      let held = 0;
+      const deliveredAlready = (item: RenderQueueItem) => {
+        const current = get().renderQueue.find((entry) => entry.id === item.id) ?? item;
+        if (!customerAlreadyDelivered(current, get().renderQueue)) return false;
+        held += 1;
+        return true;
+      };
+      const tellHeld = () => {
+        if (held > 0) toast("info", alreadyDeliveredText(held));
+      };
+      const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at &&
+        (item.customer?.email ?? "") !== "" && !deliveredAlready(item));
       const valid = ready.filter((item) => isValidEmail(item.customer?.email));
       const invalid = ready.length - valid.length;
       if (invalid > 0) {
         toast("error", `${invalid} render${invalid === 1 ? "" : "s"} skipped — invalid email address. Fix the address on the row and send individually.`);
       }
       if (valid.length === 0) {
+        tellHeld();
         console.log("[RenderQueue] No completed renders with valid customer emails are ready to send");
         return;
       }
@@ -177,6 +226,8 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       try {
         for (const item of valid) {
           set({ batchProgress: { current: sent + failed + waiting, total: valid.length, currentName: item.customer?.name || "Unknown" } });
+          // Two items of one customer: once the first went out, the second waits for the operator.
+          if (deliveredAlready(item)) continue;
           let ok = false;
           try {
             ok = await get().sendRender(item.id);
@@ -191,6 +242,7 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       } finally {
         set({ isBatchProcessing: false, batchProgress: null });
       }
+      tellHeld();
       const summary = sendAllSummary(sent, failed, waiting);
       if (summary) toast(failed > 0 ? "error" : "info", summary);
     },

@@ -283,6 +283,44 @@ describe("several customers in one import", () => {
     ]);
   });
 
+  it("two cards of two customers: each item takes only its own card's photos, which then leave the import", async () => {
+    const onCard = (card: string, clips: ImportedClip[]) => clips.map((c) => ({ ...c, path: `/imports/${card}/${c.filename}` }));
+    const photos = ["/imports/A/a1.jpg", "/imports/A/a2.jpg", "/imports/B/b1.jpg"];
+    load({
+      importedVideos: [...onCard("A", jumpOf(ann)), ...onCard("B", jumpOf(bo))], importedPhotos: photos,
+      importedPhotoSelection: ["/imports/A/a2.jpg", "/imports/B/b1.jpg"], importHadMultiCustomers: true,
+    });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    expect(app().importedPhotos).toEqual(["/imports/B/b1.jpg"]);
+    expect(app().importedPhotoSelection).toEqual(["/imports/B/b1.jpg"]);
+    // A card of a third customer arrives after the first was queued: nothing of Ann's is left to take.
+    useAppStore.setState((state) => ({
+      importedVideos: [...state.importedVideos, ...onCard("C", jumpOf(named("c3", "Cy")))],
+      importedPhotos: [...state.importedPhotos, "/imports/C/c1.jpg"],
+      importedPhotoSelection: [...state.importedPhotoSelection!, "/imports/C/c1.jpg"],
+    }));
+    await app().queueRender({ customerId: "c2", keepImportState: true });
+    await app().queueRender({ customerId: "c3", keepImportState: true });
+    expect(app().renderQueue.map((i) => [i.customer?.id, i.imported_photos, i.selected_photos])).toEqual([
+      ["c1", ["/imports/A/a1.jpg", "/imports/A/a2.jpg"], ["/imports/A/a2.jpg"]],
+      ["c2", ["/imports/B/b1.jpg"], ["/imports/B/b1.jpg"]],
+      ["c3", ["/imports/C/c1.jpg"], ["/imports/C/c1.jpg"]],
+    ]);
+    expect(app().importedPhotos).toEqual([]);
+  });
+
+  it("queued while the operator is on another screen, the next customer is selected without opening the editor", async () => {
+    const loadVideo = vi.fn(async () => {});
+    twoCustomers({ selectedCustomerId: "c1", customer: ann, view: "queue", loadVideo });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    expect(app()).toMatchObject({ selectedCustomerId: "c2", view: "queue" });
+    expect(loadVideo).not.toHaveBeenCalled();
+    useAppStore.setState({ renderQueue: [] });
+    twoCustomers({ selectedCustomerId: "c1", customer: ann, view: "edit", loadVideo });
+    await app().queueRender({ customerId: "c1", keepImportState: true });
+    expect(loadVideo).toHaveBeenCalledTimes(1);
+  });
+
   it("without a customer named, the selected customer's clips alone are queued and the others stay", async () => {
     twoCustomers({ selectedCustomerId: "c2" });
     await app().queueRender();

@@ -20,6 +20,7 @@ import { expandIntercut } from "./intercut_expansion";
 import { isAutoSendEligible } from "./queue_persistence";
 import { queueScope, type QueueRenderOptions, type QueueScope } from "./queue_scope";
 import { brandingClip, type RenderClip, type RenderQueueItem } from "./render_queue_item";
+import { photosOfCustomer } from "../workflow/photo_owners";
 import { planRenderItem } from "./render_item_plan";
 
 export type { QueueRenderOptions };
@@ -85,8 +86,9 @@ function extrasNow(state: AppState, scope: QueueScope) {
     social_enabled: extras?.vertical ?? true,
     stills_enabled: extras?.stills ?? true,
   };
-  if (scope.photosTravel) {
-    const photos = [...state.importedPhotos];
+  const photos = photosOfCustomer(state.importedPhotos, state.importedVideos, scope.photoOwner,
+    state.importHadMultiCustomers);
+  if (photos.length > 0) {
     fields.imported_photos = photos;
     fields.selected_photos = (state.importedPhotoSelection ?? photos).filter((path) => photos.includes(path));
   }
@@ -97,10 +99,15 @@ function appendKeepingImport(set: StoreSet, get: StoreGet, item: RenderQueueItem
   const wasSelected = get().selectedCustomerId === customerId;
   set((state) => {
     const owned = new Set(state.importedVideos.filter((c) => c.customer?.id === customerId).map((c) => c.path));
+    // The customer's photos leave with their item, so no later item can take them.
+    const ownPhotos = new Set(photosOfCustomer(state.importedPhotos, state.importedVideos, customerId,
+      state.importHadMultiCustomers));
     const { [customerId]: _queued, ...summaries } = state.autoEditSummaryByCustomer;
     const changes: Partial<AppState> = {
       renderQueue: [...state.renderQueue, item],
       importedVideos: state.importedVideos.filter((clip) => !owned.has(clip.path)),
+      importedPhotos: state.importedPhotos.filter((photo) => !ownPhotos.has(photo)),
+      importedPhotoSelection: state.importedPhotoSelection?.filter((photo) => !ownPhotos.has(photo)) ?? null,
       autoEditSummary: null,
       musicSync: null,
       autoEditSummaryByCustomer: summaries,
@@ -118,7 +125,8 @@ function appendKeepingImport(set: StoreSet, get: StoreGet, item: RenderQueueItem
   });
   if (wasSelected && get().selectedCustomerId === null) {
     const next = get().getVideoGroups().find((group) => group.customer);
-    if (next?.customer) get().selectCustomer(next.customer.id);
+    // The editor moves on to the next customer only where the operator is in it; the queue or the import stays in view.
+    if (next?.customer) get().selectCustomer(next.customer.id, { skipLoad: get().view !== "edit" });
   }
 }
 

@@ -5,6 +5,7 @@ import type { AppState } from "../core/app_store";
 import type { Customer } from "../core/backend_records";
 import { clipName } from "../core/clip_helpers";
 import type { ImportedClip } from "../workflow/imported_clip";
+import { photoOwnerOf } from "../workflow/photo_owners";
 import { isIntroClip, isOutroClip, toRenderClip, type RenderClip } from "./render_queue_item";
 
 export interface QueueRenderOptions {
@@ -17,7 +18,7 @@ export interface QueueRenderOptions {
 }
 
 export type ScopeState = Pick<AppState,
-  "importedVideos" | "importedPhotos" | "importHadMultiCustomers" | "video" | "videoType" | "markers" | "customer" |
+  "importedVideos" | "importedPhotos" | "video" | "videoType" | "markers" | "customer" |
   "selectedCustomerId">;
 
 export interface QueueScope {
@@ -25,7 +26,8 @@ export interface QueueScope {
   keepImportState: boolean;
   customer: Customer | null;
   sourceClips: RenderClip[];
-  photosTravel: boolean;
+  /** Whose photos go with the item: its customer's id, or "" for footage without a customer. */
+  photoOwner: string;
 }
 
 export interface QueueRefusal {
@@ -129,8 +131,8 @@ export function queueScope(state: ScopeState, options: QueueRenderOptions): Queu
   const copying = included.find((clip) => clip.original_path && clip.safe_copy_verified !== true);
   if (copying) return { refused: stillCopyingText(clipName(copying)), toast: true };
 
-  const photosTravel = customerIds(state.importedVideos).size <= 1 && !state.importHadMultiCustomers &&
-    state.importedPhotos.length > 0;
+  // A photo goes only with the customer whose card or folder it came from.
+  const photoOwner = photoOwnerOf(scope, customerId);
 
   // Equal orders keep their list order (the sort is stable).
   let sourceClips = [...included].sort((a, b) => (a.order ?? 0) - (b.order ?? 0))
@@ -140,5 +142,5 @@ export function queueScope(state: ScopeState, options: QueueRenderOptions): Queu
     if (open) sourceClips = [open];
   }
   if (sourceClips.length === 0) return { refused: NO_CLIPS_TO_RENDER, toast: false };
-  return { customerId, keepImportState, customer, sourceClips, photosTravel };
+  return { customerId, keepImportState, customer, sourceClips, photoOwner };
 }

@@ -27,7 +27,7 @@ beforeEach(async () => {
   useAppStore.setState({
     importedVideos: [], dayManifest: [], renderQueue: [], cardMonitorRows: [], importBatchId: "", selectedCustomerId: null,
     isBatchProcessing: false, isQueueingRender: false, isProcessing: false,
-    selectCustomer: vi.fn(), setView: vi.fn(), autoEditAndQueueAllCustomers: vi.fn(async () => ({ queued: 0, skipped: [] })),
+    selectCustomer: vi.fn(), setView: vi.fn(), autoEditAndQueueAllCustomers: vi.fn(async () => ({ queued: 0, skipped: [], incomplete: [] })),
   });
   ui = await mount(<DaySidebar onImportMore={onImportMore} />);
 });

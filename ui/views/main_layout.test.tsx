@@ -50,7 +50,8 @@ describe("main layout", () => {
 
   it("selects the customer of a new one-customer import once, after processing", async () => {
     await act(async () => root.render(<MainLayout />));
-    const clips = [{ path: "/a.mp4", customer: customer("c1") }, { path: "/b.mp4", customer: customer("c1") }];
+    const clips = [{ path: "/a.mp4", customer: customer("c1"), video_type: "skydive" as const },
+      { path: "/b.mp4", customer: customer("c1"), video_type: "landing" as const }];
     await act(async () => useAppStore.setState({ importedVideos: clips, importBatchId: "b1", isProcessing: true }));
     expect(selected).toEqual([]);
     await act(async () => useAppStore.setState({ isProcessing: false }));
@@ -60,9 +61,22 @@ describe("main layout", () => {
     expect(selected).toEqual(["c1"]); // the same batch is not handled twice
 
     await act(async () => useAppStore.setState({
-      importBatchId: "b2", importedVideos: [...clips, { path: "/c.mp4" }],
+      importBatchId: "b2", importedVideos: [...clips, { path: "/c.mp4", video_type: "landing" }],
     }));
     expect(selected).toEqual(["c1"]); // a group without a customer: nobody
+    act(() => root.unmount());
+  });
+
+  it("a card shown while it copies opens its customer once its pass has matched it", async () => {
+    await act(async () => root.render(<MainLayout />));
+    // Shown from the card: nothing matched yet, no pass running.
+    await act(async () => useAppStore.setState({ importedVideos: [{ path: "/card/a.mp4", import_batch: "b3" }], importBatchId: "b3" }));
+    await act(async () => useAppStore.setState({ isProcessing: true }));
+    await act(async () => useAppStore.setState({
+      isProcessing: false,
+      importedVideos: [{ path: "/copy/a.mp4", import_batch: "b3", video_type: "skydive", customer: customer("c4") }],
+    }));
+    expect(selected).toEqual(["c4"]);
     act(() => root.unmount());
   });
 

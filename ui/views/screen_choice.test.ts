@@ -26,24 +26,27 @@ describe("main screen", () => {
 });
 
 describe("automatic customer selection", () => {
+  const matched = (id: string, batch = "b2") => ({ path: `/${id}.mp4`, import_batch: batch, video_type: "skydive", customer: customer(id) });
   const state = (changes: Record<string, unknown> = {}) => ({
     importBatchId: "b2", selectedCustomerId: null, view: "import" as const, isProcessing: false,
-    importedVideos: [{ path: "/a.mp4" }], ...changes,
+    importedVideos: [matched("c1"), matched("c2")], ...changes,
   });
-  const oneCustomer = () => [{ customer: customer("c1") }, { customer: customer("c2") }];
+  const copying = { path: "/card/a.mp4", import_batch: "b2" };
+  const groups = () => [{ customer: customer("c1") }];
 
-  it.each<[string, Record<string, unknown>, (() => { customer: Customer | null }[]) | null, unknown]>([
-    ["selects the first group's customer once", {}, oneCustomer, { handled: "b2", select: "c1" }],
-    ["leaves a batch with an unassigned group", {}, () => [{ customer: customer("c1") }, { customer: null }], { handled: "b2", select: null }],
-    ["waits while processing", { isProcessing: true }, null, undefined],
-    ["waits for clips", { importedVideos: [] }, null, undefined],
-    ["lets an operator's choice stand", { selectedCustomerId: "c5" }, null, { handled: "b2", select: null }],
-    ["only acts in the import view", { view: "edit" }, null, { handled: "b2", select: null }],
-    ["does nothing for the batch handled last", { importBatchId: "b1" }, null, { handled: "b1", select: null }],
-  ])("%s", (_, changes, groups, outcome) => {
-    const noGroups = () => {
-      throw new Error("groups were not needed");
-    };
-    expect(autoSelection(state(changes) as never, "b1", groups ?? noGroups)).toEqual(outcome);
+  it.each<[string, Record<string, unknown>, unknown]>([
+    ["selects the batch's first matched customer once", {}, { handled: "b2", select: "c1" }],
+    ["a later card of the day opens its own customer", { importedVideos: [matched("c1", "b1"), matched("c3")] },
+      { handled: "b2", select: "c3" }],
+    ["leaves a batch with unassigned footage", { importedVideos: [matched("c1"), { ...matched("c2"), customer: undefined }] },
+      { handled: "b2", select: null }],
+    ["waits for a card shown while it copies to be matched", { importedVideos: [copying] }, undefined],
+    ["waits while processing", { isProcessing: true }, undefined],
+    ["waits for clips", { importedVideos: [] }, undefined],
+    ["lets an operator's choice stand", { selectedCustomerId: "c5" }, { handled: "b2", select: null }],
+    ["only acts in the import view", { view: "queue" }, { handled: "b2", select: null }],
+    ["does nothing for the batch handled last", { importBatchId: "b1" }, { handled: "b1", select: null }],
+  ])("%s", (_, changes, outcome) => {
+    expect(autoSelection(state(changes) as never, "b1", groups)).toEqual(outcome);
   });
 });

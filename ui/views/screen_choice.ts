@@ -22,7 +22,11 @@ export function chooseMainScreen(state: ScreenInputs): MainScreen {
 /**
  * The customer to select on its own for a new import batch: `undefined` to
  * wait (try again on the next change), null to leave the batch alone, or
- * the customer id. `handled` is the batch handled last.
+ * the customer id. `handled` is the batch handled last. The batch's own
+ * clips decide: a card shown while it still copies is not matched yet, so
+ * it is waited for rather than given up; a batch with unassigned footage is
+ * the operator's; otherwise its (first) matched customer opens, whichever
+ * card of the day it is.
  */
 export function autoSelection(
   state: Pick<AppState, "importBatchId" | "selectedCustomerId" | "view" | "isProcessing" | "importedVideos">,
@@ -32,7 +36,10 @@ export function autoSelection(
   if (state.importBatchId === handled) return { handled, select: null };
   if (state.selectedCustomerId !== null || state.view !== "import") return { handled: state.importBatchId, select: null };
   if (state.isProcessing || state.importedVideos.length === 0) return undefined;
-  const all = groups();
-  if (all.some((group) => !group.customer)) return { handled: state.importBatchId, select: null };
-  return { handled: state.importBatchId, select: all.find((group) => group.customer)?.customer?.id ?? null };
+  const inBatch = state.importedVideos.filter((clip) => clip.import_batch === state.importBatchId);
+  const own = inBatch.length > 0 ? inBatch : state.importedVideos;
+  if (own.some((clip) => clip.video_type === undefined && clip.qr_result === undefined)) return undefined;
+  if (own.some((clip) => !clip.customer)) return { handled: state.importBatchId, select: null };
+  const matched = own[0].customer?.id ?? groups().find((group) => group.customer)?.customer?.id ?? null;
+  return { handled: state.importBatchId, select: matched };
 }

@@ -128,6 +128,28 @@ describe("loadVideo write-back and customer", () => {
     expect(fakeBackend.callsOf("scan_video_for_qr")).toEqual([]);
   });
 
+  it.each([
+    ["the day's manifest says delivered", { dayManifest: [customer("c1", "delivered")] }],
+    ["an item of theirs was sent", { renderQueue: [{ id: "r1", customer: customer("c1"), sent_at: "2026-06-01T11:00:00Z" } as never] }],
+  ])("leaves a delivered customer's status alone when the record at hand is older (%s)", async (_, known) => {
+    useAppStore.setState({ importedVideos: [clip("GX010001.MP4")], dayManifest: [], renderQueue: [], ...known });
+    await app().loadVideo("/imports/card1/GX010001.MP4", customer("c1", "pending"));
+    await settle();
+    expect(statusCalls()).toEqual([]);
+    useAppStore.setState({ dayManifest: [], renderQueue: [] });
+  });
+
+  it("opens the clip without taking the view when the operator went to the queue meanwhile", async () => {
+    const held = deferred<VideoInfo>();
+    fakeBackend.answer("get_video_metadata", () => held.promise);
+    useAppStore.setState({ importedVideos: [clip("GX010001.MP4")], view: "import" });
+    const load = app().loadVideo("/imports/card1/GX010001.MP4", customer("c1"));
+    app().setView("queue");
+    held.resolve(info("/imports/card1/GX010001.MP4", 80));
+    await load;
+    expect(app()).toMatchObject({ view: "queue", video: { path: "/imports/card1/GX010001.MP4" } });
+  });
+
   it("keeps editing when the status update fails", async () => {
     fakeBackend.fail("update_customer_status", "Network error: connection refused");
     await app().loadVideo("/imports/card1/GX010001.MP4", customer("c1"));

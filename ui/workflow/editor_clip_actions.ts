@@ -23,9 +23,23 @@ export interface EditorClipActions {
 /** A customer whose video is made already: opening it changes nothing on the service. */
 export const isFinishedCustomer = (customer: Customer) => FINISHED_STATUSES.has(customer.video_status);
 
+type KnownDeliveries = Pick<AppState, "dayManifest" | "renderQueue">;
+
+/**
+ * Whether the customer's video is finished by what the page knows now: the
+ * record at hand may be the one read when the card was scanned, before the
+ * day's manifest or a sent item of the queue said otherwise.
+ */
+export function customerIsFinished(customer: Customer, known: KnownDeliveries): boolean {
+  if (isFinishedCustomer(customer)) return true;
+  const booked = known.dayManifest.find((entry) => entry.id === customer.id);
+  if (booked && isFinishedCustomer(booked)) return true;
+  return known.renderQueue.some((item) => item.customer?.id === customer.id && !!item.sent_at);
+}
+
 /** Tells the service someone is editing the customer's video, unless it is finished already. */
-export function announceEditing(customer: Customer): void {
-  if (isFinishedCustomer(customer)) return;
+export function announceEditing(customer: Customer, known: KnownDeliveries = { dayManifest: [], renderQueue: [] }): void {
+  if (customerIsFinished(customer, known)) return;
   updateCustomerStatus(customer.id, "editing", currentAuthToken())
     .catch((failure) => console.warn("Failed to update customer status:", failure));
 }
@@ -37,6 +51,8 @@ export function editorClipActions(set: StoreApi<AppState>["setState"], get: () =
     async loadVideo(path, customer, type = "background") {
       const load = ++newestLoad;
       const leaving = get();
+      // The operator may go to another screen while the clip loads: the editor then opens without taking the view.
+      const viewAtStart = leaving.view;
       if (leaving.video && leaving.importedVideos.some((clip) => clip.path === leaving.video!.path)) {
         set({ importedVideos: writeBackMarkers(leaving.importedVideos, leaving.video.path, leaving.markers) });
       }
@@ -54,12 +70,13 @@ export function editorClipActions(set: StoreApi<AppState>["setState"], get: () =
 
       try {
         const markers = markersForLoadedClip(recordNow(), video.duration, type);
+        const view = get().view === viewAtStart ? "edit" : get().view;
         set({
-          video, videoType: type, markers, markersHistory: [markers], markersHistoryIndex: 0, view: "edit", isLoading: false,
+          video, videoType: type, markers, markersHistory: [markers], markersHistoryIndex: 0, view, isLoading: false,
         });
         if (customer) {
           set({ customer });
-          announceEditing(customer);
+          announceEditing(customer, get());
         } else {
           void get().scanForCustomer();
         }
@@ -67,7 +84,7 @@ export function editorClipActions(set: StoreApi<AppState>["setState"], get: () =
         console.error("loadVideo failed:", failure);
         set({
           video: { ...substituteVideoInfo(path, recordNow()), created_at: nowStamp() },
-          view: "edit", error: errorText(failure), isLoading: false,
+          view: get().view === viewAtStart ? "edit" : get().view, error: errorText(failure), isLoading: false,
         });
       }
     },
@@ -83,7 +100,7 @@ export function editorClipActions(set: StoreApi<AppState>["setState"], get: () =
         // The operator may have opened another clip meanwhile; this customer is not its.
         if (!stillLoaded()) return;
         set({ customer });
-        announceEditing(customer);
+        announceEditing(customer, get());
       } catch (failure) {
         console.error("Failed to scan for customer:", failure);
       }

@@ -171,6 +171,24 @@ describe("adding footage to a day import", () => {
     expect(saveAppendedCustomerSession).toHaveBeenCalledWith("c1");
   });
 
+  it("a handcam card holding two customers becomes the second camera of both", async () => {
+    const C2 = customer("c2");
+    useAppStore.setState({
+      importedVideos: [cardClip("outA", "A.MP4", { customer: C1, safe_copy_dir: "/data/imports/outA" }),
+        cardClip("outB", "B.MP4", { customer: C2, safe_copy_dir: "/data/imports/outB" })],
+    });
+    const { saveAppendedCustomerSession } = fakePass((options) => useAppStore.setState((state) => ({
+      importedVideos: state.importedVideos.map((clip) => (clip.import_batch !== options.batchId ? clip
+        : { ...clip, customer: clip.filename!.startsWith("1") ? C1 : C2, safe_copy_dir: "/data/imports/hand",
+          freefall_gyro_avg: 2.5 })),
+    })));
+    await app().appendDayImportBatch([cardClip("hand", "1A.MP4"), cardClip("hand", "2A.MP4")], []);
+    const sources = Object.fromEntries(app().importedVideos.map((clip) => [clip.filename, clip.camera_source]));
+    expect(sources).toEqual({ "A.MP4": "outside", "B.MP4": "outside", "1A.MP4": "handcam", "2A.MP4": "handcam" });
+    expect(app().filmingModeByCustomer).toMatchObject({ c1: "combi", c2: "combi" });
+    expect(saveAppendedCustomerSession.mock.calls).toEqual([["c1"], ["c2"]]);
+  });
+
   it("orders after the list's length when orders are missing, and re-cuts nobody without a track", async () => {
     useAppStore.setState({ importedVideos: [cardClip("card1", "A.MP4", { customer: C1 }), cardClip("card1", "B.MP4")], customer: C1 });
     const { autoEdit, saveAppendedCustomerSession } = fakePass(passGivesBatchTo(C1));

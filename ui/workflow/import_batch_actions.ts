@@ -153,8 +153,11 @@ export function importBatchActions(set: StoreApi<AppState>["setState"], get: () 
         batchId, photoPaths: admission.photos, suppressAutoEdit: true, suppressReason: "day-append-hardcoded",
         allowDaySegmentation: true, dayAppend: true,
       });
-      const customerId = get().importedVideos.find((clip) => clip.import_batch === batchId && clip.customer?.id)?.customer?.id;
-      if (customerId) {
+      // Every customer on the card takes it as a further camera: a handcam
+      // card holding two customers' jumps joins both customers' edits.
+      const customerIds = new Set(get().importedVideos
+        .filter((clip) => clip.import_batch === batchId && clip.customer?.id).map((clip) => clip.customer!.id));
+      for (const customerId of customerIds) {
         if (get().assignCombiCameraSources(customerId) && get().customer?.id === customerId && get().selectedTrack) {
           get().autoEdit({ customerId, reason: "dayAppendCombi" });
         }
