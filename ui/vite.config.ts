@@ -100,6 +100,10 @@ export default defineConfig({
     exclude: ["node_modules/**"],
     alias: [{ find: /^\/sorvane-bridge\.js$/, replacement: here("./core/testing/fake_bridge.ts") }],
     setupFiles: [here("./core/testing/reset_fake_backend.ts")],
+    // CTest runs these beside renders that take every core; a test's limit
+    // guards against a hang, not a slow machine.
+    testTimeout: 60000,
+    hookTimeout: 60000,
     // Component tests find elements by the class names the views write.
     css: { include: /\.module\.css$/, modules: { classNameStrategy: "non-scoped" } },
   },

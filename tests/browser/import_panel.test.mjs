@@ -2,8 +2,8 @@
 // development service: a folder chosen through the header's Import menu
 // (the open dialog answered by the test) is matched to its customer by the
 // booking's QR code and listed under that customer in the day sidebar; a
-// second generated card of the same customer is then offered as "Second
-// card for {customer}" and combined as both cameras.
+// second generated card of the same customer then joins the day by itself
+// as the customer's further camera.
 //
 //   node import_panel.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve --test-controls
 //
@@ -14,7 +14,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { jumpClip, qrClip, requireMediaTools, stagedCard } from "./generated_media.mjs";
 import {
-  demoSignInToken, eventually, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
+  demoSignInToken, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
 } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -82,27 +82,19 @@ try {
   await panel.getByText("2 imported", { exact: true }).waitFor();
   card.insert(volumes);
   await page.getByText(`Card ${SECOND_CARD} detected — copying into Sorvane automatically`).waitFor({ timeout: 20000 });
-  // Copied, verified and probed: its QR names the customer being edited,
-  // so it is left to the operator instead of joining the day on its own.
-  const open = panel.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true });
-  await open.waitFor({ timeout: 120000 });
-  await open.click();
-
-  const dialog = panel.getByRole("dialog");
-  await dialog.getByRole("heading", { name: `Second card for ${CUSTOMER}` }).waitFor();
-  await dialog.getByText(`${SECOND_CARD} is safe in Sorvane storage`).waitFor();
-  const combine = dialog.getByRole("button", { name: "Combine as Both" });
-  await eventually("the combine to be possible", () => combine.isEnabled(), 60000);
-  await combine.click();
-  await dialog.waitFor({ state: "detached" });
-
-  // The card's two clips joined the customer's edit: four clips, all his.
+  // Copied, verified and probed: its QR names the customer being edited, so
+  // it joins the day by itself and the card's two clips join the customer's
+  // edit: four clips, all his, from both cards.
+  await page.getByText(`${SECOND_CARD} added to the day automatically.`).waitFor({ timeout: 180000 });
   await panel.getByText("4 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
   assert.equal(await panel.getByText("Imported Videos").count(), 0);
-  // Loaded now, the card is no longer offered to open.
+  const owners = await page.evaluate(() => window.sorvaneStore.getState().importedVideos
+    .map((clip) => ({ card: clip.path.includes(`/${"GOPRO_B"}_`), customer: clip.customer?.name })));
+  assert.deepEqual(owners.filter((clip) => clip.card).length, 2, "the second card's clips are in the day");
+  assert.ok(owners.every((clip) => clip.customer === CUSTOMER), "every clip is the customer's");
+  // In the day now, the card is no longer offered to open.
   await backToPanel();
-  await panel.getByRole("button", { name: `Import from ${SECOND_CARD} (2 videos)` }).waitFor({ timeout: 20000 });
-  await panel.getByRole("button", { name: `Eject ${SECOND_CARD}` }).waitFor();
+  assert.equal(await panel.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true }).count(), 0);
   assert.deepEqual(problems, []);
 } finally {
   await context?.close();
