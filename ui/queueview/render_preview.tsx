@@ -17,12 +17,19 @@ export const noPictureText = (path: string) =>
   "This browser cannot show the picture of this video: it is encoded in HEVC (H.265), which this browser does not " +
   `decode. The video itself is fine and is delivered as it is. To watch it, open it in Sorvane's window or in a video player: ${path}`;
 
+export const REEL_CAPTION = "The 9:16 reel, in place of the video this browser cannot show.";
+
 export function RenderPreview({ url, path, reelUrl }: RenderPreviewProps) {
   const [showing, setShowing] = useState<"video" | "reel">("video");
   const [noPicture, setNoPicture] = useState(false);
 
   if (showing === "reel" && reelUrl) {
-    return <video className={styles.reel} src={reelUrl} controls autoPlay aria-label="9:16 reel" />;
+    return (
+      <>
+        <p className={styles.caption}>{REEL_CAPTION}</p>
+        <video className={styles.reel} src={reelUrl} controls autoPlay aria-label="9:16 reel" />
+      </>
+    );
   }
   if (noPicture) {
     return (

@@ -274,6 +274,7 @@ describe("render queue: failed items, editing again and preview", () => {
       "a video player: /renders/Ann Lee.mp4");
     await ui.click("Play the 9:16 reel");
     expect(ui.host.querySelector("video")!.getAttribute("src")).toBe("/asset/%2Frenders%2Fann_social.mp4");
+    expect(ui.text()).toContain("The 9:16 reel, in place of the video this browser cannot show.");
   });
 
   it("keeps a video whose picture shows, and offers no reel that does not exist", async () => {
