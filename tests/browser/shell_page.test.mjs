@@ -109,6 +109,17 @@ try {
   assert.equal(await page.isDisabled('button:has-text("Attach a screenshot (optional)")'), true);
   assert.equal(await page.locator("text=window to show a file dialog").count(), 0, "no developer wording");
   console.log("shell page: without a window, file choices are shown unavailable with their reason");
+
+  // The engine's console line ("Failed to load image for QR detection")
+  // goes to standard error, never to standard output, which carries only
+  // the URL (stop() checks it).
+  const notAnImage = path.join(browserHome.home, "not-an-image.png");
+  writeFileSync(notAnImage, "text");
+  const decoded = await page.evaluate(async (imagePath) => {
+    const { invoke } = await import("/sorvane-bridge.js");
+    return invoke("decode_qr_from_frame", { imagePath }).then(() => "answered", (error) => String(error));
+  }, notAnImage);
+  assert.match(decoded, /^QR detection failed/);
 } finally {
   await browserContext?.close();
   await browserServer.stop();
