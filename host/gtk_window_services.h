@@ -14,6 +14,7 @@ class GtkWindowServices final : public WindowServices {
   bool is_fullscreen() override;
   void set_fullscreen(bool fullscreen) override;
   void open_dialog(const OpenDialogOptions& options, DialogDone done) override;
+  bool has_file_dialog() override { return true; }
 
  private:
   GtkWindow* window_;

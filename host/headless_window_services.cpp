@@ -24,6 +24,16 @@ void HeadlessWindowServices::open_dialog(const OpenDialogOptions&, DialogDone do
   done({std::move(*answer), std::nullopt});
 }
 
+bool HeadlessWindowServices::has_file_dialog() {
+  std::lock_guard lock(mutex_);
+  return answered_by_tests_;
+}
+
+void HeadlessWindowServices::answer_dialogs_from_presets() {
+  std::lock_guard lock(mutex_);
+  answered_by_tests_ = true;
+}
+
 void HeadlessWindowServices::preset_dialog_answer(nlohmann::ordered_json answer) {
   std::lock_guard lock(mutex_);
   answers_.push_back(std::move(answer));

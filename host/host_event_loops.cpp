@@ -6,9 +6,11 @@
 #include "platform/folders.h"
 #include "remembered_port.h"
 #include "serve_arguments.h"
+#include "shell/reserved_stdout.h"
 #include "window_module.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace sorvane::host {
 namespace {
@@ -87,14 +89,17 @@ shell::EventLoop serve_event_loop(int port, MakeDispatcher make_dispatcher, bool
       log::logger(log::kShell)->error("{}", e.what());
       return 1;
     }
+    // Standard output carries the URL line and nothing else (scripts read
+    // it as the address to open); the URL is never logged: it holds the
+    // secret that opens the app.
+    std::optional<shell::ReservedStdout> url_out(std::in_place);
     if (!attach_dispatcher(host, setup, make_dispatcher)) return shell::kUnrecoverableExit;
-    // Standard output carries this one line and nothing else; never logged:
-    // it holds the secret that opens the app.
-    std::printf("%s\n", host.server().access().entry_url().c_str());
-    std::fflush(stdout);
+    url_out->write(host.server().access().entry_url() + "\n");
     const int served_port = host.server().port();
     const int code = host.main_loop().run();
     host.stop_server();
+    // The next run prints its URL on the same standard output.
+    url_out.reset();
     // The next run takes this run's port: the page keeps its origin, and
     // with it its stored sign-in and render queue.
     return host.restart_requested() ? host.restart(with_port(own_arguments(), served_port)) : code;

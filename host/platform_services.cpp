@@ -97,6 +97,8 @@ PlatformServices::PlatformServices(PlatformDependencies dependencies)
            answer(shell::resolve(std::move(result.paths)));
          });
        }},
+      {"dialog.available", true,
+       [&d, resolve](const Json&, const auto& answer) { resolve(answer, d.window().has_file_dialog()); }},
       {"opener.open_url", false,
        [&d, resolve](const Json& args, const auto& answer) {
          const auto url = argument<std::string>(args, "url", "opener.open_url");
@@ -196,6 +198,7 @@ void PlatformServices::submit(const std::string& name, Json args, shell::AnswerC
 }
 
 void PlatformServices::enable_test_controls(HeadlessWindowServices& dialogs) {
+  dialogs.answer_dialogs_from_presets();
   opened_urls_ = std::make_shared<std::vector<std::string>>();
   auto urls_mutex = std::make_shared<std::mutex>();
   deps_.open_url = [urls = opened_urls_, urls_mutex](const std::string& url) {

@@ -60,6 +60,9 @@ class WindowServices {
   virtual void set_fullscreen(bool fullscreen) = 0;
   // Calls `done` exactly once, on the main thread, when the dialog closes.
   virtual void open_dialog(const OpenDialogOptions& options, DialogDone done) = 0;
+  // Whether open_dialog can ask anyone (the window's own dialog, or a test's
+  // preset answers): a page without one shows its file choices unavailable.
+  virtual bool has_file_dialog() = 0;
 };
 
 // `serve`: never full-screen; asking for full screen is refused, leaving it
@@ -70,12 +73,16 @@ class HeadlessWindowServices final : public WindowServices {
   bool is_fullscreen() override { return false; }
   void set_fullscreen(bool fullscreen) override;
   void open_dialog(const OpenDialogOptions& options, DialogDone done) override;
+  bool has_file_dialog() override;
 
+  // From now on dialogs count as answered by a test (test controls).
+  void answer_dialogs_from_presets();
   // Any thread: the answer of a later dialog (null, a path or a list).
   void preset_dialog_answer(nlohmann::ordered_json answer);
 
  private:
   std::mutex mutex_;
+  bool answered_by_tests_ = false;
   std::deque<nlohmann::ordered_json> answers_;
 };
 

@@ -39,6 +39,14 @@ constexpr auto json_record_of(std::type_identity<ImportedMusicFile>) {
 CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks(const ApiConnection& api,
                                                                 const std::optional<std::string>& auth_token);
 
+// The command: the service's tracks as above, and each track whose
+// `file_url` names a local audio file (one the service made beside the app,
+// or a copy it handed out) is granted to the page's asset URL, so the music
+// picker can play it. Other local paths are not granted: the service names
+// them, and the page is given only music.
+CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks_for_page(
+    shell::AppHandle& app, const ApiConnection& api, const std::optional<std::string>& auth_token);
+
 // Copies the regular file at `source_path` into the music folder and
 // measures it. The same file imported again answers the copy already there;
 // another file of the same name is kept beside it as "name (2).ext"; a file

@@ -1,34 +1,18 @@
 // scan_local_music: the audio files in the music folder.
 #include "api/app_data_folder.h"
+#include "api/audio_file_name.h"
 #include "api/music_duration.h"
 #include "api/music_library.h"
-#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/path_text.h"
-#include "common/utf8_text.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <string_view>
 
 namespace sorvane::api {
-namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<std::string_view, 5> kAudioExtensions = {"mp3", "m4a", "wav", "aac", "flac"};
-
-// By the extension alone (any case); a name whose only dot leads it has none.
-bool is_listed_audio(const fs::path& name) {
-  std::string extension = name.extension().string();
-  if (extension.size() < 2 || !common::is_valid_utf8(extension)) return false;
-  extension = common::ascii_lower(std::string_view(extension).substr(1));
-  return std::find(kAudioExtensions.begin(), kAudioExtensions.end(), extension) != kAudioExtensions.end();
-}
-
-}  // namespace
 
 CommandResult<std::vector<ImportedMusicFile>> scan_local_music(shell::AppHandle&) {
   auto data = app_data_folder();
@@ -44,7 +28,7 @@ CommandResult<std::vector<ImportedMusicFile>> scan_local_music(shell::AppHandle&
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (error) return common::unexpected("Failed to read entry: " + error.message());
     const fs::path name = entries->path().filename();
-    if (!is_listed_audio(name)) continue;
+    if (!is_audio_file_name(name)) continue;
     // Joined the same way as an import's destination: the interface matches
     // tracks by this text.
     const fs::path path = folder / name;

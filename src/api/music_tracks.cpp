@@ -1,8 +1,12 @@
 // fetch_music_tracks: the service's track list.
+#include "api/audio_file_name.h"
 #include "api/music_library.h"
 #include "api/record_forwarding.h"
 #include "common/json_reader.h"
 #include "common/log.h"
+#include "video/asset_grant.h"
+
+#include <system_error>
 
 namespace sorvane::api {
 namespace {
@@ -25,6 +29,18 @@ std::vector<state::MusicTrack> readable_tracks(const common::JsonNode& payload) 
   return tracks;
 }
 
+// A local audio file the track points at, resolved; nothing for an address,
+// a relative path, or anything that is not a regular audio file.
+std::optional<std::filesystem::path> local_audio_file(const std::string& file_url) {
+  const std::filesystem::path path(file_url);
+  if (!path.is_absolute()) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+  if (error || !std::filesystem::is_regular_file(resolved, error) || error) return std::nullopt;
+  if (!is_audio_file_name(resolved)) return std::nullopt;
+  return resolved;
+}
+
 }  // namespace
 
 CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks(const ApiConnection& api,
@@ -32,6 +48,16 @@ CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks(const ApiConnec
   auto payload = accepted_payload(with_auth(api.request("GET", "/api/music_tracks"), auth_token), "Unknown error");
   if (!payload) return common::unexpected(std::move(payload).error());
   return readable_tracks(*payload);
+}
+
+CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks_for_page(
+    shell::AppHandle& app, const ApiConnection& api, const std::optional<std::string>& auth_token) {
+  auto tracks = fetch_music_tracks(api, auth_token);
+  if (!tracks) return tracks;
+  for (const state::MusicTrack& track : *tracks) {
+    if (auto file = local_audio_file(track.file_url)) video::allow_asset_file(app, *file, "music track");
+  }
+  return tracks;
 }
 
 }  // namespace sorvane::api

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "common/log.h"
 #include "common/time_format.h"
 #include "common/uuid.h"
 #include "native/render_operations.h"
@@ -22,6 +23,10 @@ RenderStart render_sequence(const LaunchDetached& launch, SequenceRenderOptions 
     return common::unexpected(std::move(*refused));
   }
   RenderJobState& state = render_job_state();
+  if (auto abandoned = state.abandon_unresponsive_job()) {
+    log::logger(log::kRender)->error("❌ Render {} abandoned: it did not end within {} s of its cancel", *abandoned,
+                                     kAbandonAfterCancel.count() / 1000);
+  }
   const std::string job_id = common::new_uuid_v4();
   if (!state.claim(job_id)) {
     return common::unexpected(

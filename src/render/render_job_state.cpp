@@ -32,14 +32,26 @@ bool RenderJobState::cancel_requested(const std::string& job_id) const {
   return is_current(job_id) && cancel_requested_;
 }
 
+std::optional<std::string> RenderJobState::abandon_unresponsive_job() {
+  std::lock_guard lock(mutex_);
+  if (status_ != SlotCode::processing || !id_ || !cancel_requested_) return std::nullopt;
+  if (now_() - cancel_requested_at_ < abandon_after_cancel_) return std::nullopt;
+  const std::string job_id = *id_;
+  if (job_export_ == job_id) job_export_.reset();
+  record(job_id, SlotCode::failed, kAbandonedRenderText);
+  return job_id;
+}
+
 CancelRequest RenderJobState::request_cancel() {
   std::lock_guard lock(mutex_);
   if (status_ != SlotCode::processing || !id_) return {};
+  // The first request counts: asking again does not put the abandonment off.
+  if (!cancel_requested_) cancel_requested_at_ = now_();
   cancel_requested_ = true;
   progress_ = 0;
   error_ = "Render cancellation requested";
   changed_.notify_all();
-  return {true, *id_, job_export_running_};
+  return {true, *id_, job_export_ == *id_};
 }
 
 bool RenderJobState::begin_job_export(const std::string& job_id) {
@@ -52,30 +64,30 @@ bool RenderJobState::begin_job_export(const std::string& job_id) {
     changed_.notify_all();  // reels held back by the wait may go on
     return false;
   }
-  job_export_running_ = true;
+  job_export_ = job_id;
   return true;
 }
 
-void RenderJobState::end_job_export(const std::string&) {
+void RenderJobState::end_job_export(const std::string& job_id) {
   std::lock_guard lock(mutex_);
-  job_export_running_ = false;
+  if (job_export_ == job_id) job_export_.reset();
   changed_.notify_all();
 }
 
 bool RenderJobState::job_export_running(const std::string& job_id) const {
   std::lock_guard lock(mutex_);
-  return is_current(job_id) && job_export_running_;
+  return is_current(job_id) && job_export_ == job_id;
 }
 
 void RenderJobState::wait_for_job_export_end(const std::string& job_id,
                                              std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, limit, [&] { return !(is_current(job_id) && job_export_running_); });
+  changed_.wait_for(lock, limit, [&] { return !(is_current(job_id) && job_export_ == job_id); });
 }
 
 void RenderJobState::begin_vertical_export() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !job_export_running_ && !job_export_waiting_; });
+  changed_.wait(lock, [&] { return !job_export_ && !job_export_waiting_; });
   ++vertical_exports_;
 }
 
@@ -132,7 +144,7 @@ void RenderJobState::finish_failed(const std::string& job_id, const std::string&
 
 JobSnapshot RenderJobState::snapshot() const {
   std::lock_guard lock(mutex_);
-  return {id_, status_, progress_, job_export_running_, error_};
+  return {id_, status_, progress_, job_export_.has_value() && job_export_ == id_, error_};
 }
 
 RenderJobState& render_job_state() {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,8 +46,31 @@ struct CancelRequest {
   bool engine_export_running = false;  // its engine call was in flight
 };
 
+// How long a job may hold the slot after its cancel was asked for. The
+// engine stops a cancelled export within a fraction of a second; a job
+// still there after this is taken as lost (its engine call never returns),
+// so it cannot hold every later render back until the app restarts.
+inline constexpr std::chrono::milliseconds kAbandonAfterCancel{30'000};
+
+// The error of a job released that way.
+inline constexpr const char* kAbandonedRenderText =
+    "The render stopped responding and did not end after it was cancelled; it was abandoned so the next "
+    "render can start";
+
 class RenderJobState {
  public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RenderJobState(std::chrono::milliseconds abandon_after_cancel = kAbandonAfterCancel,
+                          std::function<Clock::time_point()> now = Clock::now)
+      : abandon_after_cancel_(abandon_after_cancel), now_(std::move(now)) {}
+
+  // Records kAbandonedRenderText as the failure of the job holding the slot
+  // when its cancel was asked for at least `abandon_after_cancel` ago, and
+  // releases the slot and its engine turn; its worker's late records then
+  // change nothing. Answers the id of the job abandoned.
+  std::optional<std::string> abandon_unresponsive_job();
+
   // Claims the slot for `job_id` (status 0, 2, 3 or 4): the id is set, the
   // progress 0, the error and any cancel request cleared. False while a job
   // holds the slot.
@@ -91,6 +115,8 @@ class RenderJobState {
   bool is_current(const std::string& job_id) const { return id_ && *id_ == job_id; }
   void record(const std::string& job_id, SlotCode code, std::optional<std::string> error);
 
+  const std::chrono::milliseconds abandon_after_cancel_;
+  const std::function<Clock::time_point()> now_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   SlotCode status_ = SlotCode::idle;
@@ -98,8 +124,10 @@ class RenderJobState {
   std::optional<std::string> id_;
   std::optional<std::string> error_;
   bool cancel_requested_ = false;
+  Clock::time_point cancel_requested_at_{};
   bool job_export_waiting_ = false;
-  bool job_export_running_ = false;
+  // The job whose engine call runs; an abandoned job's call no longer counts.
+  std::optional<std::string> job_export_;
   int vertical_exports_ = 0;
 };
 

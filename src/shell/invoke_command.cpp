@@ -5,11 +5,10 @@
 #include "shell/command_texts.h"
 #include "shell/dispatcher.h"
 #include "shell/headless_app_handle.h"
+#include "shell/reserved_stdout.h"
 #include "shell/startup.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <future>
@@ -20,40 +19,6 @@ namespace {
 constexpr int kAnswered = 0;
 constexpr int kRejected = 1;
 constexpr int kWrongUsage = 2;
-
-// Moves standard output aside for the run, so only the answer is written
-// there; everything else written to it goes to standard error.
-class StdoutForAnswer {
- public:
-  StdoutForAnswer() {
-    std::fflush(stdout);
-    // Close-on-exec: child processes of a command never get the answer's stream.
-    answer_fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    ::dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~StdoutForAnswer() {
-    std::fflush(stdout);
-    if (answer_fd_ >= 0) {
-      ::dup2(answer_fd_, STDOUT_FILENO);
-      ::close(answer_fd_);
-    }
-  }
-  StdoutForAnswer(const StdoutForAnswer&) = delete;
-  StdoutForAnswer& operator=(const StdoutForAnswer&) = delete;
-
-  void write_answer(const std::string& line) const {
-    std::string_view rest = line;
-    while (!rest.empty()) {
-      const auto written = ::write(answer_fd_, rest.data(), rest.size());
-      if (written <= 0) return;
-      rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
- private:
-  int answer_fd_ = -1;
-};
-
 
 }  // namespace
 
@@ -73,7 +38,7 @@ int run_invoke_command(const std::vector<std::string>& args) {
     }
   }
 
-  StdoutForAnswer out;
+  ReservedStdout out;
   auto run_one_command = [&](const AppConfig&, const std::function<ManagedStates()>& setup) {
     ManagedStates states;
     try {
@@ -92,7 +57,7 @@ int run_invoke_command(const std::vector<std::string>& args) {
 
     int status = kAnswered;
     if (answer.resolved) {
-      out.write_answer(common::write_json(answer.value) + "\n");
+      out.write(common::write_json(answer.value) + "\n");
     } else {
       const auto text =
           answer.value.is_string() ? answer.value.get<std::string>() : common::write_json(answer.value);

@@ -5,6 +5,7 @@
 #include "../support/scoped_env.h"
 #include "shell/headless_app_handle.h"
 #include "../support/temp_folder.h"
+#include "../video/recording_app_handle.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +194,38 @@ TEST_F(ServiceTracks, TracksInTheServicesOrder) {
   ASSERT_TRUE(tracks) << tracks.error();
   ASSERT_FALSE(tracks->empty());
   EXPECT_GT(tracks->front().duration, 0.0);
+}
+
+// The music picker plays a track through the page's asset URL: the command
+// grants each track that names a local audio file, and nothing else the
+// service may name.
+TEST_F(ServiceTracks, LocalAudioFilesOfTheListArePlayableInThePage) {
+  sorvane::testing::TempFolder media;
+  const fs::path song = media.path() / "blue_sky_drop.m4a";
+  write_file(song, "m4a");
+  write_file(media.path() / "notes.txt", "not music");
+  fs::create_directories(media.path() / "folder.mp3");
+  fs::create_symlink(media.path() / "notes.txt", media.path() / "disguised.mp3");
+  const auto track = [](const std::string& id, const std::string& file_url) {
+    return Json{{"id", id}, {"name", id}, {"file_url", file_url}, {"duration", 60}, {"intro_end", 1},
+                {"buildup_start", 2}, {"drop_time", 3}, {"outro_start", 50}};
+  };
+  const Json tracks = Json::array({
+      track("local", song.string()),
+      track("text", (media.path() / "notes.txt").string()),
+      track("missing", (media.path() / "gone.mp3").string()),
+      track("folder", (media.path() / "folder.mp3").string()),
+      track("link to a text", (media.path() / "disguised.mp3").string()),
+      track("relative", "media/blue_sky_drop.m4a"),
+      track("remote", "https://cdn.example.test/drop.m4a"),
+  });
+  script("GET", "/api/music_tracks",
+         Json::array({{{"status", 200}, {"json", {{"success", true}, {"music_tracks", tracks}}}}}));
+  video::testing::RecordingAppHandle page;
+  auto listed = fetch_music_tracks_for_page(page, api(), token);
+  ASSERT_TRUE(listed) << listed.error();
+  EXPECT_EQ(listed->size(), 7u);
+  EXPECT_EQ(page.granted(), std::vector<std::string>{fs::canonical(song).string()});
 }
 
 TEST_F(ServiceTracks, AMalformedTrackIsSkippedNotTheList) {

@@ -72,6 +72,16 @@ try {
     console.log("the header's storage-safety switch is not on this page: the card is copied without formatting");
   }
 
+  // What the card's row shows while the card is formatted.
+  await page.evaluate(() => {
+    window.__formattingRows = [];
+    window.sorvaneStore.subscribe((state) => {
+      for (const row of state.cardMonitorRows) {
+        if (row.statusLabel === "Formatting card") window.__formattingRows.push(row.progress);
+      }
+    });
+  });
+
   const { staging, hashes } = makeCard();
   renameSync(staging, cardPath);
   await page.waitForSelector(`text=Card ${CARD_NAME} detected — copying into Sorvane automatically`, { timeout: 20000 });
@@ -129,6 +139,13 @@ try {
     assert.deepEqual(format.args, { drivePath: cardPath, volumeName: CARD_NAME });
     assert.equal(log[answerOf(log, format)].payload.resolved, true, JSON.stringify(log[answerOf(log, format)].payload.value));
     assert.deepEqual(cardMedia, [], "the card's media are gone");
+    // Before the erase every copy was read back, and the row showed how far.
+    const checks = log.filter((entry) => entry.kind === "event" && entry.event === "media-copy-progress"
+      && entry.payload.job_id.startsWith("verify:"));
+    assert.ok(checks.length >= hashes.size, `the copies' read-back reported progress (${checks.length} events)`);
+    assert.ok(checks.every((entry) => log.indexOf(entry) > log.indexOf(format) && log.indexOf(entry) < answerOf(log, format)));
+    const shown = await page.evaluate(() => window.__formattingRows);
+    assert.ok(shown.includes(100), `the formatting row showed the read-back's progress: ${JSON.stringify(shown)}`);
   } else {
     assert.equal(callOf(log, "format_removable_drive"), undefined);
     assert.equal(cardMedia.length, hashes.size, "the card keeps its media");

@@ -58,6 +58,7 @@ console.log("editor page test passed");
 function checkEditorFlow(seen) {
   assert.deepEqual(seen.queueWhileCopying, { disabled: true, title: "Copy into Sorvane must finish before rendering" });
   assert.equal(seen.mutedByKey, true);
+  assert.deepEqual(seen.servicePreview, { error: null, alert: null, playing: true, source: true });
   assert.equal(seen.playing, true);
   assert.ok(seen.loopedTo >= 2 && seen.loopedTo < 3, `playback went on from IN (${seen.loopedTo})`);
   assert.ok(Math.abs(seen.afterRight - (3 + 1 / 30)) < 1e-6, `right arrow: ${seen.afterRight}`);

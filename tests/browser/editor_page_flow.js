@@ -110,6 +110,19 @@ seen.handleLeft = handle.style.left;
 // A local WAV imported through the dialog becomes the selected track.
 button("Select Music").click();
 await until("the music picker", () => document.querySelector('[role="dialog"][aria-label="Select Music"]'));
+// A track of the service's list previews: the core made its file for the
+// list, and the page may load it (muted: no sound device here).
+const serviceRow = await until("the service's tracks", () => document.querySelector(".track-row"));
+const preview = document.querySelector('[role="dialog"][aria-label="Select Music"] audio');
+preview.muted = true;
+serviceRow.querySelector('button[aria-label="Preview from just before the drop"]').click();
+await until("the service track's preview to load", () =>
+  preview.error || document.querySelector('[role="alert"]') || (preview.readyState >= 2 && !preview.paused));
+seen.servicePreview = {
+  error: preview.error?.code ?? null, alert: document.querySelector('[role="alert"]')?.textContent ?? null,
+  playing: !preview.paused, source: preview.currentSrc.startsWith(location.origin + "/asset/"),
+};
+serviceRow.querySelector('button[aria-label="Pause preview"]')?.click();
 [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Import Track")).click();
 await presetDialogAnswer(args.wav);
 (await until("the file button", () => [...document.querySelectorAll("button")].find((b) => b.textContent.includes("Choose an audio file")))).click();

@@ -43,14 +43,21 @@ export function privateHome(prefix) {
 export async function startServer(program, args, env) {
   const server = spawn(program, args, { env: { ...process.env, ...env }, stdio: ["ignore", "pipe", "inherit"] });
   const exited = new Promise((resolve) => server.on("exit", (code) => resolve(code)));
+  // Standard output is for the URL lines only (scripts open what it says);
+  // whatever else the core writes belongs in its log.
+  const outputLines = [];
+  const lines = readline.createInterface({ input: server.stdout });
+  lines.on("line", (line) => outputLines.push(line));
   const stop = async () => {
     server.kill("SIGTERM");
     assert.equal(await exited, 0, "the server ends cleanly on SIGTERM");
+    const others = outputLines.filter((line) => !/^https?:\/\/\S+$/.test(line));
+    assert.deepEqual(others, [], "the server writes nothing but its URL to standard output");
   };
   try {
     const url = await new Promise((resolve, reject) => {
       const timer = setTimeout(() => reject(new Error("the server printed no URL")), 20000);
-      readline.createInterface({ input: server.stdout }).once("line", (line) => {
+      lines.once("line", (line) => {
         clearTimeout(timer);
         resolve(line.trim());
       });

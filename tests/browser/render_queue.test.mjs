@@ -126,6 +126,37 @@ try {
   assert.ok(consoleLines.includes(
     `[DeliveryThumbnail] Exit frame: ${path.join(renders, `${id}_delivery_frame.jpg`)} @ 3.00s (exit + 1s)`),
     "the poster frame is the jump clip's, a second after the exit");
+
+  // The preview on the Queue: the final video (HEVC) shows its picture, or
+  // the dialog says why it cannot and the 9:16 reel (H.264) plays instead;
+  // either way the picture fits inside the dialog.
+  const { page } = opened;
+  await page.evaluate(() => window.sorvaneStore.getState().setView("queue"));
+  await page.locator(`[data-render="${id}"]`).getByRole("button", { name: "Preview" }).click();
+  const dialog = page.getByRole("dialog", { name: "Preview: Page Test" });
+  let shown;
+  await eventually("the preview's picture or its explanation", async () => (shown = await dialog.evaluate((panel) => {
+    const video = panel.querySelector("video");
+    if (video?.error) return { error: video.error.code };
+    if (video && video.videoWidth > 0) return { picture: video.getAttribute("aria-label") };
+    const status = panel.querySelector('[role="status"] p');
+    return status && { explained: status.textContent };
+  })), 30000);
+  assert.ok(!shown.error, `the preview failed with media error ${shown.error}`);
+  if (shown.explained) {
+    assert.match(shown.explained, /^This browser cannot show the picture of this video: it is encoded in HEVC/);
+    assert.ok(shown.explained.endsWith(item.output_path), shown.explained);
+    await dialog.getByRole("button", { name: "Play the 9:16 reel" }).click();
+    await eventually("the reel's picture", () => dialog.evaluate((panel) => panel.querySelector("video")?.videoWidth > 0), 30000);
+  }
+  const fits = await dialog.evaluate((panel) => {
+    const outer = panel.getBoundingClientRect();
+    const inner = panel.querySelector("video").getBoundingClientRect();
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom
+      && outer.bottom <= window.innerHeight && outer.right <= window.innerWidth;
+  });
+  assert.ok(fits, "the video fits inside its dialog and the dialog inside the window");
+  await page.screenshot({ path: path.join(process.cwd(), "browser_render_preview.png") });
   assert.deepEqual(problems, []);
 } finally {
   await context?.close();

@@ -1,7 +1,8 @@
 // The header and the support dialog in the built page, served by
 // `sorvane serve`, against the development service: the operator signs in,
 // opens the import menu, and sends a support report from the user menu; a
-// screenshot outside the allowed folders is marked before sending.
+// screenshot outside the allowed folders is marked before sending. Then, in
+// a plain browser, the file choices are shown unavailable with the reason.
 //
 //   node shell_page.test.mjs <sorvane-dev-service> <sorvane> serve
 //
@@ -22,11 +23,7 @@ let context;
 try {
   let page;
   ({ context, page } = await openChromium(chromium, home.home));
-  await page.goto(url);
-  await page.fill('input[placeholder="Email"]', "operator@demo.sorvane.test");
-  await page.fill('input[placeholder="Password"]', "sorvane-demo");
-  await page.click('button[type="submit"]');
-  await page.waitForSelector('[data-screen="header"] button[title="Home"]', { timeout: 15000 });
+  await signIn(page, url);
 
   await page.click('[data-screen="header"] button:has-text("Import")');
   await page.waitForSelector('[role="menuitem"]:has-text("Select Individual Files")');
@@ -88,6 +85,53 @@ try {
 } finally {
   await context?.close();
   await stop();
+}
+
+// A plain browser on `sorvane serve` (no window, no test answering its
+// dialogs): the choices that need a file dialog are shown unavailable, with
+// the reason in the operator's words.
+const browserHome = privateHome("sorvane-shell-browser-");
+const browserServer = await startServer(serverProgram, serverArgs, { ...browserHome.env, SORVANE_API_URL: service.url });
+let browserContext;
+try {
+  let page;
+  ({ context: browserContext, page } = await openChromium(chromium, browserHome.home));
+  await signIn(page, browserServer.url);
+  await page.click('[data-screen="header"] button:has-text("Import")');
+  await page.waitForSelector("text=Choosing a folder or files needs Sorvane's own window.");
+  for (const name of ["Select Folder", "Select Individual Files"]) {
+    assert.equal(await page.isDisabled(`[role="menuitem"]:has-text("${name}")`), true, `${name} is unavailable`);
+  }
+  await page.mouse.click(700, 600);
+  await page.click('[data-screen="header"] button[aria-expanded]:has-text("Demo Operator")');
+  await page.click('[role="menuitem"]:has-text("Report Issue")');
+  await page.waitForSelector("text=Screenshots can be attached in Sorvane's own window only.");
+  assert.equal(await page.isDisabled('button:has-text("Attach a screenshot (optional)")'), true);
+  assert.equal(await page.locator("text=window to show a file dialog").count(), 0, "no developer wording");
+  console.log("shell page: without a window, file choices are shown unavailable with their reason");
+
+  // The engine's console line ("Failed to load image for QR detection")
+  // goes to standard error, never to standard output, which carries only
+  // the URL (stop() checks it).
+  const notAnImage = path.join(browserHome.home, "not-an-image.png");
+  writeFileSync(notAnImage, "text");
+  const decoded = await page.evaluate(async (imagePath) => {
+    const { invoke } = await import("/sorvane-bridge.js");
+    return invoke("decode_qr_from_frame", { imagePath }).then(() => "answered", (error) => String(error));
+  }, notAnImage);
+  assert.match(decoded, /^QR detection failed/);
+} finally {
+  await browserContext?.close();
+  await browserServer.stop();
   await service.stop();
   home.remove();
+  browserHome.remove();
+}
+
+async function signIn(page, address) {
+  await page.goto(address);
+  await page.fill('input[placeholder="Email"]', "operator@demo.sorvane.test");
+  await page.fill('input[placeholder="Password"]', "sorvane-demo");
+  await page.click('button[type="submit"]');
+  await page.waitForSelector('[data-screen="header"] button[title="Home"]', { timeout: 15000 });
 }

@@ -71,6 +71,8 @@ TEST_F(EditorWindowTest, PlaysTrimsPicksMusicAndWaitsForTheVerifiedCopy) {
 
   EXPECT_EQ(seen["queueWhileCopying"], (nlohmann::json{{"disabled", true}, {"title", "Copy into Sorvane must finish before rendering"}}));
   EXPECT_EQ(seen["mutedByKey"], true);
+  EXPECT_EQ(seen["servicePreview"],
+            (nlohmann::json{{"error", nullptr}, {"alert", nullptr}, {"playing", true}, {"source", true}}));
   EXPECT_EQ(seen["playing"], true);
   EXPECT_GE(seen["loopedTo"].get<double>(), 2.0);
   EXPECT_LT(seen["loopedTo"].get<double>(), 3.0);

@@ -116,8 +116,10 @@ TEST_F(PlatformServicesTest, DialogAnswersWithPresetAnswersOnlyUnderTestControls
   const Json options = {{"options", {{"directory", false}, {"multiple", true},
                                      {"filters", {{{"name", "Video"}, {"extensions", {"mp4", "mov"}}}}}}}};
   EXPECT_FALSE(call("dialog.open", options).resolved) << "no window and no preset answer";
+  EXPECT_EQ(call("dialog.available").value, Json(false)) << "the page shows its file choices unavailable";
 
   services_.enable_test_controls(window_);
+  EXPECT_EQ(call("dialog.available").value, Json(true)) << "a test answers the dialogs";
   for (const Json& preset : {Json({"/media/card/a.mp4", "/media/card/b.mp4"}), Json("/media/card"), Json(nullptr)}) {
     EXPECT_TRUE(call("test.preset_dialog_answer", {{"answer", preset}}).resolved);
     const auto answer = call("dialog.open", options);

@@ -14,6 +14,7 @@
 #include "engine/fake/fake_engine_control.h"
 #include "render/cancel_delivery.h"
 #include "render/render_commands.h"
+#include "render/render_worker.h"
 #include "render/vertical_renders.h"
 #include "../support/picking_app_handle.h"
 #include "native/render_operations.h"
@@ -202,6 +203,55 @@ TEST_F(RenderJobTest, AnOldWorkerNeverClearsTheCancelOfANewerJob) {
   EXPECT_TRUE(state.cancel_requested("new"));
   EXPECT_EQ(state.snapshot().status, SlotCode::processing);
   state.finish_cancelled("new");  // the slot is free for the next case
+}
+
+// An engine call that never returns, even after its cancel: the job holds
+// the slot only until its cancel is old enough, then the next render starts.
+TEST_F(RenderJobTest, AJobThatDoesNotEndAfterItsCancelIsAbandonedForTheNext) {
+  auto now = RenderJobState::Clock::time_point{};
+  RenderJobState state(std::chrono::seconds(30), [&now] { return now; });
+  fake::hold_renders();
+  RenderWork stuck;
+  stuck.job_id = "stuck";
+  stuck.options = options();
+  ASSERT_TRUE(state.claim("stuck"));
+  launch(DetachedTask{[&] { run_render_worker(state, stuck); }, [] {}});
+  ASSERT_TRUE(fake::wait_for_held_renders());
+
+  EXPECT_EQ(state.abandon_unresponsive_job(), std::nullopt) << "a render that is not cancelled is never abandoned";
+  now += std::chrono::hours(1);
+  EXPECT_EQ(state.abandon_unresponsive_job(), std::nullopt);
+  EXPECT_TRUE(state.request_cancel().engine_export_running);
+  now += std::chrono::seconds(29);
+  state.request_cancel();  // asked again: the first request counts
+  EXPECT_EQ(state.abandon_unresponsive_job(), std::nullopt);
+  EXPECT_FALSE(state.claim("next"));
+
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(state.abandon_unresponsive_job(), "stuck");
+  const JobSnapshot abandoned = state.snapshot();
+  EXPECT_EQ(abandoned.status, SlotCode::failed);
+  EXPECT_EQ(abandoned.error, kAbandonedRenderText);
+  EXPECT_FALSE(abandoned.engine_export_running);
+
+  // The next job gets the slot and its own engine turn; a reel is not held
+  // back by the lost call either.
+  ASSERT_TRUE(state.claim("next"));
+  state.begin_vertical_export();
+  state.end_vertical_export();
+  ASSERT_TRUE(state.begin_job_export("next"));
+
+  // The lost call returns at last: its records touch nothing of the next job.
+  fake::release_renders();
+  for (std::thread& t : threads) t.join();
+  threads.clear();
+  const JobSnapshot next = state.snapshot();
+  EXPECT_EQ(next.render_id, "next");
+  EXPECT_EQ(next.status, SlotCode::processing);
+  EXPECT_TRUE(next.engine_export_running);
+  EXPECT_EQ(next.error, std::nullopt);
+  state.end_job_export("next");
+  state.finish_cancelled("next");
 }
 
 // The engine's export failure code with the reason it gives.

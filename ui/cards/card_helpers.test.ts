@@ -4,7 +4,7 @@ import type { Customer, RemovableDrive } from "../core/backend_records";
 import type { VideoGroup } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
 import {
-  cardActionHint, cardCombineDecision, cardStatusLabel, completedIngestKey, isCardLoaded, isEjectGoneError,
+  cardActionHint, cardCombineDecision, cardStatusLabel, completedIngestKey, formatCheckDrive, isCardLoaded, isEjectGoneError,
   mergeOperatorEdits, newIngestToken, reappearedDriveRows, relinkClipToCopy,
 } from "./card_rules";
 import {
@@ -171,6 +171,20 @@ describe("rows, runs and copies", () => {
     ["Eject failed: target is busy", false],
   ])("eject error %s means the card is gone: %s", (error, gone) => {
     expect(isEjectGoneError(error)).toBe(gone);
+  });
+
+  it("finds the card whose format a read-back of the copies is for", () => {
+    const formatting = (path: string) => row({ drivePath: path, status: "formatting" });
+    const two = { "/media/op/A": formatting("/media/op/A"), "/media/op/B/": formatting("/media/op/B/") };
+    const cases: [string, Record<string, CardRow>, string | null][] = [
+      ["verify:/media/op/A", two, "/media/op/A"],
+      ["verify:/media/op/B", two, "/media/op/B/"],
+      ["verify:/real/A", two, null],
+      ["verify:/real/A", { "/media/op/A": formatting("/media/op/A"), "/media/op/B": row({ drivePath: "/media/op/B" }) }, "/media/op/A"],
+      ["verify:/media/op/A", { "/media/op/A": row({ drivePath: "/media/op/A", status: "copying" }) }, null],
+      ["copy:/media/op/A:1", two, null],
+    ];
+    for (const [jobId, rows, drive] of cases) expect(formatCheckDrive(jobId, rows), jobId).toBe(drive);
   });
 
   it.each([

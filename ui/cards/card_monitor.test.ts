@@ -245,6 +245,22 @@ describe("copy events", () => {
     })]);
   });
 
+  it("shows the read-back of the copies on the row being formatted", async () => {
+    const check = { ...progress(`verify:${CARD1.path}`), progress: 37.4 };
+    fakeBackend.emitCopyProgress(check);
+    expect(rows()[CARD1.path].progress).toBeUndefined();
+    monitor.cardStatusSetter(CARD1, "run-1")("formatting", "Formatting CARD1...");
+    expect(useAppStore.getState().cardMonitorRows[0]).toMatchObject({ statusLabel: "Formatting card", progress: null });
+    fakeBackend.emitCopyProgress(check);
+    expect(rows()[CARD1.path]).toMatchObject({
+      status: "formatting", progress: 37, currentFile: "GX010001.MP4", fileIndex: 1, totalFiles: 2,
+      message: "Checking the copies before formatting CARD1: GX010001.MP4",
+    });
+    expect(useAppStore.getState().cardMonitorRows).toEqual([expect.objectContaining({
+      statusLabel: "Formatting card", active: true, progress: 37,
+    })]);
+  });
+
   it("ignores events of unknown jobs, released jobs and older runs", async () => {
     const before = rows()[CARD1.path];
     const old = monitor.registerCopyJob(CARD1.path, "copy", "run-0");

@@ -10,7 +10,9 @@ import { detectRemovableDrives, getHarnessAutoCombi } from "../core/commands";
 import { flog, logToBackend } from "../core/logging";
 import type { CardIngest } from "./card_ingest";
 import { cameraCardsWithMedia, cardMonitorRows } from "./card_monitor_rows";
-import { clipSourcePath, randomSuffix, reappearedDriveRows, relinkClipToCopy } from "./card_rules";
+import {
+  clipSourcePath, FORMAT_CHECK_JOB_PREFIX, formatCheckDrive, randomSuffix, reappearedDriveRows, relinkClipToCopy,
+} from "./card_rules";
 import { cardStore, initialCardState, type CardState } from "./card_state";
 import {
   cardFingerprint, isFingerprintIngested, readBackupEnabled, readBackupRoot, readCompletedIngests, readFingerprints,
@@ -237,6 +239,7 @@ export class CardMonitor {
 
   private onCopyProgress(payload: MediaCopyProgress): void {
     if (!this.running) return;
+    if (payload.job_id.startsWith(FORMAT_CHECK_JOB_PREFIX)) return this.onFormatCheckProgress(payload);
     const job = this.state.copyJobs[payload.job_id];
     const row = job && this.state.cardRows[job.drivePath];
     // Only the run that started the copy may see its progress.
@@ -264,6 +267,26 @@ export class CardMonitor {
         message: `Copying ${payload.current_file}`,
       }, job.ingestToken);
     }
+  }
+
+  /**
+   * The core reads every copy back before it erases a card and reports it
+   * under "verify:{volume}": the row being formatted shows how far it got.
+   */
+  private onFormatCheckProgress(payload: MediaCopyProgress): void {
+    const drivePath = formatCheckDrive(payload.job_id, this.state.cardRows);
+    if (!drivePath) return;
+    const row = this.state.cardRows[drivePath];
+    this.updateCardRow(drivePath, {
+      progress: Math.round(payload.progress),
+      copiedBytes: payload.copied_bytes,
+      totalBytes: payload.total_bytes,
+      currentFile: payload.current_file,
+      fileIndex: payload.file_index,
+      totalFiles: payload.total_files,
+      bytesPerSecond: payload.bytes_per_second,
+      message: `Checking the copies before formatting ${row.driveName}: ${payload.current_file}`,
+    }, row.ingestToken);
   }
 
   private onFileComplete({ job_id: jobId, file }: MediaCopyFileComplete): void {

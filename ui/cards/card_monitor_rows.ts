@@ -53,7 +53,9 @@ export function cardMonitorRows(inputs: MonitorInputs): CardMonitorRow[] {
     active: isActiveCardStatus(row.status),
     failed: row.status === "failed",
     safe: row.status === "ready" || row.safeToRemove,
-    progress: row.status === "copying" || row.status === "scanning" ? rounded(row.progress) : null,
+    progress: row.status === "copying" || row.status === "scanning" ? rounded(row.progress)
+      // The read-back of the copies before the erase, once the core reports it.
+      : row.status === "formatting" && row.progress !== undefined ? rounded(row.progress) : null,
     backupProgress: row.status === "backing_up" ? rounded(row.backupProgress) : null,
     customerName: row.customerName ?? null,
     customerId: row.customerId ?? null,

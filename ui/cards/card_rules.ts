@@ -173,6 +173,23 @@ export function isEjectGoneError(error: unknown): boolean {
   return GONE_TEXTS.some((gone) => text.includes(gone));
 }
 
+/** The job id of the copies' read-back before a format: "verify:{volume's canonical path}". */
+export const FORMAT_CHECK_JOB_PREFIX = "verify:";
+
+const withoutTrailingSlash = (path: string) => path.replace(/\/+$/, "");
+
+/** The drive path of the row being formatted that a read-back job reports on; null when none is. */
+export function formatCheckDrive(jobId: string, rows: Readonly<Record<string, CardRow>>): string | null {
+  if (!jobId.startsWith(FORMAT_CHECK_JOB_PREFIX)) return null;
+  const volume = withoutTrailingSlash(jobId.slice(FORMAT_CHECK_JOB_PREFIX.length));
+  const formatting = Object.values(rows).filter((row) => row.status === "formatting");
+  const named = formatting.find((row) => withoutTrailingSlash(row.drivePath) === volume);
+  if (named) return named.drivePath;
+  // The canonical path differs from the detected one only through a link;
+  // with a single card being formatted, the check is that card's.
+  return formatting.length === 1 ? formatting[0].drivePath : null;
+}
+
 const STATUS_LABELS: Record<CardStatus, string> = {
   scanning: "Scanning card",
   copying: "Copying into Sorvane",

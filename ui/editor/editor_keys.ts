@@ -62,12 +62,32 @@ export function editorKeyAction(press: KeyPress, ctx: KeyContext): EditorKeyActi
   return null;
 }
 
-/** Keys rest while the operator types or a dialog is open. */
+const DIALOGS = '[role="dialog"], [role="alertdialog"], [aria-modal="true"], dialog[open]';
+
+/**
+ * Whether the operator can see `element`: a screen kept mounted but hidden
+ * (the import panel behind the editor) may hold a dialog of its own, which
+ * must not take the editor's keys.
+ */
+export function isShown(element: Element): boolean {
+  const view = element.ownerDocument.defaultView;
+  for (let node: Element | null = element; node; node = node.parentElement) {
+    if (node instanceof HTMLElement && (node.hidden || node.inert)) return false;
+    if (node.getAttribute("aria-hidden") === "true") return false;
+    const style = view?.getComputedStyle(node);
+    if (style && (style.display === "none" || style.visibility === "hidden" || style.visibility === "collapse")) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/** Keys rest while the operator types or a dialog is shown. */
 export function keysRest(doc: Document): boolean {
   const focus = doc.activeElement;
   if (focus instanceof HTMLInputElement || focus instanceof HTMLTextAreaElement || focus instanceof HTMLSelectElement) {
     return true;
   }
   if (focus instanceof HTMLElement && focus.isContentEditable) return true;
-  return doc.querySelector('[role="dialog"], [role="alertdialog"], [aria-modal="true"]') !== null;
+  return Array.from(doc.querySelectorAll(DIALOGS)).some(isShown);
 }

@@ -121,6 +121,29 @@ describe("keys", () => {
     expect(now()).toBeCloseTo(15 + 1 / 30);
   });
 
+  it("keeps its keys beside a dialog the operator cannot see", () => {
+    seed({ currentTime: 15 });
+    render(<EditorView />);
+    // A screen kept mounted but hidden, holding an open dialog of its own.
+    const hiddenScreen = document.body.appendChild(document.createElement("div"));
+    hiddenScreen.hidden = true;
+    hiddenScreen.innerHTML = '<div role="dialog" aria-modal="true" aria-label="Card copied"><button>OK</button></div>';
+    const styled = document.body.appendChild(document.createElement("div"));
+    styled.innerHTML = '<div style="display: none"><div role="alertdialog"></div></div><div role="dialog" style="visibility: hidden"></div>';
+    key({ key: "ArrowRight" });
+    expect(now()).toBeCloseTo(15 + 1 / 30);
+    key({ key: "i" });
+    expect(useAppStore.getState().markers.trim_in).toBeCloseTo(15 + 1 / 30);
+    key({ key: " ", code: "Space" });
+    expect(useAppStore.getState().isPlaying).toBe(true);
+    // The same dialog shown silences them again.
+    hiddenScreen.hidden = false;
+    key({ key: "ArrowRight" });
+    expect(now()).toBeCloseTo(15 + 1 / 30);
+    hiddenScreen.remove();
+    styled.remove();
+  });
+
   it("queues once for a held Ctrl+Enter, with the customer, and not while rendering is not allowed", () => {
     seed();
     render(<EditorView />);

@@ -62,6 +62,37 @@ describe("previews", () => {
   });
 });
 
+describe("a track that cannot play", () => {
+  it("says so when its file does not load, and forgets it once another track plays", async () => {
+    open();
+    await act(async () => within(row("Mine")).getByRole("button", { name: "Preview from just before the drop" }).click());
+    fireEvent.error(audio());
+    expect(screen.getByRole("alert").textContent).toBe('Cannot play "Mine": its audio file could not be loaded.');
+    expect(within(row("Mine")).getByRole("button", { name: "Preview from just before the drop" })).toBeTruthy();
+    await act(async () => within(row("Service Song")).getByRole("button", { name: "Preview from just before the drop" }).click());
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(media(audio()).paused).toBe(false);
+  });
+
+  it("says so when the player refuses to start it", async () => {
+    open();
+    media(audio()).refusePlay = true;
+    await act(async () => within(row("Mine")).getByRole("button", { name: "Preview from just before the drop" }).click());
+    expect(screen.getByRole("alert").textContent).toBe('Cannot play "Mine": its audio file could not be loaded.');
+    expect(within(row("Mine")).queryByRole("button", { name: "Pause preview" })).toBeNull();
+  });
+
+  it("says so at once for a file that is neither local nor https, and plays nothing", async () => {
+    open([track("odd", { name: "Odd", file_url: "http://plain.example.test/odd.mp3" })]);
+    await act(async () => within(row("Odd")).getByRole("button", { name: "Preview from just before the drop" }).click());
+    expect(screen.getByRole("alert").textContent).toBe(
+      'Cannot play "Odd": its audio file is neither on this computer nor at an https address.');
+    expect(audio().hasAttribute("src")).toBe(false);
+    expect(media(audio()).paused).toBe(true);
+    expect(within(row("Odd")).queryByRole("button", { name: "Pause preview" })).toBeNull();
+  });
+});
+
 describe("drop editor and keys", () => {
   it("keeps Enter and the set button idle at 0, then stores 63.3 for 63.27 s shown as 1:03", async () => {
     open([track("local_zero", { name: "Zero", drop_time: 0 })]);

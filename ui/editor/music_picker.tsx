@@ -10,7 +10,8 @@ import { AddLocalTrackForm } from "./add_local_track_form";
 import { DropEditor } from "./drop_editor";
 import { plainTime } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
-import { previewStart, previewUrl, toTenth } from "./music_rules";
+import styles from "./music_picker.module.css";
+import { previewStart, previewUrl, toTenth, unplayableText } from "./music_rules";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./editor.module.css";
 
@@ -70,8 +71,11 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
   const [playbackTime, setPlaybackTime] = useState(0);
   const [openId, setOpenId] = useState<string | null>(null);
   const [pendingRemoval, setPendingRemoval] = useState<MusicTrack | null>(null);
+  // Why the last track asked for cannot play; none while it can.
+  const [playError, setPlayError] = useState<string | null>(null);
   const player = useRef<HTMLAudioElement>(null);
   const loadedId = useRef<string | null>(null);
+  const loadedName = useRef("");
 
   const isLocal = (id: string) => localTracks.some((track) => track.id === id);
   const openTrack = musicTracks.find((track) => track.id === openId) ?? null;
@@ -87,9 +91,18 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
     if (!audio) return null;
     if (loadedId.current !== track.id) {
       loadedId.current = track.id;
-      audio.src = previewUrl(track.file_url, editorPlatform.assetUrl);
+      loadedName.current = track.name;
+      const url = previewUrl(track.file_url, editorPlatform.assetUrl);
+      setPlayError(url ? null : unplayableText(track.name, false));
+      if (url) audio.src = url;
+      else audio.removeAttribute("src");
     }
-    return audio;
+    return audio.getAttribute("src") ? audio : null;
+  };
+
+  const cannotPlay = () => {
+    setActiveId(null);
+    setPlayError(unplayableText(loadedName.current, true));
   };
 
   const open = (track: MusicTrack) => {
@@ -108,10 +121,16 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
   const playFrom = useCallback((track: MusicTrack, t: number) => {
     setOpenId(track.id);
     const audio = load(track);
-    if (audio) {
-      audio.currentTime = t;
-      void Promise.resolve().then(() => audio.play()).catch(() => setActiveId(null));
+    if (!audio) {
+      setActiveId(null);
+      return;
     }
+    audio.currentTime = t;
+    void Promise.resolve().then(() => audio.play()).catch((failure: unknown) => {
+      // A source replaced while starting aborts the start; that is no fault of the track.
+      if (failure instanceof DOMException && failure.name === "AbortError") return setActiveId(null);
+      cannotPlay();
+    });
     setActiveId(track.id);
     setPlaybackTime(t);
   }, []);
@@ -210,7 +229,11 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
                 if (!event.currentTarget.paused) setPlaybackTime(event.currentTarget.currentTime);
               }}
               onEnded={() => setActiveId(null)}
+              onError={() => {
+                if (loadedId.current !== null && player.current?.getAttribute("src")) cannotPlay();
+              }}
             />
+            {playError && <p className={styles.playError} role="alert">{playError}</p>}
             <div className={css("music-top")}>
               <button type="button" className={css("import-tile")} onClick={() => setImportMode(true)}>
                 <Plus aria-hidden /> Import Track <span>Add a local MP3/M4A file</span>

@@ -15,6 +15,13 @@ export function previewUrl(fileUrl: string, assetUrl: (path: string) => string):
   return "";
 }
 
+/** What the picker says when a track's preview cannot play, and why. */
+export function unplayableText(name: string, hasAddress: boolean): string {
+  return hasAddress
+    ? `Cannot play "${name}": its audio file could not be loaded.`
+    : `Cannot play "${name}": its audio file is neither on this computer nor at an https address.`;
+}
+
 export type BarKind = "drop" | "played" | "plain";
 
 /** The 60 bars of a track: the drop bar, the played part and the rest, with their fixed heights. */

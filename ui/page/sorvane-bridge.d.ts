@@ -33,7 +33,7 @@ export declare const platform: {
   app: { getVersion(): Promise<string>; appDataDir(): Promise<string> };
   path: { join(...parts: string[]): Promise<string> };
   window: { isFullscreen(): Promise<boolean>; setFullscreen(fullscreen: boolean): Promise<void> };
-  dialog: { open(options?: OpenDialogOptions): Promise<string | string[] | null> };
+  dialog: { open(options?: OpenDialogOptions): Promise<string | string[] | null>; available(): Promise<boolean> };
   opener: { openUrl(url: string): Promise<void> };
   process: { relaunch(): Promise<void> };
   credentials: {

@@ -259,6 +259,8 @@ export const platform = {
   dialog: {
     /** Resolves to a path, a list of paths (`multiple`), or null when cancelled. */
     open: (options = {}) => operation("dialog.open", { options }),
+    /** Resolves to whether a file dialog can be shown (false in a browser without Sorvane's window). */
+    available: () => operation("dialog.available"),
   },
   opener: {
     openUrl: (url) => operation("opener.open_url", { url: String(url) }),

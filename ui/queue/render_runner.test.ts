@@ -336,4 +336,26 @@ describe("the stall watchdog", () => {
     expect(fakeBackend.callsOf("cancel_render")).toHaveLength(1);
     expect(app().activeRender?.id).toBe("B");
   });
+
+  it("while the core still holds the stopped render's slot, the next item waits queued and then starts", async () => {
+    const limit = stallLimitMs(item);
+    start(item, queued("B"));
+    await settle();
+    fakeBackend.setRenderProgress(60);
+    await nextTick();
+    const lost = { ...fakeBackend.render };
+    fakeBackend.answer("cancel_render", () => true);  // taken, but the lost job keeps the slot
+    await settle(limit + PROGRESS_POLL_MS);
+    fakeBackend.render = lost;
+    await settle(3 * BUSY_RETRY_MS);
+    expect(itemOf("A")).toMatchObject({ status: "Failed", error: stalledText(limit) });
+    expect(itemOf("B")).toMatchObject({ status: "Queued", progress: 0 });
+    expect(itemOf("B").error).toBeUndefined();
+
+    // The core gives the slot up (the lost job abandoned): B starts on the next try.
+    fakeBackend.render = { ...lost, status: "Failed" };
+    await settle(BUSY_RETRY_MS);
+    expect(itemOf("B").status).toBe("Processing");
+    expect(app().activeRender?.id).toBe("B");
+  });
 });

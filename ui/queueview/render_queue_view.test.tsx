@@ -263,6 +263,48 @@ describe("render queue: failed items, editing again and preview", () => {
     expect(ui.host.querySelector("video")).toBeNull();
   });
 
+  // Chromium on Linux plays an HEVC file's sound but shows no picture.
+  const loadWithoutPicture = async (video: HTMLVideoElement, how: "sound only" | "error") => {
+    video.pause = vi.fn();
+    await act(async () => {
+      if (how === "error") video.dispatchEvent(new Event("error"));
+      else video.dispatchEvent(new Event("loadedmetadata"));
+    });
+    return video.pause;
+  };
+
+  it("says why the picture cannot show and offers the 9:16 reel instead", async () => {
+    const item = queueItem({
+      status: "Complete", output_path: "/renders/Ann Lee.mp4", social_output_path: "/renders/ann_social.mp4",
+      customer: customer("Ann Lee"),
+    });
+    await seed([item]);
+    await ui.click("Preview", row(item));
+    const pause = await loadWithoutPicture(ui.host.querySelector("video")!, "sound only");
+    expect(pause).toHaveBeenCalled();
+    expect(ui.host.querySelector("video")).toBeNull();
+    expect(ui.host.querySelector('[role="status"] p')!.textContent).toBe(
+      "This browser cannot show the picture of this video: it is encoded in HEVC (H.265), which this browser does " +
+      "not decode. The video itself is fine and is delivered as it is. To watch it, open it in Sorvane's window or in " +
+      "a video player: /renders/Ann Lee.mp4");
+    await ui.click("Play the 9:16 reel");
+    expect(ui.host.querySelector("video")!.getAttribute("src")).toBe("/asset/%2Frenders%2Fann_social.mp4");
+    expect(ui.text()).toContain("The 9:16 reel, in place of the video this browser cannot show.");
+  });
+
+  it("keeps a video whose picture shows, and offers no reel that does not exist", async () => {
+    const item = queueItem({ status: "Complete", output_path: "/renders/b.mp4", customer: customer("Bo") });
+    await seed([item]);
+    await ui.click("Preview", row(item));
+    const video = ui.host.querySelector("video")!;
+    Object.defineProperty(video, "videoWidth", { configurable: true, value: 1920 });
+    await act(async () => video.dispatchEvent(new Event("loadedmetadata")));
+    expect(ui.host.querySelector("video")).toBe(video);
+    await loadWithoutPicture(video, "error");
+    expect(ui.host.querySelector('[role="status"]')!.textContent).toContain("/renders/b.mp4");
+    expect(ui.buttonNames(ui.host.querySelector('[role="status"]')!)).toEqual([]);
+  });
+
   it("the stills strip stores the row's selection and forgets photos uploaded for an older one", async () => {
     const item = queueItem({
       status: "Complete", imported_photos: ["/p/1.jpg", "/p/2.jpg"], selected_photos: ["/p/1.jpg", "/p/2.jpg"],

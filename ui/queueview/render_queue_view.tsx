@@ -7,18 +7,21 @@ import { assetUrl } from "../core/bridge";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { useAppStore } from "../core/app_store";
 import { QueueRow } from "./queue_row";
+import { RenderPreview } from "./render_preview";
 import { groupHistoryByDay, historyDayLabel, queueHeaderLine, queueSections } from "./queue_sections";
 import "./queueview.css";
 
 interface Preview {
   url: string;
+  path: string;
+  reelUrl?: string;
   title: string;
 }
 
-function Overlay({ label, onClose, wide = false, children }: { label: string; onClose(): void; wide?: boolean; children: ReactNode }) {
+function Overlay({ label, wide = false, onClose, children }: { label: string; wide?: boolean; onClose(): void; children: ReactNode }) {
   return (
     <div className="overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <div className={wide ? "overlay-panel overlay-wide" : "overlay-panel"} role="dialog" aria-modal="true" aria-label={label}>{children}</div>
+      <div className={`overlay-panel${wide ? " overlay-wide" : ""}`} role="dialog" aria-modal="true" aria-label={label}>{children}</div>
     </div>
   );
 }
@@ -61,7 +64,10 @@ export function RenderQueueView() {
   const backButton = <button type="button" onClick={back}><ArrowLeft aria-hidden />Back to workspace</button>;
 
   const showPreview = (item: RenderQueueItem) => () =>
-    setPreview({ url: assetUrl(item.output_path), title: item.customer?.name || "Video" });
+    setPreview({
+      url: assetUrl(item.output_path), path: item.output_path, title: item.customer?.name || "Video",
+      reelUrl: item.social_output_path ? assetUrl(item.social_output_path) : undefined,
+    });
   const edit = (item: RenderQueueItem) => () => {
     if (actions().importedVideos.length === 0) actions().editRender(item.id);
     else setReplaceId(item.id);
@@ -171,12 +177,12 @@ export function RenderQueueView() {
       )}
 
       {preview && (
-        <Overlay label={`Preview: ${preview.title}`} onClose={() => setPreview(null)} wide>
+        <Overlay label={`Preview: ${preview.title}`} wide onClose={() => setPreview(null)}>
           <header className="overlay-header">
             <h2>Preview: {preview.title}</h2>
             <button type="button" title="Close" aria-label="Close" onClick={() => setPreview(null)}><X aria-hidden /></button>
           </header>
-          <video className="queue-preview-video" src={preview.url} controls autoPlay />
+          <RenderPreview url={preview.url} path={preview.path} reelUrl={preview.reelUrl} />
         </Overlay>
       )}
       {dismissId && (

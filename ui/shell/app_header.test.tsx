@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../core/app_store";
+import { fakeFileDialog } from "../core/testing/fake_bridge";
 import { authStore } from "../core/auth_store";
 import { AppHeader, roleLabel } from "./app_header";
 import { queueBadge, queueCounts } from "./queue_counts";
@@ -52,6 +53,7 @@ beforeEach(async () => {
 afterEach(() => {
   act(() => root.unmount());
   host.remove();
+  fakeFileDialog.available = true;
   authStore.setState(initialAuth, true);
 });
 
@@ -118,6 +120,24 @@ describe("application header: imports and storage safety", () => {
     expect(actions.selectFiles).toHaveBeenCalledTimes(1);
     expect(actions.selectFolder).not.toHaveBeenCalled();
     expect(useAppStore.getState().view).toBe("import");
+  });
+
+  it("in a browser without Sorvane's window, shows the folder and file entries unavailable and why", async () => {
+    act(() => root.unmount());
+    fakeFileDialog.available = false;
+    root = createRoot(host);
+    await act(async () => root.render(<AppHeader />));
+    const actions = { selectFolder: vi.fn(), selectFiles: vi.fn() };
+    await act(async () => useAppStore.setState({ importActions: actions }));
+    await ui.click("Import");
+    expect(ui.text()).toContain("Choosing a folder or files needs Sorvane's own window. In this browser, insert a camera card: " +
+      "it is detected and imported by itself.");
+    for (const name of ["Select Folder", "Select Individual Files"]) {
+      expect(ui.button(name)?.disabled).toBe(true);
+      await ui.click(name);
+    }
+    expect(actions.selectFolder).not.toHaveBeenCalled();
+    expect(actions.selectFiles).not.toHaveBeenCalled();
   });
 
   it("the storage popover calls the card monitor and the button glows while formatting is on", async () => {

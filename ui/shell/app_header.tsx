@@ -6,6 +6,7 @@ import { useRef, useState } from "react";
 import { useAppStore } from "../core/app_store";
 import { authStore } from "../core/auth_store";
 import { useStore } from "../core/store_kit";
+import { NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "./file_dialog_availability";
 import { queueBadge, queueCounts } from "./queue_counts";
 import { usePopoverClose } from "../views/popover_close";
 import { SupportReportDialog } from "./support_report_dialog";
@@ -54,6 +55,8 @@ export function AppHeader() {
   const user = useStore(authStore, (s) => s.user);
 
   const [importOpen, setImportOpen] = useState(false);
+  // Unknown until the host answers: the entries stay usable meanwhile.
+  const canChooseFiles = useFileDialogAvailable() !== false;
   const [storageOpen, setStorageOpen] = useState(false);
   const [userOpen, setUserOpen] = useState(false);
   const [supportOpen, setSupportOpen] = useState(false);
@@ -104,10 +107,12 @@ export function AppHeader() {
         </button>
         {importOpen && (
           <div className="header-menu" role="menu">
-            <button type="button" role="menuitem" onClick={() => importEntry("selectFolder")}>Select Folder</button>
-            <button type="button" role="menuitem" onClick={() => importEntry("selectFiles")}>Select Individual Files</button>
+            <button type="button" role="menuitem" disabled={!canChooseFiles} onClick={() => importEntry("selectFolder")}>Select Folder</button>
+            <button type="button" role="menuitem" disabled={!canChooseFiles} onClick={() => importEntry("selectFiles")}>Select Individual Files</button>
             <hr />
-            <p className="header-menu-note">Insert an SD card — it's auto-detected on the Import panel.</p>
+            <p className="header-menu-note">
+              {canChooseFiles ? "Insert an SD card — it's auto-detected on the Import panel." : NO_FILE_DIALOG_TEXTS.importMenu}
+            </p>
           </div>
         )}
       </div>

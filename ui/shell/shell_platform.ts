@@ -26,7 +26,7 @@ export interface ShellPlatform {
   updater?: { check(): Promise<PlatformUpdate | null> };
   opener?: { openUrl(url: string): Promise<void> };
   process?: { relaunch(): Promise<void> };
-  dialog?: { open(options?: OpenDialogOptions): Promise<string | string[] | null> };
+  dialog?: { open(options?: OpenDialogOptions): Promise<string | string[] | null>; available?(): Promise<boolean> };
 }
 
 export const shellPlatform = platform as unknown as ShellPlatform;

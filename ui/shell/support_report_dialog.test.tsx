@@ -17,6 +17,8 @@ interface Fakes {
   picks?: (string | string[] | null | Error)[];
   token?: string;
   refused?: Record<string, string>;
+  /** A browser without Sorvane's window: no file dialog. */
+  noWindow?: boolean;
 }
 
 function services(fakes: Fakes): SupportDialogServices {
@@ -32,6 +34,7 @@ function services(fakes: Fakes): SupportDialogServices {
       if (pick instanceof Error) throw pick;
       return pick;
     },
+    canPickImages: async () => !fakes.noWindow,
     checkScreenshots: async (paths) => paths.map((path): ScreenshotCheck =>
       ({ path, attachable: !fakes.refused?.[path], reason: fakes.refused?.[path] ?? null })),
     authToken: () => fakes.token,
@@ -137,6 +140,16 @@ describe("support report dialog", () => {
     await ui.click("Remove");
     await ui.click("Add screenshot (3/4)");
     expect(ui.shots()).toEqual(["b.png", "c.png", "d.png", "g.png"]);
+  });
+
+  it("without a file dialog shows the screenshot button unavailable and why, and still sends", async () => {
+    await open({ noWindow: true, picks: [["/home/op/Pictures/a.png"]] });
+    expect(ui.button("Attach a screenshot (optional)")?.disabled).toBe(true);
+    expect(ui.text()).toContain(
+      "Screenshots can be attached in Sorvane's own window only. In this browser, describe what you see in the message.");
+    await ui.click("Attach a screenshot (optional)");
+    expect(ui.shots()).toEqual([]);
+    expect(ui.text()).not.toContain("window to show a file dialog");
   });
 
   it("marks a screenshot the report will not carry before anything is sent", async () => {

@@ -8,6 +8,7 @@ import { sendSupportReport } from "../core/commands";
 import { currentAuthToken } from "../core/auth_token";
 import type { SupportReportResult } from "../core/backend_records";
 import { messageOf } from "./update_banner_model";
+import { fileDialogAvailable, NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "./file_dialog_availability";
 import { needed, shellPlatform } from "./shell_platform";
 import "./shell.css";
 
@@ -27,6 +28,8 @@ export interface SupportDialogServices {
     authToken: string | undefined, screenshotPaths: string[] | undefined,
   ): Promise<SupportReportResult>;
   pickImages(): Promise<string | string[] | null>;
+  /** Whether images can be picked here (not in a browser without Sorvane's window). */
+  canPickImages(): Promise<boolean>;
   checkScreenshots(paths: string[]): Promise<ScreenshotCheck[]>;
   authToken(): string | undefined;
 }
@@ -36,6 +39,7 @@ export const hostSupportServices: SupportDialogServices = {
   pickImages: () => needed(shellPlatform.dialog, "file dialog").open({
     multiple: true, filters: [{ name: "Images", extensions: SUPPORT_SCREENSHOT_EXTENSIONS }],
   }),
+  canPickImages: fileDialogAvailable,
   checkScreenshots: (screenshotPaths) => callCommand<ScreenshotCheck[]>("check_support_screenshots", { screenshotPaths }),
   authToken: currentAuthToken,
 };
@@ -69,6 +73,8 @@ export function SupportReportDialog({ onClose, userName, customerName, services 
   const [screenshots, setScreenshots] = useState<string[]>([]);
   // Why the core would leave a picked file out; absent: it will be attached.
   const [refusals, setRefusals] = useState<Record<string, string>>({});
+  // Unknown until the host answers: the button stays usable meanwhile.
+  const canPickImages = useFileDialogAvailable(services.canPickImages) !== false;
   const open = useRef(true);
   const textBox = useRef<HTMLTextAreaElement>(null);
 
@@ -174,11 +180,12 @@ export function SupportReportDialog({ onClose, userName, customerName, services 
         </label>
         <p className="dialog-note">Helps us debug the issue. Logs are sanitized — no passwords or personal data.</p>
         <button type="button" className="btn-outline-gradient dialog-attach" onClick={() => void addScreenshot()}
-          disabled={screenshots.length >= MAX_SUPPORT_SCREENSHOTS}>
+          disabled={screenshots.length >= MAX_SUPPORT_SCREENSHOTS || !canPickImages}>
           <ImagePlus aria-hidden="true" />
           {screenshots.length === 0 ? "Attach a screenshot (optional)"
             : `Add screenshot (${screenshots.length}/${MAX_SUPPORT_SCREENSHOTS})`}
         </button>
+        {!canPickImages && <p className="dialog-note">{NO_FILE_DIALOG_TEXTS.screenshot}</p>}
         {screenshots.length > 0 && (
           <ul className="dialog-shots">
             {screenshots.map((path) => (

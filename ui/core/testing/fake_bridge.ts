@@ -24,8 +24,15 @@ export function assetUrl(path: string): string {
   return `/asset/${encodeURIComponent(path)}`;
 }
 
+/** What the fake host says of its file dialog; a test may take it away. */
+export const fakeFileDialog = { available: true, open: async (): Promise<string | string[] | null> => null };
+
 /** The platform operations, with a credential store held in the fake core. */
 export const platform = {
+  dialog: {
+    open: () => fakeFileDialog.open(),
+    available: async () => fakeFileDialog.available,
+  },
   app: { appDataDir: async () => FAKE_APP_DATA },
   path: { join: async (...parts: string[]) => parts.join("/").replace(/\/{2,}/g, "/") },
   credentials: {
