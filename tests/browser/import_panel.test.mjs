@@ -101,8 +101,10 @@ try {
   assert.equal(await panel.getByText("Imported Videos").count(), 0);
   // Loaded now, the card is no longer offered to open.
   await backToPanel();
-  await panel.getByRole("button", { name: `Import from ${SECOND_CARD} (2 videos)` }).waitFor({ timeout: 20000 });
-  await panel.getByRole("button", { name: `Eject ${SECOND_CARD}` }).waitFor();
+  const secondCard = panel.getByRole("group", { name: SECOND_CARD, exact: true });
+  await secondCard.getByText(`${SECOND_CARD}: in the day`).waitFor({ timeout: 20000 });
+  await secondCard.getByRole("button", { name: `Eject ${SECOND_CARD}` }).waitFor();
+  assert.equal(await secondCard.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true }).count(), 0);
   assert.deepEqual(problems, []);
 } finally {
   await context?.close();
