@@ -2,8 +2,8 @@
 // development service: a folder chosen through the header's Import menu
 // (the open dialog answered by the test) is matched to its customer by the
 // booking's QR code and listed under that customer in the day sidebar; a
-// second generated card of the same customer is then offered as "Second
-// card for {customer}" and combined as both cameras.
+// second generated card of the same customer then joins the day on its own
+// as their second camera, and the card strip reads it as in the day.
 //
 //   node import_panel.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve --test-controls
 //
@@ -14,7 +14,7 @@ import path from "node:path";
 import assert from "node:assert/strict";
 import { jumpClip, qrClip, requireMediaTools, stagedCard } from "./generated_media.mjs";
 import {
-  demoSignInToken, eventually, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
+  demoSignInToken, openChromium, presetDialogAnswer, privateHome, requireChromium, startDevService, startServer,
 } from "./page_session.mjs";
 
 const [fixtureProgram, serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
@@ -83,23 +83,11 @@ try {
   card.insert(volumes);
   await page.getByText(`Card ${SECOND_CARD} detected — copying into Sorvane automatically`).waitFor({ timeout: 20000 });
   // Copied, verified and probed: its QR names the customer being edited,
-  // so it is left to the operator instead of joining the day on its own.
-  const open = panel.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true });
-  await open.waitFor({ timeout: 120000 });
-  await open.click();
-
-  const dialog = panel.getByRole("dialog");
-  await dialog.getByRole("heading", { name: `Second card for ${CUSTOMER}` }).waitFor();
-  await dialog.getByText(`${SECOND_CARD} is safe in Sorvane storage`).waitFor();
-  const combine = dialog.getByRole("button", { name: "Combine as Both" });
-  await eventually("the combine to be possible", () => combine.isEnabled(), 60000);
-  await combine.click();
-  await dialog.waitFor({ state: "detached" });
-
-  // The card's two clips joined the customer's edit: four clips, all his.
+  // so it joins the day on its own as that customer's further camera: four
+  // clips, all his.
   await panel.getByText("4 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
   assert.equal(await panel.getByText("Imported Videos").count(), 0);
-  // Loaded now, the card is no longer offered to open.
+  // In the day now, the card is no longer offered to open; it can be ejected.
   await backToPanel();
   const secondCard = panel.getByRole("group", { name: SECOND_CARD, exact: true });
   await secondCard.getByText(`${SECOND_CARD}: in the day`).waitFor({ timeout: 20000 });
