@@ -46,8 +46,9 @@ try {
   assert.equal(await page.evaluate(() => window.sorvaneStore.getState().customer?.name), CUSTOMER);
   // Back home, the strip shows the card in the day, with nothing left to open.
   await page.getByTitle("Home").click();
-  await panel.getByRole("button", { name: `${outside.name}: in the day` }).waitFor({ timeout: 30000 });
-  assert.equal(await panel.getByRole("button", { name: `Open ${outside.name}`, exact: true }).count(), 0);
+  const outsideCard = panel.getByRole("group", { name: outside.name, exact: true });
+  await outsideCard.getByText(`${outside.name}: in the day`).waitFor({ timeout: 30000 });
+  assert.equal(await outsideCard.getByRole("button", { name: `Open ${outside.name}`, exact: true }).count(), 0);
 
   // Once the outside camera's jump is copied in and the processing pass
   // over it has ended, one edit of the customer with both cameras goes to

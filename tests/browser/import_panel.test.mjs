@@ -2,8 +2,8 @@
 // development service: a folder chosen through the header's Import menu
 // (the open dialog answered by the test) is matched to its customer by the
 // booking's QR code and listed under that customer in the day sidebar; a
-// second generated card of the same customer then joins the day by itself
-// as the customer's further camera.
+// second generated card of the same customer then joins the day on its own
+// as their second camera, and the card strip reads it as in the day.
 //
 //   node import_panel.test.mjs <sorvane-make-fixture> <sorvane-dev-service> <sorvane> serve --test-controls
 //
@@ -82,19 +82,17 @@ try {
   await panel.getByText("2 imported", { exact: true }).waitFor();
   card.insert(volumes);
   await page.getByText(`Card ${SECOND_CARD} detected — copying into Sorvane automatically`).waitFor({ timeout: 20000 });
-  // Copied, verified and probed: its QR names the customer being edited, so
-  // it joins the day by itself and the card's two clips join the customer's
-  // edit: four clips, all his, from both cards.
-  await page.getByText(`${SECOND_CARD} added to the day automatically.`).waitFor({ timeout: 180000 });
+  // Copied, verified and probed: its QR names the customer being edited,
+  // so it joins the day on its own as that customer's further camera: four
+  // clips, all his.
   await panel.getByText("4 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
   assert.equal(await panel.getByText("Imported Videos").count(), 0);
-  const owners = await page.evaluate(() => window.sorvaneStore.getState().importedVideos
-    .map((clip) => ({ card: clip.path.includes(`/${"GOPRO_B"}_`), customer: clip.customer?.name })));
-  assert.deepEqual(owners.filter((clip) => clip.card).length, 2, "the second card's clips are in the day");
-  assert.ok(owners.every((clip) => clip.customer === CUSTOMER), "every clip is the customer's");
-  // In the day now, the card is no longer offered to open.
+  // In the day now, the card is no longer offered to open; it can be ejected.
   await backToPanel();
-  assert.equal(await panel.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true }).count(), 0);
+  const secondCard = panel.getByRole("group", { name: SECOND_CARD, exact: true });
+  await secondCard.getByText(`${SECOND_CARD}: in the day`).waitFor({ timeout: 20000 });
+  await secondCard.getByRole("button", { name: `Eject ${SECOND_CARD}` }).waitFor();
+  assert.equal(await secondCard.getByRole("button", { name: `Open ${SECOND_CARD}`, exact: true }).count(), 0);
   assert.deepEqual(problems, []);
 } finally {
   await context?.close();

@@ -196,19 +196,47 @@ describe("import panel", () => {
     expect(selectCustomer).toHaveBeenCalledWith(BEN.id);
   });
 
-  it("a card whose footage is in the day reads so and offers no Open", async () => {
-    fakeBackend.drives = [drive()];
-    const row = copiedRow(CARD, "CARD2");
-    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA })] });
+  it("the strip shows each card once, what it is, and only the actions that do something", async () => {
+    const cards = ["CARD1", "CARD2", "CARD3"].map((name) => drive({ path: `/media/op/${name}`, name }));
+    fakeBackend.drives = cards;
+    const inDay = copiedRow("/media/op/CARD1", "CARD1");
+    const waiting = copiedRow("/media/op/CARD3", "CARD3");
+    useAppStore.setState({ importedVideos: [{ ...inDay.videos![0], customer: ANA }] });
     await renderPanel(() => {
-      putHeldRow(row);
-      cardStore.setState({ detectedDrives: [drive()] });
+      putHeldRow(inDay);
+      putRows(copiedRow("/media/op/CARD2", "CARD2", { status: "copying", safeToRemove: false }));
+      putHeldRow(waiting);
+      cardStore.setState({ detectedDrives: cards });
     });
-    expect(screen.getByRole("button", { name: "Open CARD2" })).toBeTruthy();
-    // Its clips went to the queue with their customer's item.
-    act(() => useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: row.videos![0].path }] } as never] }));
-    expect(screen.queryByRole("button", { name: "Open CARD2" })).toBeNull();
-    expect((screen.getByRole("button", { name: "CARD2: in the day" }) as HTMLButtonElement).disabled).toBe(true);
+    const card = (name: string) => screen.getByRole("group", { name });
+    const actionsOf = (name: string) => within(card(name)).queryAllByRole("button").map((button) => button.getAttribute("aria-label"));
+    expect(["CARD1", "CARD2", "CARD3"].map((name) => [card(name).textContent, actionsOf(name)])).toEqual([
+      ["CARD1: in the dayEject", ["Eject CARD1"]],
+      ["CARD2: Copying into Sorvane", []],
+      ["CARD3: safe to pullOpenEject", ["Open CARD3", "Eject CARD3"]],
+    ]);
+    // CARD3's clips go to the queue with their customer's item: nothing is left to open.
+    act(() => useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: waiting.videos![0].path }] } as never] }));
+    expect([card("CARD3").textContent, actionsOf("CARD3")]).toEqual(["CARD3: in the dayEject", ["Eject CARD3"]]);
+    // Ejecting, a card offers no second eject.
+    act(() => putRows({ ...inDay, ejecting: true }));
+    expect(actionsOf("CARD1")).toEqual([]);
+  });
+
+  it("the start screen offers a copy not in the day and says so of one that is", async () => {
+    const cards = ["CARD1", "CARD2"].map((name) => drive({ path: `/media/op/${name}`, name }));
+    fakeBackend.drives = cards;
+    const queued = copiedRow("/media/op/CARD1", "CARD1");
+    useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: queued.videos![0].path }] } as never] });
+    await renderPanel(() => {
+      putHeldRow(queued);
+      putHeldRow(copiedRow("/media/op/CARD2", "CARD2"));
+      cardStore.setState({ detectedDrives: cards });
+    });
+    expect(screen.getByRole("group", { name: "CARD1" }).textContent).toBe("CARD1: in the day");
+    expect(within(screen.getByRole("group", { name: "CARD1" })).queryAllByRole("button")).toEqual([]);
+    expect(screen.getByRole("button", { name: "Open CARD2 safe copy" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Open CARD1 safe copy" })).toBeNull();
   });
 
   it("an active card hides the source line, the summary and the group card", async () => {
@@ -235,22 +263,6 @@ describe("import panel", () => {
     act(() => useAppStore.setState({ selectedTrack: TRACK }));
     expect(screen.queryByRole("button", { name: "Add to Queue" })).toBeNull();
     expect((screen.getByRole("button", { name: "Auto-Edit & Render" }) as HTMLButtonElement).disabled).toBe(false);
-  });
-
-  it("the eject button appears for a safe card and goes once it is ejecting", async () => {
-    fakeBackend.drives = [drive()];
-    useAppStore.setState({ importedVideos: [clip("a.MP4", { customer: ANA })] });
-    await renderPanel(() => {
-      putRows(copiedRow(CARD, "CARD2", { safeToRemove: false, status: "copying" }));
-      cardStore.setState({ detectedDrives: [drive()] });
-    });
-    expect(screen.queryByRole("button", { name: "Eject CARD2" })).toBeNull();
-    expect((screen.getByRole("button", { name: "Import from CARD2 (1 video)" }) as HTMLButtonElement).disabled).toBe(true);
-    act(() => putHeldRow(copiedRow(CARD, "CARD2")));
-    expect(screen.getByRole("button", { name: "Open CARD2" })).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Eject CARD2" })).toBeTruthy();
-    act(() => putRows(copiedRow(CARD, "CARD2", { ejecting: true })));
-    expect(screen.queryByRole("button", { name: "Eject CARD2" })).toBeNull();
   });
 
   it("the second-card banner: the re-run waits for a track, and Dismiss hides it", async () => {

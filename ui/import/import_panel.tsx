@@ -3,21 +3,17 @@
 // start the automatic edit and render. Mounted once per signed-in run and
 // only hidden, so the card monitor, the automatic append and the published
 // import actions keep working in every view.
-import { AlertTriangle, CheckCircle, HardDrive, Image, Loader2, X } from "lucide-react";
+import { Loader2, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useAppStore } from "../core/app_store";
 import type { Customer, RemovableDrive } from "../core/backend_records";
 import { useStore } from "../core/store_kit";
-import { ejectCard } from "../cards/card_eject";
-import { importFromDrive } from "../cards/card_ingest_run";
-import { activeCardMonitor } from "../cards/card_monitor";
 import { CardMonitorHost } from "../cards/card_monitor_host";
 import { cameraCardsWithMedia, offlineCardRows } from "../cards/card_monitor_rows";
-import { isActiveCardStatus, isCardInDay } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
-import { cardMediaSummary } from "../cards/card_texts";
 import type { CardRow } from "../cards/card_types";
-import { livePendingCard, openCard, watchAutoAppend } from "./card_actions";
+import { livePendingCard, watchAutoAppend } from "./card_actions";
+import { CardEntryView, CardStrip } from "./card_strip";
 import { CustomerGroupCard } from "./customer_group_card";
 import { selectFiles, selectFolder } from "./folder_import";
 import { CopiedCardDialog, ImportChoiceDialog } from "./import_dialogs";
@@ -33,16 +29,6 @@ import stylesheet from "./import_panel.module.css";
 const css = scopedClasses(stylesheet);
 
 const plural = (count: number) => (count === 1 ? "" : "s");
-
-function startImport(drive: RemovableDrive): void {
-  const monitor = activeCardMonitor();
-  if (monitor) void importFromDrive(monitor, drive);
-}
-
-function eject(row: CardRow): void {
-  const monitor = activeCardMonitor();
-  if (monitor) void ejectCard(monitor, row);
-}
 
 /** Publishes the folder and file import for the header while the panel is mounted. */
 function usePublishedImportActions(): void {
@@ -81,65 +67,6 @@ function Chips({ imported }: { imported: number }) {
   );
 }
 
-/** A button for one card: open its copy, import from it, or (offline and not openable) only its state. */
-function CardButton({ drive, row, large }: { drive?: RemovableDrive; row?: CardRow; large?: boolean }) {
-  const clips = useAppStore((state) => state.importedVideos);
-  const photos = useAppStore((state) => state.importedPhotos);
-  const queue = useAppStore((state) => state.renderQueue);
-  const active = !!row && isActiveCardStatus(row.status);
-  // A card whose footage is in the day already has nothing left to open.
-  const inDay = !!row && isCardInDay(row, clips, photos, queue.flatMap((item) => item.source_clips));
-  const openable = !!row && (row.status === "ready" || row.status === "opened") && !!row.localDir && !inDay;
-  const name = drive?.name ?? row?.driveName ?? "";
-  let label: string;
-  let press: (() => void) | null;
-  if (inDay) {
-    label = `${name}: in the day`;
-    press = null;
-  } else if (openable) {
-    label = large ? `Open ${name} safe copy` : `Open ${name}`;
-    press = () => void openCard(row!).catch((error) => console.error("Opening the card failed:", error));
-  } else if (drive) {
-    label = `Import from ${name} (${cardMediaSummary(drive)})`;
-    press = () => startImport(drive);
-  } else {
-    label = `${name}: ${row?.message ?? ""}`;
-    press = null;
-  }
-  // In the strip the strip's own card mark stands for every card; only a running row gets its own.
-  let mark = null;
-  if (active) mark = <Loader2 className={css("spin")} size={16} aria-hidden />;
-  else if (!large) mark = null;
-  else if (row?.safeToRemove) mark = <CheckCircle className={css("colour-green")} size={16} aria-hidden />;
-  else if (!drive) mark = <AlertTriangle className={css("colour-orange")} size={16} aria-hidden />;
-  else if (drive.video_count === 0) mark = <Image size={16} aria-hidden />;
-  else mark = <HardDrive size={16} aria-hidden />;
-  return (
-    <button type="button" className={css(large ? "card-button card-button-large" : "card-button")} disabled={active || !press} onClick={press ?? undefined}>
-      {mark}
-      {label}
-    </button>
-  );
-}
-
-function CardStrip({ drives, rows }: { drives: RemovableDrive[]; rows: Record<string, CardRow> }) {
-  return (
-    <div className={css("card-strip")}>
-      <HardDrive size={16} aria-hidden />
-      {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} />)}
-      {drives.map((drive) => {
-        const row = rows[drive.path];
-        if (!row?.safeToRemove || row.ejecting || row.ejectedAt) return null;
-        return (
-          <button key={`eject-${drive.path}`} type="button" className={css("eject-button")} onClick={() => eject(row)}>
-            Eject {drive.name}
-          </button>
-        );
-      })}
-    </div>
-  );
-}
-
 /** The customers matched in the import, each a click away from their editor. */
 function MatchedCustomers({ groups }: { groups: { customer: Customer | null }[] }) {
   const matched = groups.map((group) => group.customer).filter((customer): customer is Customer => !!customer);
@@ -172,8 +99,8 @@ function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: C
       )}
       {activity ? (
         <div className={css("card-buttons")}>
-          {drives.map((drive) => <CardButton key={drive.path} drive={drive} row={rows[drive.path]} large />)}
-          {offline.map((row) => <CardButton key={row.drivePath} row={row} large />)}
+          {drives.map((drive) => <CardEntryView key={drive.path} drive={drive} row={rows[drive.path]} large />)}
+          {offline.map((row) => <CardEntryView key={row.drivePath} row={row} large />)}
         </div>
       ) : <Chips imported={0} />}
     </div>
