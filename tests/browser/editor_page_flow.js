@@ -112,7 +112,7 @@ button("Select Music").click();
 await until("the music picker", () => document.querySelector('[role="dialog"][aria-label="Select Music"]'));
 // A track of the service's list previews: the core made its file for the
 // list, and the page may load it (muted: no sound device here).
-const serviceRow = await until("the service's tracks", () => document.querySelector(".track-row"));
+const serviceRow = await until("the service's tracks", () => document.querySelector(editorPart("track-row")));
 const preview = document.querySelector('[role="dialog"][aria-label="Select Music"] audio');
 preview.muted = true;
 serviceRow.querySelector('button[aria-label="Preview from just before the drop"]').click();
