@@ -59,6 +59,19 @@ export function pollSignature(drives: readonly RemovableDrive[]): string {
   return drives.map((drive) => `${drive.path}${drive.is_camera_card ? "*" : ""}`).sort().join(",");
 }
 
+/** A card row's progress fields, from the core's copy or read-back progress. */
+function copyProgressFields(payload: MediaCopyProgress) {
+  return {
+    progress: Math.round(payload.progress),
+    copiedBytes: payload.copied_bytes,
+    totalBytes: payload.total_bytes,
+    currentFile: payload.current_file,
+    fileIndex: payload.file_index,
+    totalFiles: payload.total_files,
+    bytesPerSecond: payload.bytes_per_second,
+  };
+}
+
 export class CardMonitor {
   private running = false;
   private timer: ReturnType<typeof setInterval> | null = null;
@@ -257,13 +270,7 @@ export class CardMonitor {
       }, job.ingestToken);
     } else {
       this.updateCardRow(job.drivePath, {
-        progress: Math.round(payload.progress),
-        copiedBytes: payload.copied_bytes,
-        totalBytes: payload.total_bytes,
-        currentFile: payload.current_file,
-        fileIndex: payload.file_index,
-        totalFiles: payload.total_files,
-        bytesPerSecond: payload.bytes_per_second,
+        ...copyProgressFields(payload),
         message: `Copying ${payload.current_file}`,
       }, job.ingestToken);
     }
@@ -278,13 +285,7 @@ export class CardMonitor {
     if (!drivePath) return;
     const row = this.state.cardRows[drivePath];
     this.updateCardRow(drivePath, {
-      progress: Math.round(payload.progress),
-      copiedBytes: payload.copied_bytes,
-      totalBytes: payload.total_bytes,
-      currentFile: payload.current_file,
-      fileIndex: payload.file_index,
-      totalFiles: payload.total_files,
-      bytesPerSecond: payload.bytes_per_second,
+      ...copyProgressFields(payload),
       message: `Checking the copies before formatting ${row.driveName}: ${payload.current_file}`,
     }, row.ingestToken);
   }
