@@ -66,6 +66,13 @@ async function startCore(home) {
   });
   const page = "queue-bench";
   const waiting = new Map();
+  let stopping = false;
+  // A stream that ends while calls wait fails them rather than leaving them hanging.
+  const streamLost = (error) => {
+    if (stopping) return;
+    for (const answer of waiting.values()) answer({ resolved: false, value: `the event stream ended: ${error}` });
+    waiting.clear();
+  };
   const stream = http.get(`${origin}/events?page=${page}`, { headers: { Cookie: cookie } }, (response) => {
     let buffer = "";
     response.setEncoding("utf8");
@@ -82,7 +89,9 @@ async function startCore(home) {
         waiting.delete(payload.call);
       }
     });
+    response.on("end", () => streamLost("closed"));
   });
+  stream.on("error", (error) => streamLost(error.message));
   let calls = 0;
   const call = (name, args = {}) => new Promise((resolve, reject) => {
     const id = String(++calls);
@@ -102,6 +111,7 @@ async function startCore(home) {
     return Number(line.split(/\s+/)[1]) / 1024;
   };
   const stop = async () => {
+    stopping = true;
     stream.destroy();
     server.kill("SIGTERM");
     await exited;
