@@ -96,8 +96,11 @@ async function startCore(home) {
   const call = (name, args = {}) => new Promise((resolve, reject) => {
     const id = String(++calls);
     waiting.set(id, (answer) => (answer.resolved ? resolve(answer.value) : reject(new Error(`${name}: ${answer.value}`))));
+    // A connection of its own: a kept-alive one the core closes while idle
+    // can meet the next poll and drop it.
     const request = http.request(`${origin}/ipc/${name}`, {
       method: "POST",
+      agent: false,
       headers: { Cookie: cookie, Origin: origin, "Content-Type": "application/json", "X-Sorvane-Page": page, "X-Sorvane-Call": id },
     }, (response) => {
       response.resume();
