@@ -7,8 +7,10 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "engine_console.h"
+#include "freed_memory.h"
 
 namespace sorvane::engine {
 
@@ -30,6 +32,15 @@ Answer guarded(const char* entry_point, Answer on_failure, Body&& body) noexcept
     }
   }
   return on_failure;
+}
+
+// guarded() for an entry point that runs an export: once everything the
+// export held is gone, its memory goes back to the system.
+template <class Answer, class Body>
+Answer guarded_export(const char* entry_point, Answer on_failure, Body&& body) noexcept {
+  const Answer answer = guarded(entry_point, on_failure, std::forward<Body>(body));
+  return_freed_memory();
+  return answer;
 }
 
 }  // namespace sorvane::engine

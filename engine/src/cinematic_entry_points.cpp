@@ -36,7 +36,7 @@ int32_t native_render_sequence_branded(
     const double* song_switch_times, int32_t song_count, const int32_t* transition_kinds,
     const double* transition_durations, int32_t replay_clip_index, double replay_position,
     double slow_motion_length, double slow_motion_speed, bool duck_intro, int32_t slow_motion_style) {
-  return guarded(__func__, int32_t{-5}, [&] {
+  return guarded_export(__func__, int32_t{-5}, [&] {
     const CinematicArgs args{clip_paths,         clip_starts,         clip_durations,    clip_count,
                              intro_clip_count,   outro_clip_count,    music_path,        music_start_offset,
                              music_fade_out_at,  output_path,         use_hevc,          progress,

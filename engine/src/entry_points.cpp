@@ -21,7 +21,7 @@ extern "C" {
 int32_t native_export_video(const char* input_path, const char* output_path,
                             double start_seconds, double duration_seconds, bool use_hevc,
                             native_progress_callback progress) {
-  return guarded(__func__, int32_t{-3}, [&] {
+  return guarded_export(__func__, int32_t{-3}, [&] {
     return export_video(input_path, output_path, start_seconds, duration_seconds, use_hevc, progress);
   });
 }
@@ -30,7 +30,7 @@ int32_t native_render_sequence(const char* const* clip_paths, const double* clip
                                const double* clip_durations, int32_t clip_count,
                                const char* output_path, bool use_hevc,
                                native_progress_callback progress) {
-  return guarded(__func__, int32_t{-4}, [&] {
+  return guarded_export(__func__, int32_t{-4}, [&] {
     return render_sequence(clip_paths, clip_starts, clip_durations, clip_count, output_path,
                            use_hevc, progress);
   });

@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "common/log.h"
@@ -59,6 +63,13 @@ bool entry_exists(const fs::path& path) {
 
 std::string still_name(std::size_t position) { return fmt::format("still_{:04}.jpg", position); }
 
+// How many stills are taken at once: each engine call decodes on threads
+// of its own, so half the machine's threads keep every core busy.
+std::size_t still_workers(std::size_t stills) {
+  const std::size_t threads = std::max(2u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(threads / 2, 1, stills);
+}
+
 }  // namespace
 
 FrameCommandResult<std::string> extract_frame(shell::AppHandle&, const std::string& video_path,
@@ -103,12 +114,30 @@ FrameCommandResult<std::vector<std::string>> extract_hero_stills(
   if (auto cause = create_folder(*folder)) return failure("Failed to create stills directory: " + *cause);
 
   auto logger = log::logger(log::kVideo);
+  // Each still is its own engine call (open, seek, decode from the keyframe
+  // before it, encode): one keeps a core or two busy, so several run at once.
+  std::vector<std::optional<native::Status>> made(timestamps.size());
+  std::atomic<std::size_t> next{0};
+  auto take_stills = [&] {
+    for (std::size_t i = next++; i < timestamps.size(); i = next++) {
+      const fs::path still = *folder / still_name(i + 1);
+      try {
+        made[i] = native::generate_thumbnail(video_path, still.string(), kFullSizePixels, timestamps[i]);
+      } catch (const std::exception& error) {  // a helper thread must not end the process
+        made[i] = native::fail(error.what());
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < still_workers(timestamps.size()); ++k) helpers.emplace_back(take_stills);
+    take_stills();
+  }
   std::vector<std::string> stills;
   for (std::size_t i = 0; i < timestamps.size(); ++i) {
     const fs::path still = *folder / still_name(i + 1);
-    auto made = native::generate_thumbnail(video_path, still.string(), kFullSizePixels, timestamps[i]);
-    if (!made) {
-      logger->warn("Failed to extract still at {}s: {}", common::format_fixed(timestamps[i], 1), made.error());
+    if (!*made[i]) {
+      logger->warn("Failed to extract still at {}s: {}", common::format_fixed(timestamps[i], 1), made[i]->error());
       continue;
     }
     if (entry_exists(still)) stills.push_back(common::path_to_text(still));

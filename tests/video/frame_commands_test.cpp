@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,15 +177,28 @@ TEST_F(FrameCommands, HeroStillsKeepTheirPositionsAcrossAFailedTime) {
                                                           {"timestamps", {0.0, 2.25, 7.5}}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   const std::string folder = canonical("home/stills");
-  EXPECT_EQ(answer.value, nlohmann::json({folder + "/still_0001.jpg", folder + "/still_0003.jpg"}));
 
+  // The stills are taken several at a time, so any of the times may have
+  // drawn the failing answer: the second call made.
   const auto calls = fake::calls(Entry::generate_thumbnail);
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(*calls[1].text(1), folder + "/still_0002.jpg");
-  EXPECT_EQ(calls[1].real(2), 2.25);
-  EXPECT_EQ(calls[2].integer(3), 1920);
+  const std::map<double, std::pair<std::string, std::string>> by_time{
+      {0.0, {folder + "/still_0001.jpg", "0.0"}},
+      {2.25, {folder + "/still_0002.jpg", "2.2"}},
+      {7.5, {folder + "/still_0003.jpg", "7.5"}}};
+  for (const auto& call : calls) {
+    ASSERT_EQ(by_time.count(call.real(2)), 1u);
+    EXPECT_EQ(*call.text(1), by_time.at(call.real(2)).first);
+    EXPECT_EQ(call.integer(3), 1920);
+  }
+  const double failed = calls[1].real(2);
+  nlohmann::json written = nlohmann::json::array();
+  for (const auto& [time, still] : by_time)
+    if (time != failed) written.push_back(still.first);
+  EXPECT_EQ(answer.value, written);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                             "warning Failed to extract still at 2.2s: Failed to generate thumbnail",
+                             "warning Failed to extract still at " + by_time.at(failed).second +
+                                 "s: Failed to generate thumbnail",
                              "info Extracted 2 hero stills from " + at("home/clips/jump.mp4")}));
 
   fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-1));
