@@ -90,7 +90,7 @@ try {
   ({ server, context } = opened);
   const { consoleLines, problems } = opened;
   const stored = () => opened.storedItem(id);
-  await untilDone("the delivery", () => queueReadings(opened.page), ([reading]) => {
+  await untilDone("the delivery", () => queueReadings(opened.page, undefined, home), ({ items: [reading] }) => {
     assert.ok(reading, "the item stays in the queue");
     assert.notEqual(reading.status, "Failed", `the send failed: ${reading.error}`);
     return reading.status === "Complete" && reading.sent !== null;

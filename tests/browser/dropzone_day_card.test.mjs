@@ -75,7 +75,7 @@ try {
   }
   assert.equal(outcome, "3 queued", "every customer is queued, none short of a camera");
 
-  await untilDone("every customer's render", () => queueReadings(page, CUSTOMERS), (readings) => {
+  await untilDone("every customer's render", () => queueReadings(page, CUSTOMERS, day.home), ({ items: readings }) => {
     for (const item of readings) assert.notEqual(item.status, "Failed", `${item.customer}: ${item.error}`);
     return readings.length === 3 && readings.every((item) => item.status === "Complete" && !item.stage);
   });
@@ -100,12 +100,12 @@ try {
   const first = items.find((item) => item.customer.name === CUSTOMERS[0]);
   await page.getByTitle(`Send to ${first.customer.email}`).click({ timeout: 60000 });
   await page.getByRole("button", { name: "Send to customer" }).click({ timeout: 60000 });
-  await untilDone("the first delivery", () => queueReadings(page, [first.customer.name]), ([reading]) => {
+  await untilDone("the first delivery", () => queueReadings(page, [first.customer.name], day.home), ({ items: [reading] }) => {
     assert.notEqual(reading?.status, "Failed", `the send failed: ${reading?.error}`);
     return reading?.sent !== null;
   });
   await page.getByRole("button", { name: "Send All" }).click();
-  await untilDone("every delivery", () => queueReadings(page, CUSTOMERS), (readings) => {
+  await untilDone("every delivery", () => queueReadings(page, CUSTOMERS, day.home), ({ items: readings }) => {
     for (const item of readings) assert.notEqual(item.status, "Failed", `the send failed: ${item.error}`);
     return readings.every((item) => item.sent !== null);
   });

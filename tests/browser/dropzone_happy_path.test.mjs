@@ -57,7 +57,7 @@ try {
   let item;
   let renderStarted;
   let renderEnded;
-  await untilDone("the render", () => queueReadings(day.page, [CUSTOMER]), ([reading]) => {
+  await untilDone("the render", () => queueReadings(day.page, [CUSTOMER], day.home), ({ items: [reading] }) => {
     assert.notEqual(reading?.status, "Failed", `the render failed: ${reading?.error}`);
     if (!renderStarted && ["Processing", "Encoding"].includes(reading?.status)) renderStarted = Date.now();
     if (renderStarted && !renderEnded && reading?.status === "Complete") renderEnded = Date.now();
@@ -74,7 +74,7 @@ try {
     const review = day.page.getByRole("button", { name: "Send to customer" });
     if (await review.waitFor({ timeout: 15000 }).then(() => true, () => false)) await review.click();
   }
-  await untilDone("the delivery", () => queueReadings(day.page, [CUSTOMER]), ([reading]) => {
+  await untilDone("the delivery", () => queueReadings(day.page, [CUSTOMER], day.home), ({ items: [reading] }) => {
     assert.notEqual(reading?.status, "Failed", `the send failed: ${reading?.error}`);
     return reading?.sent !== null;
   });

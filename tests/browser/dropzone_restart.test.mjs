@@ -115,7 +115,7 @@ try {
   assert.equal(interrupted.auto_send, false, "an interrupted upload waits for the operator");
 
   // The rendering item was queued again and renders to the end.
-  await untilDone("the interrupted render to run again", () => queueReadings(day.page), (readings) => {
+  await untilDone("the interrupted render to run again", () => queueReadings(day.page, undefined, day.home), ({ items: readings }) => {
     const rendered = readings.find((reading) => reading.id === rendering.id);
     assert.ok(!["Failed", "Cancelled"].includes(rendered?.status), `the render ended ${rendered?.status}: ${rendered?.error}`);
     return rendered?.status === "Complete";

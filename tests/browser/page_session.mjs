@@ -2,7 +2,7 @@
 // server printing its entry URL, and Debian's chromium on it. Exits 77
 // (skipped) when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -158,11 +158,36 @@ export async function untilDone(what, read, done, stallMs = 120000) {
   }
 }
 
+/** Bytes written under `folder` so far, hidden temporaries included; 0 while it does not exist. */
+function bytesUnder(folder) {
+  let total = 0;
+  let entries = [];
+  try {
+    entries = readdirSync(folder, { withFileTypes: true });
+  } catch {
+    return 0;
+  }
+  for (const entry of entries) {
+    const file = path.join(folder, entry.name);
+    try {
+      total += entry.isDirectory() ? bytesUnder(file) : statSync(file).size;
+    } catch {} // renamed or removed meanwhile
+  }
+  return total;
+}
+
 /**
  * Where each render queue item of the page stands, read from the live store
- * (the stored queue leaves out the progress); `customers` names whose items, all when absent.
+ * (the stored queue leaves out the progress); `customers` names whose items,
+ * all when absent. The 9:16 reel and the stills report no progress to the
+ * page, so the bytes written in `home`'s renders folder count as progress too.
  */
-export function queueReadings(page, customers) {
+export async function queueReadings(page, customers, home) {
+  const written = home ? bytesUnder(path.join(home.dataHome, "video.sorvane.desktop", "renders")) : null;
+  return { written, items: await queueItemReadings(page, customers) };
+}
+
+function queueItemReadings(page, customers) {
   return page.evaluate((names) => window.sorvaneStore.getState().renderQueue
     .filter((item) => !names || names.includes(item.customer?.name))
     .map((item) => ({

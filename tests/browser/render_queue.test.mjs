@@ -84,7 +84,7 @@ try {
   ({ server, context } = opened);
   const { consoleLines, problems } = opened;
   const stored = () => opened.storedItem(id);
-  await untilDone("the render and its completion stages", () => queueReadings(opened.page), ([reading]) => {
+  await untilDone("the render and its completion stages", () => queueReadings(opened.page, undefined, home), ({ items: [reading] }) => {
     assert.ok(reading, "the item stays in the queue");
     assert.ok(!["Failed", "Cancelled"].includes(reading.status), `the render ended ${reading.status}: ${reading.error}`);
     return reading.status === "Complete" && !reading.stage;

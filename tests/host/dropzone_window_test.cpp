@@ -38,8 +38,10 @@ constexpr const char* kWalk = R"(
       await pause(100);
     }
   }
-  // Waits while the reading keeps changing; fails when it stood still for `stallMs`.
-  async function whileMoving(what, read, done, stallMs = 120000) {
+  // Waits while the reading keeps changing; fails when it stood still for
+  // `stallMs`. The 9:16 reel and the stills report no progress to the page,
+  // so the bound leaves room for a whole reel on a loaded two-core machine.
+  async function whileMoving(what, read, done, stallMs = 300000) {
     let last;
     let movedAt = Date.now();
     for (;;) {
