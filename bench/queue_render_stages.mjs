@@ -18,7 +18,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import readline from "node:readline";
-import { privateHome } from "../tests/browser/page_session.mjs";
+import { privateHome, untilDone } from "../tests/browser/page_session.mjs";
 
 const [sorvane] = process.argv.slice(2);
 const CLIP_SECONDS = 4;
@@ -128,20 +128,10 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Polls the render like the page, until it ends; fails when it stops moving.
 async function awaitRender(core) {
-  let last = -1;
-  let moved = Date.now();
-  for (;;) {
-    const info = await core.call("get_render_progress");
-    if (info.status === "Complete") return;
+  await untilDone("the render", () => core.call("get_render_progress"), (info) => {
     if (info.status === "Failed" || info.status === "Cancelled") throw new Error(`render ${info.status}: ${info.error}`);
-    if (info.progress !== last) {
-      last = info.progress;
-      moved = Date.now();
-    } else if (Date.now() - moved > STALL_MS) {
-      throw new Error(`render stalled at ${last}%`);
-    }
-    await sleep(250);
-  }
+    return info.status === "Complete";
+  }, STALL_MS);
 }
 
 const stillTimes = (seconds) => Array.from({ length: STILLS }, (_, k) => Math.round((k + 0.5) * (seconds / STILLS) * 1000) / 1000);
