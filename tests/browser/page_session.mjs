@@ -2,11 +2,12 @@
 // server printing its entry URL, and Debian's chromium on it. Exits 77
 // (skipped) when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import assert from "node:assert/strict";
+import { filesUnder } from "../../tools/fixtures/card_world.mjs";
 
 const SKIPPED = 77;
 const CHROMIUM = "/usr/bin/chromium";
@@ -160,20 +161,19 @@ export async function untilDone(what, read, done, stallMs = 120000) {
 
 /** Bytes written under `folder` so far, hidden temporaries included; 0 while it does not exist. */
 function bytesUnder(folder) {
-  let total = 0;
-  let entries = [];
+  let files;
   try {
-    entries = readdirSync(folder, { withFileTypes: true });
+    files = filesUnder(folder);
   } catch {
-    return 0;
+    return 0; // a folder renamed or removed during the walk
   }
-  for (const entry of entries) {
-    const file = path.join(folder, entry.name);
+  return files.reduce((total, file) => {
     try {
-      total += entry.isDirectory() ? bytesUnder(file) : statSync(file).size;
-    } catch {} // renamed or removed meanwhile
-  }
-  return total;
+      return total + statSync(file).size;
+    } catch {
+      return total; // renamed or removed meanwhile
+    }
+  }, 0);
 }
 
 /**
