@@ -26,10 +26,10 @@ const day = await openDropzoneDay({ fixture, service, server, serverArgs }, { pr
 try {
   const page = day.page;
   // Jumps of more than 30 s, so that the telemetry of every jump is read.
-  const jump = (seed) => ({ plane: 10, freefall: 10, canopy: 10, seed });
+  const jump = (seed, spin) => ({ plane: 10, freefall: 10, canopy: 10, seed, spin });
   const outside = CUSTOMERS.map((name, index) => day.world.makeCard(`GOPRO_OUT${index + 1}`, {
     // A landing clip too: the outside camera's card holds more clips than the handcam's.
-    customers: [{ code: DEMO_CODES[name], jump: jump(index + 1), landing: { seconds: 2 }, photos: 2, photoSeed: 3 * index + 2 }],
+    customers: [{ code: DEMO_CODES[name], jump: jump(index + 1, 0.1), landing: { seconds: 2 }, photos: 2, photoSeed: 3 * index + 2 }],
   }));
   const handcam = day.world.makeCard("GOPRO_HAND", {
     customers: ON_HANDCAM.map((name, index) => ({ code: DEMO_CODES[name], jump: jump(index + 5), landing: false })),
@@ -42,10 +42,14 @@ try {
   const photosOf = new Map(CUSTOMERS.map((name) => [name, cardOf.get(name).shots[0].files.photos.map((file) => readFileSync(file))]));
   const clipFile = (clip) => `${path.basename(path.dirname(clip.path)).replace(/_\d{4}-.*$/, "")}/${path.basename(clip.path)}`;
 
-  // The first outside card opens the day; the handcam card and the other outside cards follow.
+  // The first outside card opens the day and, alone, reads as the outside
+  // camera by its freefall; the handcam card and the other outside cards follow.
   await day.insertCard(outside[0]);
-  await page.waitForFunction((card) => window.sorvaneStore.getState().importedVideos
-    .some((clip) => clip.path.includes(`/${card}_`)), outside[0].name, { timeout: 180000, polling: 250 });
+  await page.waitForFunction(({ card, name }) => {
+    const state = window.sorvaneStore.getState();
+    const id = state.importedVideos.find((clip) => clip.path.includes(`/${card}_`) && clip.customer?.name === name)?.customer.id;
+    return id !== undefined && state.filmingModeByCustomer[id] === "outside" && !state.isProcessing;
+  }, { card: outside[0].name, name: CUSTOMERS[0] }, { timeout: 180000, polling: 250 });
   for (const card of [handcam, outside[1], outside[2]]) await day.insertCard(card);
   const everyCard = [...outside, handcam].map((card) => card.name);
   // The operator waits until every card's clips are in the day, each matched to its customer.
@@ -93,7 +97,11 @@ try {
     const cards = new Set(files.map((file) => file.split("/")[0]));
     const expected = ON_HANDCAM.includes(name) ? [cardOf.get(name).name, handcam.name] : [cardOf.get(name).name];
     assert.deepEqual([...cards].sort(), expected.sort(), `${name}'s edit holds every camera that filmed them`);
-    if (ON_HANDCAM.includes(name)) assert.equal(item.filming_mode, "combi", `${name}'s edit uses both cameras`);
+    assert.equal(item.filming_mode, ON_HANDCAM.includes(name) ? "combi" : "outside", `${name}'s edit is cut for their cameras`);
+    for (const clip of item.source_clips.filter((entry) => entry.camera_source)) {
+      const camera = clipFile(clip).startsWith(`${handcam.name}/`) ? "handcam" : "outside";
+      assert.equal(clip.camera_source, camera, `${clipFile(clip)} is ${name}'s ${camera} camera`);
+    }
   }
 
   // The first customer from the row, with the photo review; the others by Send All.

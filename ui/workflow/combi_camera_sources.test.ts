@@ -35,6 +35,19 @@ describe("which card is the handcam", () => {
     expect(logLines()).toContain("combi cameras (per-card, 2 cards): handcam=5clips/gyro=1.60, outside=5clips/0.40");
   });
 
+  const steady = { video_type: "skydive" as const, freefall_gyro_avg: 0.3, freefall_accel_floor: 5 };
+  const spinning = { video_type: "skydive" as const, freefall_gyro_avg: 1.6, freefall_accel_floor: 5 };
+  it.each([
+    ["a steady freefall on the smaller card makes it the outside camera", card("a", 12), card("b", 3, steady), "a"],
+    ["a spinning freefall on the bigger card makes it the handcam", card("a", 12, spinning), card("b", 3), "a"],
+    ["a spinning freefall wins over a steady one", card("a", 2, steady), card("b", 6, spinning), "b"],
+    ["two steady cards fall back to the clip count", card("a", 12, steady), card("b", 3, steady), "b"],
+  ])("%s", (_, a, b, handcam) => {
+    const clips = combiCameraSources([...a, ...b], "c1")!;
+    const expected = [...a.map(() => (handcam === "a" ? "handcam" : "outside")), ...b.map(() => (handcam === "b" ? "handcam" : "outside"))];
+    expect(sources(clips)).toEqual(expected);
+  });
+
   it("falls back to the batch as the card, and needs two cards", () => {
     const byBatch = (batch: string, n: number) => card(batch, n).map(({ safe_copy_dir: _, ...clip }) => ({ ...clip, import_batch: batch }));
     expect(sources(combiCameraSources([...byBatch("b1", 2), ...byBatch("b2", 1)], "c1"))).toEqual(["outside", "outside", "handcam"]);

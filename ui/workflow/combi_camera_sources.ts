@@ -5,6 +5,7 @@ import { formatFpValue } from "../autoedit/clip_fingerprint";
 import { fpLog } from "../autoedit/fp_log";
 import { clipName, isBrandingClip } from "../core/clip_helpers";
 import { logToBackend } from "../core/logging";
+import { cameraFromTelemetry } from "./camera_evidence";
 import { customerOpening, jumpTrimOut } from "./canopy_opening";
 import type { CameraSource, ImportedClip } from "./imported_clip";
 
@@ -17,6 +18,8 @@ interface Card {
   key: string;
   paths: Set<string>;
   gyro: number | undefined;
+  /** The camera its jump's telemetry names, when it names one. */
+  evidence: CameraSource | null;
 }
 
 const cardKey = (clip: ImportedClip) => clip.safe_copy_dir || clip.import_batch || undefined;
@@ -27,17 +30,25 @@ function cardsOf(clips: readonly ImportedClip[]): Card[] {
   for (const clip of clips) {
     const key = cardKey(clip);
     if (!key) continue;
-    const card = cards.get(key) ?? { key, paths: new Set<string>(), gyro: undefined };
+    const card = cards.get(key) ?? { key, paths: new Set<string>(), gyro: undefined, evidence: null };
     card.paths.add(clip.path);
     if (clip.freefall_gyro_avg !== undefined) card.gyro = Math.max(card.gyro ?? -Infinity, clip.freefall_gyro_avg);
+    if (clip.video_type === "skydive" && card.evidence !== "handcam") card.evidence = cameraFromTelemetry(clip) ?? card.evidence;
     cards.set(key, card);
   }
   return [...cards.values()];
 }
 
-/** The handcam card has the fewest clips; on a tie, the card that spun more in freefall. */
+/**
+ * The handcam card is the one whose freefall telemetry names a handcam, else
+ * one it does not name an outside camera; among those, the one with the
+ * fewest clips, and on a tie the one that spun more in freefall.
+ */
 function handcamCard(cards: Card[]): Card {
-  return cards.reduce((best, card) => {
+  const named = cards.filter((card) => card.evidence === "handcam");
+  const notOutside = cards.filter((card) => card.evidence !== "outside");
+  const candidates = named.length > 0 ? named : notOutside.length > 0 ? notOutside : cards;
+  return candidates.reduce((best, card) => {
     if (card.paths.size !== best.paths.size) return card.paths.size < best.paths.size ? card : best;
     return (card.gyro ?? 0) > (best.gyro ?? 0) ? card : best;
   });

@@ -1,19 +1,18 @@
 // The jump in the telemetry: detection on the plausible clips one at a time,
-// the jump clip picked and its results laid over the roles, and whether the
-// jump was filmed with a handcam.
+// the jump clip picked and its results laid over the roles, and which camera
+// filmed the jump.
 import type { AppState } from "../core/app_store";
 import type { Customer, DetectionResult } from "../core/backend_records";
 import { clipName } from "../core/clip_helpers";
 import { detectSkydiveMoments } from "../core/commands";
 import { logToBackend } from "../core/logging";
+import { cameraFromTelemetry } from "./camera_evidence";
 import { applyDetectionResults, pickSkydiveClip, type DetectionOutcome } from "./detection_results";
 import type { FilmingMode, ImportedClip } from "./imported_clip";
 import { keepQuarantine } from "./pass_roles";
 import type { PassScope } from "./pass_scope";
 
 export const PLAUSIBLE_JUMP_SECONDS = 30;
-export const HANDCAM_GYRO = 1.25;
-export const HANDCAM_ACCEL_FLOOR = 9;
 
 const plural = (count: number) => (count === 1 ? "" : "s");
 const fixed = (value: number | null | undefined, digits: number) =>
@@ -23,14 +22,6 @@ const fixed = (value: number | null | undefined, digits: number) =>
 export function plausibleJumpClips(clips: readonly ImportedClip[]): ImportedClip[] {
   const long = clips.filter((clip) => (clip.duration ?? 0) >= PLAUSIBLE_JUMP_SECONDS);
   return long.length > 0 ? long : [...clips];
-}
-
-/** A fast spin, a hard acceleration floor or the drogue's jolt only happen on a tandem's handcam. */
-export function isConfidentHandcamJump(result: Pick<DetectionResult,
-  "freefall_gyro_avg" | "freefall_accel_floor" | "freefall_drogue_impulse">): boolean {
-  return (result.freefall_gyro_avg ?? -Infinity) >= HANDCAM_GYRO ||
-    (result.freefall_accel_floor ?? -Infinity) >= HANDCAM_ACCEL_FLOOR ||
-    result.freefall_drogue_impulse === true;
 }
 
 export interface DetectionStep {
@@ -78,23 +69,29 @@ export async function runDetection({ scope, get, roleClips, qrCustomerFound, mod
     logToBackend(`persisted telemetry on ${clipName(jumpClip)}: gyro=${fixed(jumpClip.freefall_gyro_avg, 2)} ` +
       `floor=${fixed(jumpClip.freefall_accel_floor, 1)}`);
   }
-  classifyHandcam(scope, get, jumpClip, jumpResult, mode);
+  classifyCamera(scope, get, jumpClip, jumpResult, mode);
   return true;
 }
 
-function classifyHandcam(scope: PassScope, get: () => AppState, jump: ImportedClip, result: DetectionResult, mode: FilmingMode): void {
+/**
+ * The customer's filming mode from the camera the jump's telemetry names,
+ * unless the operator chose one: a card's camera is what its freefall was,
+ * not whichever card arrived first.
+ */
+function classifyCamera(scope: PassScope, get: () => AppState, jump: ImportedClip, result: DetectionResult, mode: FilmingMode): void {
   const combiAppend = mode === "combi" && scope.options?.batchId !== undefined;
   const customer: Customer | undefined = jump.customer;
   if (mode === "combi" && !combiAppend) return;
   if (!customer?.id || !(combiAppend || !jump.camera_source)) return;
-  const confident = isConfidentHandcamJump(result);
+  const camera = cameraFromTelemetry(result);
   const operatorChose = Object.hasOwn(get().filmingModeByCustomer, customer.id);
   const gyro = fixed(result.freefall_gyro_avg, 2);
   const floor = fixed(result.freefall_accel_floor, 1);
   const drogue = result.freefall_drogue_impulse === true;
-  logToBackend(`classifier ${clipName(jump)}: gyro=${gyro} floor=${floor} drogue=${drogue} confidentHandicam=${confident} ` +
+  logToBackend(`classifier ${clipName(jump)}: gyro=${gyro} floor=${floor} drogue=${drogue} confidentHandicam=${camera === "handcam"} ` +
     `combiAppend=${combiAppend} operatorChose=${operatorChose} default=${mode}`);
-  if (combiAppend || !confident || operatorChose || mode === "handcam") return;
-  console.log(`[Detection] Freefall gyro ${gyro} / floor ${floor} / drogue ${drogue} → handicam (dropzone default was '${mode}')`);
-  get().setCustomerFilmingMode(customer.id, "handcam");
+  if (combiAppend || camera === null || operatorChose || mode === camera) return;
+  const named = camera === "handcam" ? "handicam" : "outside camera";
+  console.log(`[Detection] Freefall gyro ${gyro} / floor ${floor} / drogue ${drogue} → ${named} (dropzone default was '${mode}')`);
+  get().setCustomerFilmingMode(customer.id, camera);
 }

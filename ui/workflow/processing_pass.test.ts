@@ -137,20 +137,26 @@ describe("one customer's card", () => {
   });
 });
 
-describe("handcam classification", () => {
+describe("camera classification", () => {
+  const steady = { freefall_gyro_avg: 0.3, freefall_accel_floor: 5 };
   it.each([
-    ["a gyro of exactly 1.25", { freefall_gyro_avg: 1.25 }, {}, "handcam"],
-    ["a floor of 9", { freefall_gyro_avg: 0.2, freefall_accel_floor: 9 }, {}, "handcam"],
-    ["the drogue's jolt", { freefall_drogue_impulse: true }, {}, "handcam"],
-    ["1.24 with a floor of 8.9 and no drogue", { freefall_gyro_avg: 1.24, freefall_accel_floor: 8.9 }, {}, "outside"],
-    ["a mode the operator chose", { freefall_gyro_avg: 2 }, { filmingModeByCustomer: { [ANN.id]: "outside" as const } }, "outside"],
-  ])("%s", async (_, result, state, mode) => {
-    setDefaultMode("outside");
+    ["a gyro of exactly 1.25", "outside", { freefall_gyro_avg: 1.25 }, {}, "handcam"],
+    ["a floor of 9", "outside", { freefall_gyro_avg: 0.2, freefall_accel_floor: 9 }, {}, "handcam"],
+    ["the drogue's jolt", "outside", { freefall_drogue_impulse: true }, {}, "handcam"],
+    ["1.24 with a floor of 8.9 and no drogue", "outside", { freefall_gyro_avg: 1.24, freefall_accel_floor: 8.9 }, {}, "outside"],
+    ["a mode the operator chose", "outside", { freefall_gyro_avg: 2 }, { filmingModeByCustomer: { [ANN.id]: "outside" as const } }, "outside"],
+    ["a steady freefall under a handcam default", "handcam", steady, {}, "outside"],
+    ["a steady freefall with the drogue's jolt", "handcam", { ...steady, freefall_drogue_impulse: true }, {}, "handcam"],
+    ["a freefall that neither steadies nor spins", "handcam", { freefall_gyro_avg: 0.6, freefall_accel_floor: 4 }, {}, "handcam"],
+    ["a steady gyro without a measured floor", "handcam", { freefall_gyro_avg: 0.3, freefall_accel_floor: null }, {}, "handcam"],
+    ["a steady freefall the operator called handcam", "handcam", steady, { filmingModeByCustomer: { [ANN.id]: "handcam" as const } }, "handcam"],
+  ] as const)("%s (default %s)", async (_, defaultMode, result, state, mode) => {
+    setDefaultMode(defaultMode);
     qrCodes({ GX010001: ANN.qr_code });
     telemetry({ GX010002: jumpTelemetry(result) });
     importCard([clip("card", "GX010001", { duration: 40 }), clip("card", "GX010002", { duration: 150 })], state);
     await app().processAllVideos();
-    expect(app().filmingModeByCustomer[ANN.id] ?? "outside").toBe(mode);
+    expect(app().filmingModeByCustomer[ANN.id] ?? defaultMode).toBe(mode);
     expect(logLines().some((line) => line.startsWith("classifier GX010002.MP4: "))).toBe(true);
   });
 });
