@@ -117,6 +117,9 @@ try {
     for (const item of readings) assert.notEqual(item.status, "Failed", `the send failed: ${item.error}`);
     return readings.every((item) => item.sent !== null);
   });
+  if (await queueAll.count() > 0) {
+    assert.match(await queueAll.innerText(), /\(0\)$/, "the batch offers nobody whose footage is queued already");
+  }
   await eventually("every stored item to be sent", async () => {
     items = (await day.storedQueue()).filter((entry) => CUSTOMERS.includes(entry.customer?.name));
     return items.every((item) => item.sent_at !== undefined);

@@ -142,6 +142,7 @@ export function ImportPanel() {
   const isQueueingRender = useAppStore((state) => state.isQueueingRender);
   const isBatchProcessing = useAppStore((state) => state.isBatchProcessing);
   const batchProgress = useAppStore((state) => state.batchProgress);
+  const renderQueue = useAppStore((state) => state.renderQueue);
   const cardRows = useStore(cardStore, (state) => state.cardRows);
   const detectedDrives = useStore(cardStore, (state) => state.detectedDrives);
   const pendingCard = useStore(cardStore, (state) => livePendingCard(state.pendingCard, state.cardRows));
@@ -149,7 +150,7 @@ export function ImportPanel() {
 
   const groups = useMemo(() => useAppStore.getState().getVideoGroups(), [importedVideos]);
   const values = importValues({
-    importedVideos, importedPhotos, groups, cardRows, customer, selectedTrack, isProcessing, wasDayImport, pendingCard,
+    importedVideos, importedPhotos, groups, cardRows, customer, selectedTrack, isProcessing, wasDayImport, pendingCard, renderQueue,
   });
   const drives = cameraCardsWithMedia(detectedDrives);
   const offline = offlineCardRows(cardRows, detectedDrives);

@@ -9,7 +9,7 @@ import { ANA, clip, copiedRow, TRACK } from "./testing/import_seed";
 function valuesOf(clips: ImportedClip[], changes: Partial<ImportInputs> = {}) {
   return importValues({
     importedVideos: clips, importedPhotos: [], groups: videoGroups(clips), cardRows: {}, customer: ANA,
-    selectedTrack: TRACK, isProcessing: false, wasDayImport: false, pendingCard: null, ...changes,
+    selectedTrack: TRACK, isProcessing: false, wasDayImport: false, pendingCard: null, renderQueue: [], ...changes,
   });
 }
 

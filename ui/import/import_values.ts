@@ -2,13 +2,14 @@
 // import can render and why not, which card the copied-card dialog asks
 // about and what it may offer, and the two display formats of the clips.
 import type { Customer, MusicTrack } from "../core/backend_records";
+import { batchReadyCount } from "../queue/footage_gaps";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import {
   cardCombineDecision, isActiveCardStatus, isCardCopyVerified, isCardLoaded, type CardCombineDecision,
 } from "../cards/card_rules";
 import { formatSize } from "../cards/card_texts";
 import type { CardRow } from "../cards/card_types";
-import { groupCanRender, hasMultipleCustomerGroups, isDayActionLane } from "../cards/import_grouping";
+import { hasMultipleCustomerGroups, isDayActionLane } from "../cards/import_grouping";
 import type { VideoGroup } from "../workflow/customer_groups";
 import { suggestJumpClip } from "../workflow/detection_results";
 import type { ImportedClip } from "../workflow/imported_clip";
@@ -23,6 +24,7 @@ export interface ImportInputs {
   isProcessing: boolean;
   wasDayImport: boolean;
   pendingCard: CardRow | null;
+  renderQueue: readonly RenderQueueItem[];
 }
 
 export interface ImportValues {
@@ -96,7 +98,7 @@ export function importValues(input: ImportInputs): ImportValues {
   return {
     anyCardActive,
     showUnassignedGroups: !input.isProcessing && !anyCardActive && input.groups.some((group) => !group.customer),
-    renderableGroupCount: input.groups.filter(groupCanRender).length,
+    renderableGroupCount: batchReadyCount(input.groups, input.renderQueue),
     multiCustomerImport: hasMultipleCustomerGroups(input.groups),
     dayActionLane: isDayActionLane(input.groups, input.wasDayImport),
     cardPhotosStillOnCard,

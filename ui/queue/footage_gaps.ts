@@ -2,7 +2,9 @@
 // on its way (a card naming them is not yet in the day), whether it falls
 // short of the cameras their filming mode expects, and whether it is the
 // very footage of an item already queued for them.
+import { groupCanRender } from "../cards/import_grouping";
 import { isBrandingClip } from "../core/clip_helpers";
+import type { VideoGroup } from "../workflow/customer_groups";
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import type { RenderQueueItem } from "./render_queue_item";
 
@@ -42,4 +44,9 @@ export function queuedWithSameFootage(
   if (wanted.length === 0) return false;
   return queue.some((item) => item.customer?.id === customerId && item.status !== "Failed" && item.status !== "Cancelled" &&
     wanted.every((path) => item.source_clips.some((clip) => clip.path === path)));
+}
+
+/** How many customers the day's batch would queue now: those ready to render whose footage is not queued already. */
+export function batchReadyCount(groups: readonly VideoGroup[], queue: readonly RenderQueueItem[]): number {
+  return groups.filter((group) => groupCanRender(group) && !queuedWithSameFootage(group.customer!.id, group.videos, queue)).length;
 }

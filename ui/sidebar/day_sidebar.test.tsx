@@ -5,6 +5,7 @@ import type { CardMonitorRow } from "../cards/card_types";
 import type { Customer } from "../core/backend_records";
 import { useAppStore } from "../core/app_store";
 import { customer, mount, queueItem } from "../queueview/testing/queue_items";
+import type { RenderQueueItem } from "../queue/render_queue_item";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { DaySidebar } from "./day_sidebar";
 
@@ -144,6 +145,21 @@ describe("day sidebar: batch and cards", () => {
     }
     await seed({ importedVideos: [jumpClip(customer("Bo"))] });
     expect(ui.host.querySelector(".day-sidebar-footer")).toBeNull();
+  });
+
+  it("leaves out of its count a customer whose footage is queued already, until new footage comes", async () => {
+    const bo = jumpClip(customer("Bo"), { path: "/clips/bo.mp4" });
+    const cy = jumpClip(customer("Cy"), { path: "/clips/cy.mp4" });
+    const queuedBo = (status: RenderQueueItem["status"]) =>
+      queueItem({ customer: customer("Bo"), source_clips: [{ path: bo.path, trim_in: 0, trim_out: 45, duration: 45, order: 0 }], status });
+    const batch = () => ui.host.querySelector<HTMLButtonElement>(".day-sidebar-footer button")!.textContent;
+    for (const [status, text] of [["Complete", "(1)"], ["Queued", "(1)"], ["Failed", "(2)"], ["Cancelled", "(2)"]] as const) {
+      await seed({ importedVideos: [bo, cy], renderQueue: [queuedBo(status)] });
+      expect(batch(), status).toBe(`Auto-Edit & Queue All ${text}`);
+    }
+    await seed({ importedVideos: [bo, cy, jumpClip(customer("Bo"), { path: "/clips/bo-outside.mp4", import_batch: "b2" })],
+      renderQueue: [queuedBo("Complete")] });
+    expect(batch()).toBe("Auto-Edit & Queue All (2)");
   });
 
   it("sums up the cards of no customer; a card line opens the import panel", async () => {

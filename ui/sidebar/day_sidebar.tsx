@@ -3,9 +3,10 @@
 // cards being copied, and the batch that edits and queues every customer.
 import { Loader2, Wand2 } from "lucide-react";
 import { useState } from "react";
-import { groupCanRender, hasMultipleCustomerGroups } from "../cards/import_grouping";
+import { hasMultipleCustomerGroups } from "../cards/import_grouping";
 import { localDateString } from "../core/local_date";
 import { useAppStore } from "../core/app_store";
+import { batchReadyCount } from "../queue/footage_gaps";
 import { CardIngestSummary } from "./card_ingest_summary";
 import { CustomerGroupRow, ManifestCustomerRow, MatchingFootageRow, QueuedCustomerRow } from "./customer_rows";
 import { DatePicker } from "./date_picker";
@@ -32,7 +33,7 @@ export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
   const groups = getVideoGroups();
   const { entries, hiddenCount } = sidebarEntries({ groups, dayManifest, renderQueue, importBatchId, pickedDay, today });
   const countLabel = customerCountLabel(entries, isToday ? dayManifest.length : 0);
-  const renderable = groups.filter(groupCanRender).length;
+  const renderable = batchReadyCount(groups, renderQueue);
   const batchBusy = isBatchProcessing || isQueueingRender || isProcessing;
   const unclaimed = unclaimedCards(cards);
   const select = (id: string) => store().selectCustomer(id);
