@@ -59,6 +59,14 @@ try {
       state.importedVideos.every((clip) => clip.customer) && !state.isProcessing;
   }, everyCard, { timeout: 480000, polling: 250 });
 
+  // The walk checks cameras, photos and deliveries, not the 9:16 reel: the
+  // reel is switched off for its customers, as the editor's switch does.
+  await page.evaluate((names) => {
+    const state = window.sorvaneStore.getState();
+    const ids = new Set(state.importedVideos.filter((clip) => names.includes(clip.customer?.name)).map((clip) => clip.customer.id));
+    for (const id of ids) state.setRenderExtras(id, { vertical: false });
+  }, CUSTOMERS);
+
   // The operator waits on the Queue and runs the batch from the sidebar.
   await page.getByRole("button", { name: /^Queue/ }).click();
   const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
