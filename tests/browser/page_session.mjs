@@ -3,6 +3,7 @@
 // (skipped) when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -104,11 +105,30 @@ export async function startDevService(program) {
   }
   const url = readFileSync(urlFile, "utf8").trim();
   const secret = readFileSync(path.join(dataDir, "control-secret"), "utf8").trim();
-  const control = (method, route, body) => fetch(`${url}/__control/${route}`, {
-    method,
-    headers: { "X-Control-Secret": secret, ...(body === undefined ? {} : { "Content-Type": "application/json" }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  }).then((reply) => reply.text()).then((text) => (text ? JSON.parse(text) : null));
+  // Each call on a connection of its own: a kept-alive one may have been
+  // closed by the service's idle timeout while the test ran synchronous work
+  // (making fixtures), and a request sent on it fails with "other side closed".
+  const control = (method, route, body) => new Promise((resolve, reject) => {
+    const payload = body === undefined ? undefined : JSON.stringify(body);
+    const request = httpRequest(`${url}/__control/${route}`, {
+      method, agent: false,
+      headers: { "X-Control-Secret": secret, ...(payload === undefined ? {} : { "Content-Type": "application/json" }) },
+    }, (reply) => {
+      const chunks = [];
+      reply.on("data", (chunk) => chunks.push(chunk));
+      reply.on("end", () => {
+        const text = Buffer.concat(chunks).toString("utf8");
+        try {
+          resolve(text ? JSON.parse(text) : null);
+        } catch (error) {
+          reject(error);
+        }
+      });
+      reply.on("error", reject);
+    });
+    request.on("error", reject);
+    request.end(payload);
+  });
   return { url, dataDir, control, stop };
 }
 
