@@ -95,12 +95,13 @@ void Updater::download_and_install(const std::string& id, const DownloadEvents& 
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(std::string("The update's signature does not verify: ") + e.what());
     }
-    // The manifest is not signed: the signed version decides.
-    const std::string signed_version = version_in_trusted_comment(trusted);
-    check_signed_version(signed_version, manifest.version, settings_.current_version);
-    log::logger(log::kShell)->info("Update {} verified ({})", signed_version, trusted);
+    // The manifest is not signed: what the signature names decides.
+    const SignedRelease release = read_trusted_comment(trusted);
+    check_signed_platform(release, settings_.target, settings_.arch);
+    check_signed_version(release.version, manifest.version, settings_.current_version);
+    log::logger(log::kShell)->info("Update {} verified ({})", release.version, trusted);
     replace_bundle_with_package(*settings_.bundle, package, [&](const fs::path& unpacked) {
-      check_release_file_version(unpacked, signed_version);
+      check_release_file_version(unpacked, release.version);
     });
   } catch (const std::exception& e) {
     remove_file_quietly(package);

@@ -3,8 +3,9 @@
 // downloads the package, verifies its minisign signature against the
 // configured public key, and only then replaces the installed application
 // folder. A package that does not verify is never unpacked, and one whose
-// signed version is not the offered one, newer than the running one, is
-// never installed.
+// signature does not name this machine's system and architecture and the
+// offered version (spelled the same), newer than the running one, is never
+// installed.
 #include "minisign_verifier.h"
 #include "update_check.h"
 #include "update_download.h"

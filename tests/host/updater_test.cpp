@@ -43,7 +43,7 @@ void make_bundle(const fs::path& bundle, const std::string& program, const std::
 struct Package {
   std::string program = "new program";
   std::string release_version{};  // the release file's; "none": no release file
-  std::string comment{};          // the trusted comment; empty: "sorvane <version> linux x86_64"
+  std::string comment{};          // the trusted comment; empty: "sorvane <version> linux <this machine>"
   std::string top_folder = "Sorvane.app";
   // Changes the built folder (the parent of `top_folder`) before it is packed.
   std::function<void(const fs::path& build)> reshape{};
@@ -84,7 +84,8 @@ class UpdaterTest : public ::testing::Test {
         "tar -czf '" + (updates / file).string() + "' -C '" + build.string() + "' " + package.top_folder;
     ASSERT_EQ(std::system(command.c_str()), 0);
     testing::sign_file(signer, updates / file,
-                       package.comment.empty() ? "sorvane " + release + " linux x86_64" : package.comment);
+                       package.comment.empty() ? "sorvane " + release + " linux " + machine_architecture()
+                                               : package.comment);
     write_all(updates / "latest.json",
               nlohmann::json{{"version", offered}, {"notes", "Faster renders"}, {"pub_date", "2026-12-01T10:00:00Z"},
                              {"file", file}}
@@ -236,8 +237,10 @@ TEST_F(UpdaterTest, TheSignedVersionDecidesNotTheOffer) {
   struct Case {
     const char* name;
     Package package;  // offered as 1.7.0 to the running 1.6.0
-    const char* error;
+    std::string error;
   };
+  const std::string arch = machine_architecture();
+  const std::string other_arch = arch == "aarch64" ? "x86_64" : "aarch64";
   const std::vector<Case> cases = {
       {"an older signed release offered as newer", {.release_version = "1.5.0"},
        "it was offered as version 1.7.0 but its signature says version 1.5.0"},
@@ -246,12 +249,29 @@ TEST_F(UpdaterTest, TheSignedVersionDecidesNotTheOffer) {
       {"a later release than the one offered", {.release_version = "1.8.0"},
        "it was offered as version 1.7.0 but its signature says version 1.8.0"},
       {"a release file that disagrees with the signature",
-       {.release_version = "1.5.0", .comment = "sorvane 1.7.0 linux x86_64"},
+       {.release_version = "1.5.0", .comment = "sorvane 1.7.0 linux " + arch},
        "its release file says version 1.5.0 but its signature says version 1.7.0"},
-      {"a package without a release file", {.release_version = "none", .comment = "sorvane 1.7.0 linux x86_64"},
+      {"a release file that spells the version otherwise",
+       {.release_version = "01.7.0", .comment = "sorvane 1.7.0 linux " + arch},
+       "its release file says version 01.7.0 but its signature says version 1.7.0"},
+      {"a package without a release file", {.release_version = "none", .comment = "sorvane 1.7.0 linux " + arch},
        "Sorvane.app/share/sorvane/release.json cannot be read"},
       {"a signature that names no version", {.comment = "timestamp:1765000000 file:sorvane-1.7.0.tar.gz hashed"},
        "its signature names no version"},
+      {"the same version spelled with a leading zero", {.release_version = "01.7.0"},
+       "it was offered as version 1.7.0 but its signature says version 01.7.0"},
+      {"the same version spelled short", {.release_version = "1.7"},
+       "it was offered as version 1.7.0 but its signature says version 1.7"},
+      {"signed for another architecture", {.comment = "sorvane 1.7.0 linux " + other_arch},
+       "it is signed for linux " + other_arch + " but this machine runs linux " + arch},
+      {"signed for another system", {.comment = "sorvane 1.7.0 windows " + arch},
+       "it is signed for windows " + arch + " but this machine runs linux " + arch},
+      {"a signature that names no architecture", {.comment = "sorvane 1.7.0 linux"},
+       "its signature names no system and architecture"},
+      {"a signature that names neither system nor architecture", {.comment = "sorvane 1.7.0"},
+       "its signature names no system and architecture"},
+      {"a signature with a field more", {.comment = "sorvane 1.7.0 linux " + arch + " " + arch},
+       "its signature names more than a version, a system and an architecture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -367,16 +387,61 @@ TEST(UpdateVersions, CompareAndFillTheEndpoint) {
             "https://u.test/api/update?target=linux&arch=x86_64&current_version=1.6.0%20beta%26x");
 }
 
-TEST(SignedVersion, TheSignedVersionMustBeTheOfferedOneAndNewer) {
-  for (const auto& [comment, version] : std::vector<std::pair<std::string, std::string>>{
-           {"sorvane 1.7.0 linux x86_64", "1.7.0"}, {"sorvane 2.0.0-beta.1", "2.0.0-beta.1"}}) {
-    EXPECT_EQ(version_in_trusted_comment(comment), version) << comment;
-  }
-  for (const char* comment : {"", "timestamp:1765000000 file:x.tar.gz hashed", "sorvane", "sorvane  1.7.0",
-                              "sorvane latest linux", "Sorvane 1.7.0", "other 1.7.0"}) {
-    EXPECT_THROW(version_in_trusted_comment(comment), std::runtime_error) << comment;
+TEST(SignedVersion, TheTrustedCommentNamesVersionSystemAndArchitectureAlone) {
+  struct Case {
+    const char* comment;
+    const char* version;  // nullptr: refused with `error`
+    const char* error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"sorvane 1.7.0 linux x86_64", "1.7.0", nullptr},
+           {"sorvane 2.0.0-beta.1 linux aarch64", "2.0.0-beta.1", nullptr},
+           {"", nullptr, "names no version"},
+           {"timestamp:1765000000 file:x.tar.gz hashed", nullptr, "names no version"},
+           {"sorvane", nullptr, "names no version"},
+           {"sorvane  1.7.0 linux x86_64", nullptr, "names no version"},
+           {"sorvane latest linux x86_64", nullptr, "names no version"},
+           {"Sorvane 1.7.0 linux x86_64", nullptr, "names no version"},
+           {"other 1.7.0 linux x86_64", nullptr, "names no version"},
+           {"sorvane 1.7.0", nullptr, "names no system and architecture"},
+           {"sorvane 2.0.0-beta.1", nullptr, "names no system and architecture"},
+           {"sorvane 1.7.0 linux", nullptr, "names no system and architecture"},
+           {"sorvane 1.7.0 linux ", nullptr, "names no system and architecture"},
+           {"sorvane 1.7.0 linux  x86_64", nullptr, "names no system and architecture"},
+           {"sorvane 1.7.0 linux x86_64 ", nullptr, "names more than a version, a system and an architecture"},
+           {"sorvane 1.7.0 linux x86_64 aarch64", nullptr,
+            "names more than a version, a system and an architecture"},
+       }) {
+    SCOPED_TRACE(c.comment);
+    try {
+      const SignedRelease release = read_trusted_comment(c.comment);
+      ASSERT_NE(c.version, nullptr) << "accepted";
+      EXPECT_EQ(release.version, c.version);
+    } catch (const std::runtime_error& e) {
+      ASSERT_NE(c.error, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.comment + "\""), std::string::npos) << e.what();
+    }
   }
 
+  const SignedRelease release = read_trusted_comment("sorvane 1.7.0 linux aarch64");
+  EXPECT_EQ(release.system, "linux");
+  EXPECT_EQ(release.arch, "aarch64");
+  EXPECT_NO_THROW(check_signed_platform(release, "linux", "aarch64"));
+  for (const auto& [system, arch] : std::vector<std::pair<std::string, std::string>>{
+           {"linux", "x86_64"}, {"linux", "aarch64 "}, {"Linux", "aarch64"}, {"darwin", "aarch64"}}) {
+    try {
+      check_signed_platform(release, system, arch);
+      ADD_FAILURE() << "accepted on " << system << " " << arch;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("it is signed for linux aarch64 but this machine runs " + system + " " + arch),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+TEST(SignedVersion, TheSignedVersionMustBeTheOfferedOneAndNewer) {
   struct Case {
     const char* signed_version;
     const char* offered;
@@ -384,7 +449,11 @@ TEST(SignedVersion, TheSignedVersionMustBeTheOfferedOneAndNewer) {
   };
   for (const Case& c : std::vector<Case>{
            {"1.7.0", "1.7.0", nullptr},
-           {"1.10.0", "v1.10.0", nullptr},
+           {"1.10.0", "1.10.0", nullptr},
+           {"1.10.0", "v1.10.0", "it was offered as version v1.10.0 but its signature says version 1.10.0"},
+           {"01.7.0", "1.7.0", "it was offered as version 1.7.0 but its signature says version 01.7.0"},
+           {"1.7", "1.7.0", "it was offered as version 1.7.0 but its signature says version 1.7"},
+           {"1.7.0", "1.7.0+build5", "it was offered as version 1.7.0+build5 but its signature says version 1.7.0"},
            {"1.5.0", "1.7.0", "it was offered as version 1.7.0 but its signature says version 1.5.0"},
            {"1.6.0", "1.6.0", "its signed version 1.6.0 is not newer than the running version 1.6.0"},
            {"1.5.9", "1.5.9", "its signed version 1.5.9 is not newer than the running version 1.6.0"},
