@@ -78,7 +78,12 @@ AccessDecision AccessGuard::decide(const RequestFacts& request) const {
   if (request.fetch_site && *request.fetch_site != "same-origin" && *request.fetch_site != "none") {
     return {Kind::kRefuse, "The request does not come from this application's page"};
   }
-  if (!is_safe_method(request.method) && (!request.origin || *request.origin != origin_)) {
+  // A browser names the origin on every request another page makes across
+  // origins, reads (fetch, EventSource) included, so any other origin is
+  // refused whatever the route and the method. Our own page names none on
+  // its plain reads (its event stream, a video's range requests) but always
+  // names itself when it changes something.
+  if (request.origin ? *request.origin != origin_ : !is_safe_method(request.method)) {
     return {Kind::kRefuse, "Origin is not this application's page"};
   }
   if (request.secret_in_url && request.method == "GET") {

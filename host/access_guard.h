@@ -5,7 +5,10 @@
 //  - it carries the per-run secret in an HttpOnly, SameSite=Strict cookie
 //    (the first load brings the secret in the URL and receives the cookie);
 //  - its Host header is our own address and port (no DNS rebinding);
-//  - a state-changing request carries our own Origin (no cross-site POST);
+//  - a request that names an Origin names ours, on every route and for
+//    every method (another page can neither call us nor read our event
+//    stream or a kept answer), and a state-changing request always names it
+//    (no cross-site POST); a same-origin read names none;
 //  - a browser's fetch metadata, when sent, says it comes from our own page
 //    or from the user (another site, even on another loopback port, can
 //    neither load our media nor probe which files exist).

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -585,6 +586,84 @@ TEST_F(AppServerTest, RefusalsComeBeforeAnythingElseIsRead) {
     ::close(sock);
     EXPECT_EQ(answer.substr(0, c.status_line.size()), c.status_line) << answer.substr(0, 200);
     EXPECT_NE(answer.find("Cross-Origin-Resource-Policy: same-origin"), std::string::npos);
+  }
+}
+
+// Every route the page uses, from our own page, from another origin and
+// with no Origin at all: another origin is refused on each (and takes
+// nothing away), a plain read needs none (the page's EventSource and its
+// video's range requests send none), a call must name ours.
+TEST_F(AppServerTest, EveryRouteRefusesAnotherOrigin) {
+  auto page = page_client("origins");
+  page.open();
+  const std::string big(EventHub::kMaxCarriedAnswerBytes + 1, 'Q');
+  std::size_t kept = 0;
+  // A fresh large answer of the page, kept until fetched; where it is fetched.
+  const auto kept_answer = [&] {
+    page.send("/ipc/echo", "big" + std::to_string(kept), nlohmann::json{{"data", big}}.dump());
+    const auto pointer = page.event("ipc-answer", kept++);
+    if (!pointer) return std::string("/answers/none?page=origins");
+    return "/answers/" + pointer->payload["parcel"].get<std::string>() + "?page=origins";
+  };
+  struct Route {
+    const char* name;
+    std::string method;
+    std::function<std::string()> path;
+    const char* status_line;  // when admitted
+  };
+  const std::vector<Route> routes = {
+      {"page", "GET", [] { return std::string("/"); }, "HTTP/1.1 200"},
+      {"events", "GET", [] { return std::string("/events?page=origins-reader"); }, "HTTP/1.1 200"},
+      {"answers", "GET", kept_answer, "HTTP/1.1 200"},
+      {"asset", "GET", [&] { return asset_url(base_ / "root" / "clip.mp4"); }, "HTTP/1.1 200"},
+      {"ipc", "POST", [] { return std::string("/ipc/echo"); }, "HTTP/1.1 202"},
+      {"platform", "POST", [] { return std::string("/platform/open_url"); }, "HTTP/1.1 400"},
+  };
+  const std::vector<std::pair<const char*, std::optional<std::string>>> origins = {
+      {"our page", server_->access().origin()},
+      {"a web site", "https://evil.example"},
+      {"a page on another port", "http://127.0.0.1:" + std::to_string(server_->port() + 1)},
+      {"an opaque origin", "null"},
+      {"no Origin", std::nullopt},
+  };
+  int calls = 0;
+  for (const Route& route : routes) {
+    for (const auto& [origin_name, origin] : origins) {
+      SCOPED_TRACE(std::string(route.name) + " from " + origin_name);
+      const std::string path = route.path();
+      std::string request = route.method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            std::to_string(server_->port()) + "\r\nCookie: " + cookie_ + "\r\n";
+      if (origin) request += "Origin: " + *origin + "\r\n";
+      if (route.method == "POST") {
+        request += "X-Sorvane-Page: origins-caller\r\nX-Sorvane-Call: c" + std::to_string(++calls) +
+                   "\r\nContent-Type: application/json\r\nContent-Length: 2\r\n";
+      }
+      request += "Connection: close\r\n\r\n";
+      if (route.method == "POST") request += "{}";
+
+      const bool own = origin == server_->access().origin();
+      const bool admitted = origin ? own : route.method == "GET";
+      const std::string expected = admitted ? route.status_line : "HTTP/1.1 403";
+      const int sock = connect_to(server_->port());
+      ASSERT_GE(sock, 0);
+      send_text(sock, request);
+      // The status line alone: an event stream never ends by itself.
+      std::string answer;
+      char buffer[256];
+      while (answer.find("\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(sock);
+      EXPECT_EQ(answer.substr(0, expected.size()), expected) << answer.substr(0, 200);
+      if (std::string_view(route.name) == "answers" && !admitted) {
+        auto fetched = client().Get(path.c_str(), page.headers());
+        ASSERT_TRUE(fetched);
+        EXPECT_EQ(fetched->status, 200) << "the refused request took the page's answer";
+        EXPECT_NE(fetched->body.find(big), std::string::npos);
+      }
+    }
   }
 }
 
