@@ -2,41 +2,47 @@
 
 #include "access_guard.h"
 
+#include <algorithm>
+
 namespace sorvane::host {
 
 AnswerParcels::AnswerParcels(std::size_t max_bytes, Clock::duration lifetime)
-    : max_bytes_(max_bytes), lifetime_(lifetime) {}
+    : lifetime_(lifetime), room_(max_bytes) {}
+
+common::ByteGate::Ticket AnswerParcels::make_room(std::size_t bytes) {
+  // While it waits, answers whose page never came for them make room.
+  const auto check_every = std::min<Clock::duration>(lifetime_, std::chrono::seconds(1));
+  return room_.enter(bytes, [this] { drop_expired(); }, check_every);
+}
 
 std::string AnswerParcels::put(std::string page, std::string payload) {
+  drop_expired();
+  common::ByteGate::Ticket room = make_room(payload.size());
   // As unguessable as the session secret: the token alone names the parcel.
   std::string token = make_session_secret();
   std::lock_guard lock(mutex_);
-  drop_stale_locked(payload.size());
-  bytes_ += payload.size();
   order_.push_back(token);
-  parcels_.emplace(token, Parcel{std::move(page), std::move(payload), Clock::now() + lifetime_});
+  parcels_.emplace(token, Parcel{std::move(page), std::move(payload), Clock::now() + lifetime_, std::move(room)});
   return token;
 }
 
 std::optional<std::string> AnswerParcels::take(std::string_view page, std::string_view token) {
+  drop_expired();
   std::lock_guard lock(mutex_);
-  drop_stale_locked(0);
   const auto found = parcels_.find(token);
   if (found == parcels_.end() || found->second.page != page) return std::nullopt;
   std::string payload = std::move(found->second.payload);
-  bytes_ -= payload.size();
   parcels_.erase(found);
   return payload;
 }
 
-void AnswerParcels::drop_stale_locked(std::size_t room_needed) {
+void AnswerParcels::drop_expired() {
   const auto now = Clock::now();
+  std::lock_guard lock(mutex_);
   while (!order_.empty()) {
     const auto found = parcels_.find(order_.front());
     if (found != parcels_.end()) {
-      const bool stale = found->second.expires <= now || bytes_ + room_needed > max_bytes_;
-      if (!stale) break;
-      bytes_ -= found->second.payload.size();
+      if (found->second.expires > now) break;
       parcels_.erase(found);
     }
     order_.pop_front();

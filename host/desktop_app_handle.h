@@ -1,8 +1,9 @@
 #pragma once
 // The application handle that command handlers receive, for the window and
 // for `serve`: events go to every open page, asset grants widen the scope,
-// an exit request ends the event loop, and what the operator picked in the
-// file dialog is known to the commands.
+// an exit request ends the event loop, what the operator picked in the
+// file dialog is known to the commands, and a large answer waits for room
+// beside the answers the pages have not fetched yet.
 #include "asset_scope.h"
 #include "event_hub.h"
 #include "main_loop.h"
@@ -24,6 +25,7 @@ class DesktopAppHandle final : public shell::AppHandle {
   std::vector<std::filesystem::path> picked_paths() const override {
     return picked_ ? picked_->list() : std::vector<std::filesystem::path>{};
   }
+  common::ByteGate::Ticket room_for_answer(std::size_t bytes) override { return events_.room_for_answer(bytes); }
 
  private:
   EventHub& events_;

@@ -28,7 +28,9 @@ struct EventHub::Log {
   std::uint64_t roster_count = 0;
   // Open streams, oldest first.
   std::deque<std::weak_ptr<Subscription>> streams;
-  AnswerParcels parcels{kMaxParcelBytes, kParcelLifetime};
+  AnswerParcels parcels;
+
+  explicit Log(std::size_t max_parcel_bytes) : parcels(max_parcel_bytes, kParcelLifetime) {}
 
   std::uint64_t first_kept_id() const { return entries.empty() ? next_id : entries.front().id; }
 
@@ -76,7 +78,7 @@ std::string sse_frame(std::uint64_t id, std::string_view event, std::string_view
   return frame;
 }
 
-EventHub::EventHub() : log_(std::make_shared<Log>()) {}
+EventHub::EventHub(std::size_t max_parcel_bytes) : log_(std::make_shared<Log>(max_parcel_bytes)) {}
 
 std::optional<std::string> EventHub::Subscription::next(std::chrono::milliseconds idle) {
   Log& log = *log_;
@@ -177,6 +179,10 @@ std::optional<std::string> EventHub::take_parcel(std::string_view page, std::str
   return log_->parcels.take(page, token);
 }
 
+common::ByteGate::Ticket EventHub::room_for_answer(std::size_t bytes) { return log_->parcels.make_room(bytes); }
+
+std::size_t EventHub::answer_bytes_peak() const { return log_->parcels.peak_bytes(); }
+
 void EventHub::append(std::string page, std::string_view event, std::string payload_json) {
   if (!is_valid_event_name(event)) {
     log::logger(log::kShell)->warn("Event {:?} not sent: the name is not a valid event name",
@@ -202,6 +208,7 @@ void EventHub::close() {
     log_->closed = true;
   }
   log_->published.notify_all();
+  log_->parcels.close();
 }
 
 }  // namespace sorvane::host

@@ -11,6 +11,8 @@
 // learns that a call which is neither running nor answered in the replay had
 // its answer dropped. An answer too large to travel in the stream is kept
 // aside once and the stream carries only where the page fetches it.
+#include "common/byte_gate.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -65,8 +67,9 @@ class EventHub {
   static constexpr std::size_t kMaxKeptBytes = 8u << 20;
   // An answer whose payload is larger travels outside the stream: its frame
   // carries {call, parcel}, and the page fetches the payload once by that
-  // token. Kept aside at most kMaxParcelBytes in all (the oldest go first)
-  // and for kParcelLifetime.
+  // token. Kept aside for kParcelLifetime, and at most kMaxParcelBytes in
+  // all together with the large answers being built: an answer waits for
+  // room rather than another being dropped.
   static constexpr std::size_t kMaxCarriedAnswerBytes = 256u << 10;
   static constexpr std::size_t kMaxParcelBytes = 512u << 20;
   static constexpr std::chrono::minutes kParcelLifetime{10};
@@ -81,7 +84,7 @@ class EventHub {
   // below n that is neither running nor answered lost its answer.
   static constexpr std::string_view kCallsEvent = "stream-calls";
 
-  EventHub();
+  explicit EventHub(std::size_t max_parcel_bytes = kMaxParcelBytes);
 
   std::shared_ptr<Subscription> subscribe(const Resume& from);
   // For every page. Drops events whose name is outside [A-Za-z0-9-_/:]
@@ -96,7 +99,15 @@ class EventHub {
   // The payload of a large answer of `page`, once; nothing when it is
   // unknown, another page's, already taken or no longer kept.
   std::optional<std::string> take_parcel(std::string_view page, std::string_view token);
-  // Ends every subscription (server shutdown); later ones end at once.
+  // Room for a large answer about to be built (a command reading a file
+  // whole), counted with the answers kept aside: waits until it fits, so
+  // building answers never holds more than the kept answers may. Held until
+  // the ticket goes; empty once the hub is closed.
+  common::ByteGate::Ticket room_for_answer(std::size_t bytes);
+  // The most bytes of large answers built and kept at once.
+  std::size_t answer_bytes_peak() const;
+  // Ends every subscription (server shutdown) and every wait for room;
+  // later ones end at once.
   void close();
 
  private:

@@ -1,6 +1,8 @@
 #pragma once
 // The application handle that command handlers receive: the services of the
 // window they run under. The desktop host implements it; tests use a fake.
+#include "common/byte_gate.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -24,6 +26,11 @@ class AppHandle {
   // (canonical): the page may name files inside them as it may name files
   // inside the allowed roots. None without a window.
   virtual std::vector<std::filesystem::path> picked_paths() const { return {}; }
+  // Room for an answer of about `bytes` a command is about to build (a file
+  // read whole), beside the other large answers built or waiting for their
+  // page: waits until there is room, and holds it until the ticket goes.
+  // Without pages to answer there is nothing to bound: an empty ticket.
+  virtual common::ByteGate::Ticket room_for_answer(std::size_t /*bytes*/) { return {}; }
 };
 
 }  // namespace sorvane::shell

@@ -100,7 +100,7 @@ FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::stri
   return nlohmann::json(nullptr);
 }
 
-FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::string& path) {
+FileCommandResult<std::string> read_image_base64(shell::AppHandle& app, const std::string& path) {
   auto resolved = confine_to_allowed_roots(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   auto opened = common::open_regular_file(resolved->string());
@@ -120,6 +120,9 @@ FileCommandResult<std::string> read_image_base64(shell::AppHandle&, const std::s
   if (!head) return common::unexpected("Failed to read image: " + head.error());
   bytes.resize(*head);
   if (!has_image_signature(bytes)) return common::unexpected(std::string("Failed to read image: not a JPEG or PNG image"));
+  // The bytes and their Base64 wait for room beside the other large answers
+  // being built or not yet fetched, so many large reads at once stay bounded.
+  const auto room = app.room_for_answer(size + base64_encoded_size(size));
   // The file may have grown since it was measured; it is read only up to
   // the limit.
   bytes.reserve(size);
