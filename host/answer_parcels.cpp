@@ -10,14 +10,20 @@ AnswerParcels::AnswerParcels(std::size_t max_bytes, Clock::duration lifetime)
     : lifetime_(lifetime), room_(max_bytes) {}
 
 common::ByteGate::Ticket AnswerParcels::make_room(std::size_t bytes) {
+  return wait_for_room(bytes, common::ByteGate::Turn::kInLine);
+}
+
+common::ByteGate::Ticket AnswerParcels::wait_for_room(std::size_t bytes, common::ByteGate::Turn turn) {
   // While it waits, answers whose page never came for them make room.
   const auto check_every = std::min<Clock::duration>(lifetime_, std::chrono::seconds(1));
-  return room_.enter(bytes, [this] { drop_expired(); }, check_every);
+  return room_.enter(bytes, turn, [this] { drop_expired(); }, check_every);
 }
 
 std::string AnswerParcels::put(std::string page, std::string payload) {
   drop_expired();
-  common::ByteGate::Ticket room = make_room(payload.size());
+  // An answer already built goes before one not yet begun: otherwise every
+  // read would run while the answers made wait, all of them in memory.
+  common::ByteGate::Ticket room = wait_for_room(payload.size(), common::ByteGate::Turn::kAheadOfLine);
   // As unguessable as the session secret: the token alone names the parcel.
   std::string token = make_session_secret();
   std::lock_guard lock(mutex_);

@@ -46,6 +46,7 @@ class AnswerParcels {
     Clock::time_point expires;
     common::ByteGate::Ticket room;
   };
+  common::ByteGate::Ticket wait_for_room(std::size_t bytes, common::ByteGate::Turn turn);
   void drop_expired();
 
   const Clock::duration lifetime_;

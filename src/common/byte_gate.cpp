@@ -25,13 +25,13 @@ void ByteGate::Ticket::release() {
   bytes_ = 0;
 }
 
-ByteGate::Ticket ByteGate::enter(std::size_t bytes, const std::function<void()>& while_waiting,
+ByteGate::Ticket ByteGate::enter(std::size_t bytes, Turn turn, const std::function<void()>& while_waiting,
                                  Clock::duration every) {
   std::unique_lock lock(mutex_);
   const std::uint64_t number = next_number_++;
-  waiting_.push_back(number);
+  waiting_.push_back({number, turn});
   const auto may_enter = [&] {
-    return closed_ || (waiting_.front() == number && (held_ == 0 || held_ + bytes <= capacity_));
+    return closed_ || (next_in_turn() == number && (held_ == 0 || held_ + bytes <= capacity_));
   };
   while (!changed_.wait_for(lock, every, may_enter)) {
     if (!while_waiting) continue;
@@ -39,13 +39,20 @@ ByteGate::Ticket ByteGate::enter(std::size_t bytes, const std::function<void()>&
     while_waiting();
     lock.lock();
   }
-  waiting_.erase(std::find(waiting_.begin(), waiting_.end(), number));
-  // The next in line may fit too.
+  waiting_.erase(std::find_if(waiting_.begin(), waiting_.end(),
+                              [number](const Waiting& waiting) { return waiting.number == number; }));
+  // The next in turn may fit too.
   changed_.notify_all();
   if (closed_) return {};
   held_ += bytes;
   peak_ = std::max(peak_, held_);
   return Ticket(this, bytes);
+}
+
+std::uint64_t ByteGate::next_in_turn() const {
+  const auto ahead = std::find_if(waiting_.begin(), waiting_.end(),
+                                  [](const Waiting& waiting) { return waiting.turn == Turn::kAheadOfLine; });
+  return ahead != waiting_.end() ? ahead->number : waiting_.front().number;
 }
 
 void ByteGate::close() {

@@ -2,8 +2,10 @@
 // Bytes that several threads hold at once, bounded. A thread asks for the
 // bytes it is about to hold and waits until they fit beside what the others
 // hold. Requests are served in the order they came, so a large one is never
-// overtaken for ever by smaller ones; one larger than the whole bound goes
-// when nothing else is held. Any thread.
+// overtaken for ever by smaller ones, except that requests ahead of the line
+// go before every request in it (what is already made goes before what is
+// yet to be begun). One larger than the whole bound goes when nothing else
+// is held. Any thread.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -39,6 +41,11 @@ class ByteGate {
     std::size_t bytes_ = 0;
   };
 
+  enum class Turn {
+    kInLine,       // after every request that came before it
+    kAheadOfLine,  // before every request in line; in order among these
+  };
+
   explicit ByteGate(std::size_t capacity) : capacity_(capacity) {}
   // Tickets must not outlive the gate.
   ~ByteGate() = default;
@@ -48,7 +55,7 @@ class ByteGate {
   // Waits until `bytes` fit, keeping its place in line, and calls
   // `while_waiting` (outside the gate) every `every` meanwhile: it may free
   // what others hold. An empty ticket once the gate is closed.
-  Ticket enter(std::size_t bytes, const std::function<void()>& while_waiting = {},
+  Ticket enter(std::size_t bytes, Turn turn = Turn::kInLine, const std::function<void()>& while_waiting = {},
                Clock::duration every = std::chrono::seconds(1));
   // Ends every wait, now and later, with nothing (the process is ending).
   void close();
@@ -68,7 +75,15 @@ class ByteGate {
   std::size_t peak_ = 0;
   bool closed_ = false;
   std::uint64_t next_number_ = 0;
-  std::deque<std::uint64_t> waiting_;  // request numbers, in the order they came
+  struct Waiting {
+    std::uint64_t number;
+    Turn turn;
+  };
+  // The request whose turn it is: the first ahead of the line, else the
+  // first in it.
+  std::uint64_t next_in_turn() const;
+
+  std::deque<Waiting> waiting_;  // in the order the requests came
 };
 
 }  // namespace sorvane::common

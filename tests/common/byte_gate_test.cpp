@@ -1,29 +1,27 @@
 // The byte gate: waits until bytes fit, serves requests in the order they
-// came, lets an oversized one through alone, and ends its waits on close.
+// came (those ahead of the line first), lets an oversized one through
+// alone, and ends its waits on close.
 #include "common/byte_gate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace sorvane::common {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Enters `gate` for `bytes` on a thread of its own; `waiting` is set once it
-// is known to wait.
+// Enters `gate` for `bytes` on a thread of its own.
 struct Entrant {
-  Entrant(ByteGate& gate, std::size_t bytes, std::vector<std::size_t>& order, std::mutex& order_mutex)
-      : thread([&, bytes] {
-          ticket = gate.enter(bytes, [this] { waiting = true; }, 1ms);
-          std::lock_guard lock(order_mutex);
-          order.push_back(bytes);
-        }) {}
+  Entrant(ByteGate& gate, std::size_t bytes, ByteGate::Turn turn = ByteGate::Turn::kInLine)
+      : thread([&gate, bytes, turn, this] { ticket = gate.enter(bytes, turn, [this] { waiting = true; }, 1ms); }) {}
+  ~Entrant() {
+    if (thread.joinable()) thread.join();
+  }
+  // Returns once the request is known to wait.
   void wait_until_waiting() const {
     while (!waiting) std::this_thread::yield();
   }
@@ -32,24 +30,25 @@ struct Entrant {
   std::thread thread;
 };
 
-TEST(ByteGate, WaitsForRoomInTheOrderRequestsCame) {
+TEST(ByteGate, WaitsForRoomInTurn) {
   ByteGate gate(10);
-  std::vector<std::size_t> order;
-  std::mutex order_mutex;
   std::optional<ByteGate::Ticket> first = gate.enter(6);
-  EXPECT_EQ(gate.held(), 6u);
-
-  Entrant large(gate, 6, order, order_mutex);
+  Entrant large(gate, 6);
   large.wait_until_waiting();
-  // It would fit beside the first, but the large one asked before it.
-  Entrant small(gate, 1, order, order_mutex);
+  Entrant small(gate, 1);
   small.wait_until_waiting();
-  EXPECT_EQ(gate.held(), 6u);
+  Entrant ahead(gate, 5, ByteGate::Turn::kAheadOfLine);
+  ahead.wait_until_waiting();
+  EXPECT_EQ(gate.held(), 6u) << "the small one fits but waits behind the large one";
 
   first.reset();
+  ahead.thread.join();
+  EXPECT_EQ(ahead.ticket.bytes(), 5u) << "ahead of the line went first, though it came last";
+  EXPECT_EQ(gate.held(), 5u) << "the small one still waits behind the large one";
+
+  ahead.ticket = {};
   large.thread.join();
   small.thread.join();
-  EXPECT_EQ(order, (std::vector<std::size_t>{6, 1}));
   EXPECT_EQ(gate.held(), 7u);
   EXPECT_EQ(gate.peak(), 7u);
   large.ticket = {};
@@ -66,13 +65,11 @@ TEST(ByteGate, TheWaitCanMakeRoomAndCloseEndsIt) {
   ByteGate gate(10);
   std::optional<ByteGate::Ticket> kept = gate.enter(8);
   // What the waiting thread frees while it waits (an answer expiring).
-  const ByteGate::Ticket entered = gate.enter(5, [&] { kept.reset(); }, 1ms);
+  const ByteGate::Ticket entered = gate.enter(5, ByteGate::Turn::kInLine, [&] { kept.reset(); }, 1ms);
   EXPECT_EQ(entered.bytes(), 5u);
   EXPECT_EQ(gate.held(), 5u);
 
-  std::vector<std::size_t> order;
-  std::mutex order_mutex;
-  Entrant blocked(gate, 6, order, order_mutex);
+  Entrant blocked(gate, 6);
   blocked.wait_until_waiting();
   gate.close();
   blocked.thread.join();
