@@ -17,7 +17,9 @@
 
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
+#include <vector>
 
 namespace sorvane::host {
 namespace {
@@ -43,6 +45,31 @@ std::string image_bytes(int index) {
   return bytes;
 }
 
+// The window's handle, noting the room each read asks for before it reads.
+class RoomRecordingHandle final : public shell::AppHandle {
+ public:
+  explicit RoomRecordingHandle(DesktopAppHandle& inner) : inner_(inner) {}
+  void emit(std::string_view event, const nlohmann::json& payload) override { inner_.emit(event, payload); }
+  void allow_asset_file(const fs::path& file) override { inner_.allow_asset_file(file); }
+  void exit(int code) override { inner_.exit(code); }
+  common::ByteGate::Ticket room_for_answer(std::size_t bytes) override {
+    {
+      std::lock_guard lock(mutex_);
+      asked_.push_back(bytes);
+    }
+    return inner_.room_for_answer(bytes);
+  }
+  std::vector<std::size_t> asked() const {
+    std::lock_guard lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  DesktopAppHandle& inner_;
+  mutable std::mutex mutex_;
+  std::vector<std::size_t> asked_;
+};
+
 TEST(LargeAnswers, ManyLargeReadsAtOnceAllArriveWithinTheBound) {
   sorvane::testing::TempFolder folder;
   sorvane::testing::ScopedEnv env;
@@ -62,7 +89,8 @@ TEST(LargeAnswers, ManyLargeReadsAtOnceAllArriveWithinTheBound) {
   EventHub events(kBound);
   AssetScope scope(std::vector<fs::path>{});
   MainLoop loop;
-  DesktopAppHandle app(events, scope, loop);
+  DesktopAppHandle window_handle(events, scope, loop);
+  RoomRecordingHandle app(window_handle);
   const shell::CommandTable table = {shell::command("read_image_base64", shell::Runs::kBlockingTask,
                                                     &video::read_image_base64, shell::app_handle,
                                                     shell::arg<std::string>("path"))};
@@ -106,7 +134,9 @@ TEST(LargeAnswers, ManyLargeReadsAtOnceAllArriveWithinTheBound) {
     arrived.insert(call);
   }
   EXPECT_EQ(arrived.size(), static_cast<std::size_t>(kReads));
-  EXPECT_GT(events.answer_bytes_peak(), kImageBytes);
+  // Each read was counted, bytes and Base64, in the bound the kept answers
+  // share, and what was built and kept at once stayed within it.
+  EXPECT_EQ(app.asked(), std::vector<std::size_t>(kReads, kImageBytes + video::base64_encoded_size(kImageBytes)));
   EXPECT_LE(events.answer_bytes_peak(), kBound);
   server.stop();
 }
