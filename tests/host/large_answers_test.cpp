@@ -45,7 +45,7 @@ std::string image_bytes(int index) {
   return bytes;
 }
 
-// The window's handle, noting the room each read asks for before it reads.
+// The window's handle, noting the room each read was given before it read.
 class RoomRecordingHandle final : public shell::AppHandle {
  public:
   explicit RoomRecordingHandle(DesktopAppHandle& inner) : inner_(inner) {}
@@ -53,21 +53,20 @@ class RoomRecordingHandle final : public shell::AppHandle {
   void allow_asset_file(const fs::path& file) override { inner_.allow_asset_file(file); }
   void exit(int code) override { inner_.exit(code); }
   common::ByteGate::Ticket room_for_answer(std::size_t bytes) override {
-    {
-      std::lock_guard lock(mutex_);
-      asked_.push_back(bytes);
-    }
-    return inner_.room_for_answer(bytes);
-  }
-  std::vector<std::size_t> asked() const {
+    auto room = inner_.room_for_answer(bytes);
     std::lock_guard lock(mutex_);
-    return asked_;
+    granted_.push_back(room.bytes());
+    return room;
+  }
+  std::vector<std::size_t> granted() const {
+    std::lock_guard lock(mutex_);
+    return granted_;
   }
 
  private:
   DesktopAppHandle& inner_;
   mutable std::mutex mutex_;
-  std::vector<std::size_t> asked_;
+  std::vector<std::size_t> granted_;
 };
 
 TEST(LargeAnswers, ManyLargeReadsAtOnceAllArriveWithinTheBound) {
@@ -136,7 +135,7 @@ TEST(LargeAnswers, ManyLargeReadsAtOnceAllArriveWithinTheBound) {
   EXPECT_EQ(arrived.size(), static_cast<std::size_t>(kReads));
   // Each read was counted, bytes and Base64, in the bound the kept answers
   // share, and what was built and kept at once stayed within it.
-  EXPECT_EQ(app.asked(), std::vector<std::size_t>(kReads, kImageBytes + video::base64_encoded_size(kImageBytes)));
+  EXPECT_EQ(app.granted(), std::vector<std::size_t>(kReads, kImageBytes + video::base64_encoded_size(kImageBytes)));
   EXPECT_LE(events.answer_bytes_peak(), kBound);
   server.stop();
 }
