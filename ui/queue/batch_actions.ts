@@ -207,7 +207,11 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
       };
       // A render holding a clip too short to be meant is left for the operator to check.
       let short = 0;
-      const shortClipHeld = (item: RenderQueueItem) => !!shortClipWarning(item) && (short += 1) > 0;
+      const shortClipHeld = (item: RenderQueueItem) => {
+        if (!shortClipWarning(item)) return false;
+        short += 1;
+        return true;
+      };
       const tellHeld = () => {
         if (held > 0) toast("info", alreadyDeliveredText(held));
         if (short > 0) toast("info", shortClipsHeldText(short));

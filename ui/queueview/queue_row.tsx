@@ -45,6 +45,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
   const facts = rowFacts(render, typed);
   const queue = useAppStore((s) => s.renderQueue);
   const earlier = facts.sent ? null : earlierEmailOf(render, queue);
+  const shortClip = facts.readyToSend ? shortClipWarning(render) : null;
   const send = () => onSend?.(sendAddress(facts, typed));
   const label = render.status === "Complete" ? deliveryStateLabel(lastDeliveryState(render.id)) : undefined;
   const photos = itemPhotos(render);
@@ -94,7 +95,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
             </div>
           )}
           {render.error && <div className="queue-row-error">{render.error}</div>}
-          {facts.readyToSend && shortClipWarning(render) && <div className="queue-row-label text-amber">{shortClipWarning(render)}</div>}
+          {shortClip && <div className="queue-row-label text-amber">{shortClip}</div>}
           {facts.readyToSend && photos.candidates.length > 0 && (
             <StillsPicker
               photos={photos.candidates} initialSelected={photos.selected}
