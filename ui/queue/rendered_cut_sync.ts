@@ -10,14 +10,18 @@ import type { RenderClip } from "./render_queue_item";
 // Closer than this, two times of the cut are the same moment.
 const SAME_MOMENT_SECS = 0.05;
 
-/** Seconds from the start of `body` to the first jump exit it plays, or null when it plays none. */
+/**
+ * Seconds from the start of `body` to the exit of its first jump clip (the
+ * clip the automatic edit anchors the drop on), or null when that clip does
+ * not play its exit or there is none.
+ */
 export function exitInCut(body: readonly RenderClip[]): number | null {
   let position = 0;
   for (const clip of body) {
     if (clip.included === false) continue;
-    const exit = clip.exit_time;
-    if (clip.video_type === "skydive" && exit !== undefined && exit >= clip.trim_in && exit <= clip.trim_out) {
-      return position + exit - clip.trim_in;
+    if (clip.video_type === "skydive") {
+      const exit = clip.exit_time;
+      return exit !== undefined && exit >= clip.trim_in && exit <= clip.trim_out ? position + exit - clip.trim_in : null;
     }
     position += Math.max(0, clip.trim_out - clip.trim_in);
   }
