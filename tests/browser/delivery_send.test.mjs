@@ -13,7 +13,7 @@ import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { eventually, privateHome, queueReadings, requireChromium, startDevService, untilDone } from "./page_session.mjs";
-import { openSeededQueuePage } from "./seeded_queue_page.mjs";
+import { completedItem, openSeededQueuePage } from "./seeded_queue_page.mjs";
 
 const [serviceProgram, serverProgram, ...serverArgs] = process.argv.slice(2);
 const chromium = await requireChromium();
@@ -54,36 +54,12 @@ try {
     path: path.join(home.home, "clips", "jump.mp4"), filename: "jump.mp4", trim_in: 0, trim_out: 6, duration: 23,
     video_type: "skydive", included: true, order: 0, exit_time: 2, detected_exit_time: 2,
   };
-  const item = {
-    id,
-    customer: booked,
-    source_clips: [jump],
-    clips: [jump],
-    duck_intro: false,
-    filming_mode: "handcam",
-    canopy_start_secs: null,
-    canopy_end_secs: null,
-    ending_style: "fade_black",
-    clip_transitions: [{ kind: "cut", duration_secs: 0 }],
-    replay_clip_index: -1,
-    replay_at_secs: 0,
-    replay_slomo_secs: 0,
-    replay_speed: 0.5,
-    slomo_style: 0,
-    output_path: video,
-    status: "Complete",
-    progress: 100,
-    created_at: new Date().toISOString(),
-    completed_at: new Date().toISOString(),
-    imported_photos: photos,
-    selected_photos: photos,
-    social_enabled: true,
-    stills_enabled: true,
-    auto_send: true,
-    social_output_path: reel,
-    thumbnail_path: poster,
+  const item = completedItem({
+    id, customer: booked, output_path: video, clips: [jump], imported_photos: photos, selected_photos: photos,
+    social_enabled: true, stills_enabled: true, auto_send: true, social_output_path: reel, thumbnail_path: poster,
     email_thumbnail_path: emailPoster,
-  };
+  });
+
 
   // The operator is signed in by the automation hook; automatic delivery starts after sign-in.
   const opened = await openSeededQueuePage({ chromium, home, service, serverProgram, serverArgs, queue: [item] });

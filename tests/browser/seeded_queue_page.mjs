@@ -25,3 +25,15 @@ export async function openSeededQueuePage({ queue, ...programs }) {
     JSON.parse(await opened.page.evaluate((key) => localStorage.getItem(key), QUEUE_KEY) ?? "[]").find((entry) => entry.id === id);
   return { ...opened, storedItem };
 }
+
+/** A rendered item of `customer` waiting to be sent, with `fields` over the defaults. */
+export function completedItem({ id, customer, output_path, clips, ...fields }) {
+  const now = new Date().toISOString();
+  return {
+    id, customer, source_clips: clips, clips, duck_intro: false, filming_mode: "handcam", canopy_start_secs: null,
+    canopy_end_secs: null, ending_style: "fade_black", clip_transitions: [{ kind: "cut", duration_secs: 0 }],
+    replay_clip_index: -1, replay_at_secs: 0, replay_slomo_secs: 0, replay_speed: 0.5, slomo_style: 0, output_path,
+    status: "Complete", progress: 100, created_at: now, completed_at: now, social_enabled: false, stills_enabled: false,
+    ...fields,
+  };
+}

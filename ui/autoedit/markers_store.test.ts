@@ -19,16 +19,22 @@ const open = (markers: Markers, more: Partial<AppState> = {}) =>
   useAppStore.setState({ markers, markersHistory: [markers], markersHistoryIndex: 0, ...more });
 
 describe("marker gaps", () => {
+  // A move that would leave less than the shortest clip is refused with a toast; the markers stay.
   it.each([
-    ["in past out", { trim_in: 0, trim_out: 10 }, { trim_in: 12 }, { trim_in: 9.9, trim_out: 10 }],
-    ["out before in", { trim_in: 5, trim_out: 10 }, { trim_out: 3 }, { trim_in: 5, trim_out: 5.1 }],
-    ["both at once, in wins", { trim_in: 5, trim_out: 10 }, { trim_in: 8, trim_out: 8 }, { trim_in: 7.9, trim_out: 8 }],
-    ["a fine move", { trim_in: 0, trim_out: 10 }, { trim_in: 2 }, { trim_in: 2, trim_out: 10 }],
-    ["exit only leaves trims", { trim_in: 0, trim_out: 0 }, { exit_time: 3 }, { trim_in: 0, trim_out: 0, exit_time: 3 }],
-  ])("%s", (_name, start: Markers, partial: Partial<Markers>, expected: Markers) => {
-    open(start);
+    ["in past out", { trim_in: 0, trim_out: 10 }, { trim_in: 12 }, { trim_in: 0, trim_out: 10 }, true],
+    ["out before in", { trim_in: 5, trim_out: 10 }, { trim_out: 3 }, { trim_in: 5, trim_out: 10 }, true],
+    ["out at in", { trim_in: 5, trim_out: 10 }, { trim_out: 5.1 }, { trim_in: 5, trim_out: 10 }, true],
+    ["both at once", { trim_in: 5, trim_out: 10 }, { trim_in: 8, trim_out: 8 }, { trim_in: 5, trim_out: 10 }, true],
+    ["a fine move", { trim_in: 0, trim_out: 10 }, { trim_in: 2 }, { trim_in: 2, trim_out: 10 }, false],
+    ["out at exactly the shortest clip", { trim_in: 5, trim_out: 10 }, { trim_out: 6 }, { trim_in: 5, trim_out: 6 }, false],
+    ["a short clip made longer", { trim_in: 5, trim_out: 5.2 }, { trim_out: 5.6 }, { trim_in: 5, trim_out: 5.6 }, false],
+    ["exit only leaves trims", { trim_in: 0, trim_out: 0 }, { exit_time: 3 }, { trim_in: 0, trim_out: 0, exit_time: 3 }, false],
+  ])("%s", (_name, start: Markers, partial: Partial<Markers>, expected: Markers, refused: boolean) => {
+    open(start, { notifications: [] });
     app().setMarkers(partial);
     expect(app().markers).toEqual(expected);
+    expect(app().markersHistory).toHaveLength(refused ? 1 : 2);
+    expect(app().notifications.map((toast) => toast.type)).toEqual(refused ? ["error"] : []);
   });
 });
 

@@ -3,6 +3,7 @@
 // re-cuts the customer's edit; undo and redo only move through the history.
 import type { AppState } from "../core/app_store";
 import { defaultMarkers, type Markers } from "../core/clip_helpers";
+import { trimRefusal } from "../editor/timeline_rules";
 import { recutIfJumpInScope } from "./recut_scope";
 import type { StoreGet, StoreSet } from "./store_slice";
 
@@ -65,6 +66,11 @@ export function markersActions(set: StoreSet, get: StoreGet): MarkersActions {
   return {
     setMarkers(partial) {
       const state = get();
+      const refused = trimRefusal(state.markers, partial);
+      if (refused) {
+        state.addNotification({ type: "error", message: refused });
+        return;
+      }
       const markers = keepGap({ ...state.markers, ...partial }, partial);
       const markersHistory = withEntry(state.markersHistory, state.markersHistoryIndex, markers);
       const movesJump = sets(partial, "exit_time") || sets(partial, "deploy_time");

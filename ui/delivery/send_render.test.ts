@@ -13,7 +13,7 @@ import {
 import { lastDeliveryState, resetDelivery, sendQueuedText, UPLOAD_POLL_MS } from "./send_render";
 import { STALL_CHECK_MS, STALL_LIMIT_MS } from "./upload_watch";
 import {
-  ANN, app, BEN, commandsCalled, customer, itemOf, rendered, settle, signIn, toasts, withQueue,
+  ANN, app, BEN, commandsCalled, customer, itemOf, jumpClip, rendered, settle, signIn, toasts, withQueue,
 } from "./testing/delivery_fixture";
 
 const answered = (more: Partial<MarkVideoCompleteResult>): MarkVideoCompleteResult => ({
@@ -314,5 +314,53 @@ describe("photo review", () => {
     expect(await app().confirmPhotoReviewSend(["/p/2.jpg"], true)).toBe(true);
     expect(fakeBackend.callsOf("upload_photos_batch")).toMatchObject([{ photoPaths: ["/p/2.jpg"], photosPurchasedUpfront: true }]);
     expect(useAppStore.getState().photoReviewRenderId).toBeNull();
+  });
+});
+
+describe("a second video for a customer e-mailed already", () => {
+  const emailed = "2026-06-01T10:06:00.000Z";
+
+  it("asks before anything goes out: Cancel sends nothing, Send again delivers, forced", async () => {
+    withQueue(rendered("r1", ANN, { sent_at: emailed }), rendered("r2", ANN));
+    app().requestSendRender("r2", "ann@new.test");
+    expect(app()).toMatchObject({ sendCheckRenderId: "r2", sendCheckManualEmail: "ann@new.test" });
+    app().cancelSendCheck();
+    await settle();
+    expect(app().sendCheckRenderId).toBeNull();
+    expect(commandsCalled()).toEqual([]);
+
+    app().requestSendRender("r2");
+    app().confirmSendCheck();
+    await settle();
+    expect(itemOf("r2").sent_at).toBeDefined();
+    expect(fakeBackend.callsOf("mark_video_complete")).toMatchObject([{ customerId: "c1", forceNotify: true }]);
+  });
+
+  it("asks for a customer the service knows as delivered, and reviews photos only after the answer", async () => {
+    const delivered = { ...BEN, video_status: "delivered" };
+    withQueue(rendered("r1", delivered, { imported_photos: ["/p/1.jpg"] }));
+    app().requestSendRender("r1");
+    expect(app()).toMatchObject({ sendCheckRenderId: "r1", photoReviewRenderId: null });
+    app().confirmSendCheck();
+    expect(app()).toMatchObject({ sendCheckRenderId: null, photoReviewRenderId: "r1" });
+    expect(commandsCalled()).toEqual([]);
+  });
+
+  it("sends a first video at once, and asks before a render holding a clip too short to be meant", async () => {
+    withQueue(rendered("r1", ANN), rendered("r2", BEN, { source_clips: [jumpClip({ trim_in: 12, trim_out: 12.1 })] }));
+    app().requestSendRender("r1");
+    expect(app().sendCheckRenderId).toBeNull();
+    app().requestSendRender("r2");
+    expect(app().sendCheckRenderId).toBe("r2");
+    await settle();
+    expect(fakeBackend.callsOf("mark_video_complete")).toMatchObject([{ customerId: "c1", forceNotify: false }]);
+  });
+
+  it("never sends a render holding a too short clip by itself", async () => {
+    withQueue(rendered("r1", ANN, { auto_send: true, source_clips: [jumpClip({ trim_in: 12, trim_out: 12.1 })] }));
+    app().maybeAutoSendNext();
+    await settle();
+    expect(itemOf("r1").auto_send).toBe(false);
+    expect(fakeBackend.callsOf("mark_video_complete")).toEqual([]);
   });
 });

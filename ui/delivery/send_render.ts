@@ -21,6 +21,7 @@ import {
   photosNotDeliveredText, SESSION_EXPIRED_TEXT, sendFailureTexts,
 } from "./delivery_failure";
 import { customerAlreadyDelivered } from "./redelivery";
+import { sendCheck, shortClipWarning } from "./send_checks";
 import { watchUploadStall } from "./upload_watch";
 
 export type SendMode = "manual" | "auto";
@@ -30,11 +31,18 @@ export interface DeliveryState {
   photoReviewRenderId: string | null;
   /** The address typed on the queue row, carried through the review. */
   photoReviewManualEmail?: string;
+  /** The item whose Send waits for the operator's answer (a customer e-mailed already, a clip too short). */
+  sendCheckRenderId: string | null;
+  /** The address typed on the queue row, carried through the question. */
+  sendCheckManualEmail?: string;
 }
 
 export interface DeliveryActions {
   sendRender(renderId: string, manualEmail?: string, mode?: SendMode): Promise<boolean>;
+  /** The operator's Send on a row: asks first when there is something to tell (see sendCheck), then reviews photos, then sends. */
   requestSendRender(renderId: string, manualEmail?: string): void;
+  confirmSendCheck(): void;
+  cancelSendCheck(): void;
   confirmPhotoReviewSend(photos: string[], photosPurchasedUpfront?: boolean): Promise<boolean>;
   cancelPhotoReview(): void;
   maybeAutoSendNext(): void;
@@ -263,6 +271,17 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
     return true;
   };
 
+  /** The photo review when the item has photos, else the send itself. */
+  const reviewThenSend = (renderId: string, manualEmail: string | undefined) => {
+    const item = find(renderId);
+    const photos = item?.imported_photos?.length ? item.imported_photos : item?.selected_photos;
+    if (!item || !photos?.length) {
+      void get().sendRender(renderId, manualEmail, "manual");
+      return;
+    }
+    set({ photoReviewRenderId: renderId, photoReviewManualEmail: manualEmail });
+  };
+
   const actions: DeliveryActions = {
     async sendRender(renderId, manualEmail, mode = "manual") {
       if (activeSends.has(renderId)) return false;
@@ -312,12 +331,21 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
 
     requestSendRender(renderId, manualEmail) {
       const item = find(renderId);
-      const photos = item?.imported_photos?.length ? item.imported_photos : item?.selected_photos;
-      if (!item || !photos?.length) {
-        void get().sendRender(renderId, manualEmail, "manual");
+      if (item && sendCheck(item, get().renderQueue)) {
+        set({ sendCheckRenderId: renderId, sendCheckManualEmail: manualEmail });
         return;
       }
-      set({ photoReviewRenderId: renderId, photoReviewManualEmail: manualEmail });
+      reviewThenSend(renderId, manualEmail);
+    },
+
+    confirmSendCheck() {
+      const { sendCheckRenderId: renderId, sendCheckManualEmail: manualEmail } = get();
+      set({ sendCheckRenderId: null, sendCheckManualEmail: undefined });
+      if (renderId) reviewThenSend(renderId, manualEmail);
+    },
+
+    cancelSendCheck() {
+      set({ sendCheckRenderId: null, sendCheckManualEmail: undefined });
     },
 
     async confirmPhotoReviewSend(photos, photosPurchasedUpfront) {
@@ -355,6 +383,12 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
           update(next.id, (item) => ({ ...item, auto_send: false }));
           continue;
         }
+        if (shortClipWarning(next)) {
+          console.warn(`[maybeAutoSendNext] render ${next.id} (${next.customer?.name || "Unknown"}) holds a clip under the ` +
+            "shortest the editor allows — it waits for the operator to check and send it");
+          update(next.id, (item) => ({ ...item, auto_send: false }));
+          continue;
+        }
         if (!isAutoSendEligible(next)) {
           console.warn(`[maybeAutoSendNext] render ${next.id} (${next.customer?.name || "Unknown"}) is no longer ` +
             "auto-send eligible — clearing the flag; it stays for manual review");
@@ -381,4 +415,4 @@ export function deliveryActions(set: StoreSet, get: StoreGet): DeliveryActions {
 }
 
 /** The store's initial delivery keys. */
-export const initialDelivery = (): DeliveryState => ({ photoReviewRenderId: null });
+export const initialDelivery = (): DeliveryState => ({ photoReviewRenderId: null, sendCheckRenderId: null });

@@ -101,6 +101,15 @@ describe("keys", () => {
     expect(useAppStore.getState().markers.exit_time).toBe(16);
   });
 
+  it("refuses by key an OUT that leaves less than a second after IN, and says so", () => {
+    seed({ currentTime: 10.1, notifications: [] });
+    render(<EditorView />);
+    key({ key: "o" });
+    expect(useAppStore.getState().markers).toMatchObject({ trim_in: 10, trim_out: 20 });
+    expect(useAppStore.getState().notifications.map((toast) => toast.message)).toEqual([
+      "OUT not moved: the clip would be 0.1 s long. A clip keeps at least 1 s between IN and OUT."]);
+  });
+
   it("rests while the operator types or a dialog is open", () => {
     seed({ currentTime: 15 });
     render(<EditorView />);

@@ -1,7 +1,7 @@
 // The trim timeline's pure rules.
 import { describe, expect, it } from "vitest";
 import {
-  filmstripFolderName, filmstripFrameCount, markersOfType, placeholderBars, rulerTicks, timeUnderMouse,
+  filmstripFolderName, filmstripFrameCount, markersOfType, placeholderBars, rulerTicks, timeUnderMouse, trimRefusal,
 } from "./timeline_rules";
 
 describe("filmstrip", () => {
@@ -56,5 +56,21 @@ describe("markers and the mouse", () => {
     expect(timeUnderMouse(50, strip, 20)).toBe(0);
     expect(timeUnderMouse(900, strip, 20)).toBe(20);
     expect(timeUnderMouse(300, { left: 0, width: 0 }, 20)).toBe(0);
+  });
+});
+
+describe("the shortest clip", () => {
+  const KEEP = "A clip keeps at least 1 s between IN and OUT.";
+  it.each([
+    ["OUT onto IN", { trim_in: 12, trim_out: 40 }, { trim_out: 12.1 }, `OUT not moved: the clip would be 0.1 s long. ${KEEP}`],
+    ["OUT before IN", { trim_in: 12, trim_out: 40 }, { trim_out: 5 }, `OUT not moved: OUT would come before IN. ${KEEP}`],
+    ["IN past OUT", { trim_in: 12, trim_out: 40 }, { trim_in: 45 }, `IN not moved: IN would come after OUT. ${KEEP}`],
+    ["IN onto OUT", { trim_in: 12, trim_out: 40 }, { trim_in: 39.5 }, `IN not moved: the clip would be 0.5 s long. ${KEEP}`],
+    ["both onto one point", { trim_in: 12, trim_out: 40 }, { trim_in: 20, trim_out: 20 }, `IN and OUT not moved: OUT would come before IN. ${KEEP}`],
+    ["exactly a second", { trim_in: 12, trim_out: 40 }, { trim_out: 13 }, null],
+    ["a short clip made longer", { trim_in: 12, trim_out: 12.2 }, { trim_out: 12.6 }, null],
+    ["the exit alone", { trim_in: 12, trim_out: 12.1 }, { exit_time: 12 }, null],
+  ])("%s", (_name, current, partial, refusal) => {
+    expect(trimRefusal(current, partial)).toBe(refusal);
   });
 });

@@ -79,3 +79,25 @@ export function timeUnderMouse(clientX: number, strip: { left: number; width: nu
   const t = ((clientX - strip.left) / strip.width) * duration;
   return Math.min(duration, Math.max(0, t));
 }
+
+/** The shortest clip IN and OUT may leave: shorter is a flash no jumper's video wants. */
+export const MIN_CLIP_SECS = 1;
+
+const seconds = (value: number) => `${Math.max(0, value).toFixed(1)} s`;
+
+/**
+ * Why moving IN or OUT to `partial` is refused, or null when it may move:
+ * the clip may not get shorter than MIN_CLIP_SECS (a move that lengthens a
+ * clip already that short is let through). Every way of setting IN and OUT
+ * asks this before it takes effect.
+ */
+export function trimRefusal(current: Pick<Markers, "trim_in" | "trim_out">, partial: Partial<Markers>): string | null {
+  const movesIn = partial.trim_in !== undefined;
+  const movesOut = partial.trim_out !== undefined;
+  if (!movesIn && !movesOut) return null;
+  const length = (partial.trim_out ?? current.trim_out) - (partial.trim_in ?? current.trim_in);
+  if (length >= MIN_CLIP_SECS - 1e-9 || length >= current.trim_out - current.trim_in) return null;
+  const which = movesOut && !movesIn ? "OUT" : movesIn && !movesOut ? "IN" : "IN and OUT";
+  const left = length <= 0 ? `${which === "IN" ? "IN would come after OUT" : "OUT would come before IN"}` : `the clip would be ${seconds(length)} long`;
+  return `${which} not moved: ${left}. A clip keeps at least ${MIN_CLIP_SECS} s between IN and OUT.`;
+}

@@ -72,7 +72,7 @@ describe("marker drag", () => {
     expect(setMarkers).not.toHaveBeenCalled();
   });
 
-  it("stops at the strip's ends, and sends IN past OUT unchanged for the store to mend", () => {
+  it("stops at the strip's ends, and sends IN past OUT unchanged for the store to refuse", () => {
     place();
     fireEvent.mouseDown(handle("OUT"), at(40));
     fireEvent.mouseMove(window, { clientX: 900 });
@@ -82,7 +82,9 @@ describe("marker drag", () => {
     fireEvent.mouseMove(window, at(70));
     act(() => { fireEvent.mouseUp(window, at(70)); });
     expect(setMarkers).toHaveBeenLastCalledWith({ trim_in: 60 });
-    expect(useAppStore.getState().markers.trim_in).toBeCloseTo(59.9);
+    expect(useAppStore.getState().markers.trim_in).toBe(10);
+    expect(useAppStore.getState().notifications.at(-1)?.message).toBe(
+      "IN not moved: IN would come after OUT. A clip keeps at least 1 s between IN and OUT.");
   });
 });
 

@@ -248,7 +248,7 @@ export function ImportPanel() {
                   >
                     {isBatchProcessing
                       ? (batchProgress ? `${batchProgress.currentName ?? ""} (${batchProgress.current ?? 0}/${batchProgress.total ?? 0})...` : "Processing...")
-                      : `Auto-Edit & Queue All Customers (${values.renderableGroupCount})`}
+                      : `Auto-Edit & Queue All Customers ${values.batchCount}`}
                   </button>
                 )}
               </div>

@@ -2,7 +2,7 @@
 // import can render and why not, which card the copied-card dialog asks
 // about and what it may offer, and the two display formats of the clips.
 import type { Customer, MusicTrack } from "../core/backend_records";
-import { batchReadyCount } from "../queue/footage_gaps";
+import { batchButtonCount } from "../queue/footage_gaps";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import {
   cardCombineDecision, isActiveCardStatus, isCardCopyVerified, isCardLoaded, type CardCombineDecision,
@@ -30,7 +30,8 @@ export interface ImportInputs {
 export interface ImportValues {
   anyCardActive: boolean;
   showUnassignedGroups: boolean;
-  renderableGroupCount: number;
+  /** The batch button's count: "(3)", or "(3 · 1 second video)". */
+  batchCount: string;
   multiCustomerImport: boolean;
   dayActionLane: boolean;
   cardPhotosStillOnCard: boolean;
@@ -98,7 +99,7 @@ export function importValues(input: ImportInputs): ImportValues {
   return {
     anyCardActive,
     showUnassignedGroups: !input.isProcessing && !anyCardActive && input.groups.some((group) => !group.customer),
-    renderableGroupCount: batchReadyCount(input.groups, input.renderQueue),
+    batchCount: batchButtonCount(input.groups, input.renderQueue),
     multiCustomerImport: hasMultipleCustomerGroups(input.groups),
     dayActionLane: isDayActionLane(input.groups, input.wasDayImport),
     cardPhotosStillOnCard,

@@ -6,7 +6,7 @@ import { useAppStore } from "../core/app_store";
 import type { Customer, UploadResult } from "../core/backend_records";
 import { deferred, fakeBackend } from "../core/testing/fake_backend";
 import { resetDelivery } from "../delivery/send_render";
-import { ANN, app, BEN, customer, itemOf, rendered, settle, signIn, toasts, withQueue } from "../delivery/testing/delivery_fixture";
+import { ANN, app, BEN, customer, itemOf, jumpClip, rendered, settle, signIn, toasts, withQueue } from "../delivery/testing/delivery_fixture";
 import type { ImportedClip } from "../workflow/imported_clip";
 import { cardStore } from "../cards/card_state";
 import { batchSummary } from "./batch_actions";
@@ -193,6 +193,13 @@ describe("Send All", () => {
     });
     expect(await app().sendRender("r_again")).toBe(true);
     expect(completions().at(-1)).toEqual(["c1", true]);
+  });
+
+  it("leaves a render holding a clip under a second for the operator, and says so", async () => {
+    withQueue(rendered("r_ann", ANN, { source_clips: [jumpClip({ trim_in: 12, trim_out: 12.1 })] }), rendered("r_ben", BEN));
+    await app().sendAllReady();
+    expect(fakeBackend.callsOf("mark_video_complete").map((args) => args.customerId)).toEqual(["c2"]);
+    expect(toasts()).toContainEqual({ type: "info", message: "1 render holds a clip under 1 s — check it and press Send on the row." });
   });
 
   it("counts a send waiting for a free slot apart from the failed ones", async () => {

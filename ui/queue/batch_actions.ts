@@ -8,6 +8,7 @@ import type { StoreApi } from "../core/store_kit";
 import type { RenderQueueItem } from "./render_queue_item";
 import { isSendPending } from "../delivery/send_render";
 import { alreadyDeliveredText, customerAlreadyDelivered } from "../delivery/redelivery";
+import { shortClipsHeldText, shortClipWarning } from "../delivery/send_checks";
 import { cardsNotYetInDay } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { filmingModeFor } from "../core/dropzone_settings";
@@ -204,11 +205,19 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
         held += 1;
         return true;
       };
+      // A render holding a clip too short to be meant is left for the operator to check.
+      let short = 0;
+      const shortClipHeld = (item: RenderQueueItem) => {
+        if (!shortClipWarning(item)) return false;
+        short += 1;
+        return true;
+      };
       const tellHeld = () => {
         if (held > 0) toast("info", alreadyDeliveredText(held));
+        if (short > 0) toast("info", shortClipsHeldText(short));
       };
       const ready = get().renderQueue.filter((item) => item.status === "Complete" && !item.sent_at &&
-        (item.customer?.email ?? "") !== "" && !deliveredAlready(item));
+        (item.customer?.email ?? "") !== "" && !deliveredAlready(item) && !shortClipHeld(item));
       const valid = ready.filter((item) => isValidEmail(item.customer?.email));
       const invalid = ready.length - valid.length;
       if (invalid > 0) {

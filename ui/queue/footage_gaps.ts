@@ -4,6 +4,7 @@
 // very footage of an item already queued for them.
 import { groupCanRender } from "../cards/import_grouping";
 import { isBrandingClip } from "../core/clip_helpers";
+import { batchCountText, earlierEmail } from "../delivery/redelivery";
 import type { VideoGroup } from "../workflow/customer_groups";
 import type { FilmingMode, ImportedClip } from "../workflow/imported_clip";
 import type { RenderQueueItem } from "./render_queue_item";
@@ -46,7 +47,17 @@ export function queuedWithSameFootage(
     wanted.every((path) => item.source_clips.some((clip) => clip.path === path)));
 }
 
-/** How many customers the day's batch would queue now: those ready to render whose footage is not queued already. */
-export function batchReadyCount(groups: readonly VideoGroup[], queue: readonly RenderQueueItem[]): number {
-  return groups.filter((group) => groupCanRender(group) && !queuedWithSameFootage(group.customer!.id, group.videos, queue)).length;
+/** The customers the day's batch would queue now: those ready to render whose footage is not queued already. */
+function batchReadyGroups(groups: readonly VideoGroup[], queue: readonly RenderQueueItem[]): VideoGroup[] {
+  return groups.filter((group) => groupCanRender(group) && !queuedWithSameFootage(group.customer!.id, group.videos, queue));
+}
+
+/** How many customers the day's batch would queue now. */
+export const batchReadyCount = (groups: readonly VideoGroup[], queue: readonly RenderQueueItem[]): number =>
+  batchReadyGroups(groups, queue).length;
+
+/** The batch button's count, naming how many of them would get a second video. */
+export function batchButtonCount(groups: readonly VideoGroup[], queue: readonly RenderQueueItem[]): string {
+  const ready = batchReadyGroups(groups, queue);
+  return batchCountText(ready.length, ready.filter((group) => earlierEmail(group.customer, queue) !== null).length);
 }

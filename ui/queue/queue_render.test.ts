@@ -247,7 +247,7 @@ describe("edit times become output times", () => {
         at("L", "landing_interview", 10, { order: 5 }),
       ],
       filmingModeByCustomer: { c1: "combi" }, selectedTrack: TRACK, autoEditSummary: { pre_exit_duration: 4 },
-      musicSync: { music_start_offset: 30, fade_out_at: 100, drop_lands_at: 15, total_duration: 110 },
+      musicSync: { music_start_offset: 30, fade_out_at: 100, drop_lands_at: 30, total_duration: 110 },
     });
     await app().queueRender({ customerId: "c1", keepImportState: true });
     // The fade into B starts it 0.75 s early; the replay after H adds 10 s.
@@ -357,5 +357,26 @@ describe("automatic delivery", () => {
     load({ importedVideos: [clip("J", { customer: who, video_type: "skydive", detected_exit_time: 12, trim_in: 0, trim_out: 30 })] });
     await app().queueRender({ autoSend: true });
     expect(only().auto_send).toBe(armed);
+  });
+});
+
+describe("the music sync of the rendered cut", () => {
+  // The automatic cut: interview 2–12, jump 10–70 with its exit at 15 s: 70 s, exit at 15 s of the cut.
+  const autoSync = { music_start_offset: 30, fade_out_at: 57, drop_lands_at: 15, total_duration: 70 };
+  const withJump = (trims: Partial<ImportedClip>) => {
+    const [talk, jump] = jumpOf(named("c1", "Ann"));
+    return [talk, { ...jump, exit_time: 15, ...trims }];
+  };
+  it.each([
+    ["the automatic cut keeps its sync", {}, { music_start_offset: 30, music_fade_out_at: 57 }],
+    // IN moved 10 → 13 by hand: exit at 10 + 2 s, cut 67 s; the drop (45 s of the track) lands on it, and
+    // the fade starts 3 s before the closing clip (the jump, 57 s) as the automatic edit's rule has it.
+    ["IN moved by hand moves the drop onto the exit", { trim_in: 13 }, { music_start_offset: 33, music_fade_out_at: 7 }],
+    // OUT set just after IN: the cut plays no exit, so the music starts from its beginning.
+    ["a cut that plays no exit has no sync", { trim_in: 20, trim_out: 20.1 }, { music_start_offset: undefined, music_fade_out_at: undefined }],
+  ])("%s", async (_name, trims, expected) => {
+    load({ importedVideos: withJump(trims), selectedTrack: TRACK, musicSync: autoSync });
+    await app().queueRender();
+    expect({ music_start_offset: only().music_start_offset, music_fade_out_at: only().music_fade_out_at }).toEqual(expected);
   });
 });

@@ -4,6 +4,7 @@
 // records the job on the service and wakes the render runner.
 import { resolveEditTemplate } from "../autoedit/edit_templates";
 import type { AutoEditSummary, MusicSync } from "../autoedit/music_alignment";
+import { renderedCutSync } from "./rendered_cut_sync";
 import { clearStampsForQueuedRender } from "../autoedit/manual_edit_stamps";
 import type { AppState } from "../core/app_store";
 import { currentAuthToken } from "../core/auth_token";
@@ -140,11 +141,10 @@ function appendResettingImport(set: StoreSet, item: RenderQueueItem): void {
   }));
 }
 
-function recordRenderJob(item: RenderQueueItem, start: AppState): void {
+function recordRenderJob(item: RenderQueueItem, start: AppState, sync: Partial<MusicSync> | null): void {
   const token = currentAuthToken();
   const customerId = item.customer?.id;
   if (!token || !customerId) return;
-  const sync = start.musicSync as Partial<MusicSync> | null;
   createRenderJob({
     customer_id: customerId,
     clips_data: item.source_clips,
@@ -178,7 +178,9 @@ async function queueOnce(set: StoreSet, get: StoreGet, options: QueueRenderOptio
     sourceClips: scope.sourceClips, summary, scoped: !!stored, mode, importedVideos: start.importedVideos, customerId,
   });
 
-  const sync = start.musicSync as Partial<MusicSync> | null;
+  const cut = renderedCutSync(start.musicSync as Partial<MusicSync> | null, body, start.selectedTrack?.drop_time);
+  if (cut.note) log(`music sync: ${cut.note}`);
+  const sync = cut.sync;
   let offset = sync?.music_start_offset ?? undefined;
   let fadeOut = sync?.fade_out_at ?? undefined;
   const dropzone = authStore.getState().user?.dropzone;
@@ -232,7 +234,7 @@ async function queueOnce(set: StoreSet, get: StoreGet, options: QueueRenderOptio
   clearStampsForQueuedRender(customerId);
   if (customerId && scope.keepImportState) appendKeepingImport(set, get, item, customerId);
   else appendResettingImport(set, item);
-  recordRenderJob(item, start);
+  recordRenderJob(item, start, sync);
   setTimeout(() => get().startNextRender(), RUNNER_WAKE_MS);
 }
 

@@ -8,6 +8,8 @@ import { useAppStore } from "../core/app_store";
 import { isValidEmail } from "../core/clip_helpers";
 import { deliveryStateLabel } from "../delivery/delivery_failure";
 import { lastDeliveryState } from "../delivery/send_render";
+import { earlierEmailOf, secondVideoText } from "../delivery/redelivery";
+import { shortClipWarning } from "../delivery/send_checks";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { StillsPicker } from "../editor/stills_picker";
 import { chosenClipCount, clipCountText, clockTime, itemPhotos, rowFacts, sendAddress } from "./queue_sections";
@@ -41,6 +43,9 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
   const [typed, setTyped] = useState("");
   const [editorOpen, setEditorOpen] = useState(false);
   const facts = rowFacts(render, typed);
+  const queue = useAppStore((s) => s.renderQueue);
+  const earlier = facts.sent ? null : earlierEmailOf(render, queue);
+  const shortClip = facts.readyToSend ? shortClipWarning(render) : null;
   const send = () => onSend?.(sendAddress(facts, typed));
   const label = render.status === "Complete" ? deliveryStateLabel(lastDeliveryState(render.id)) : undefined;
   const photos = itemPhotos(render);
@@ -62,6 +67,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
           <div className="queue-row-title">
             <span className="queue-row-name">{render.customer?.name || "Unknown Customer"}</span>
             {facts.sent && <span className="chip chip-cyan">Delivered</span>}
+            {earlier && <span className="chip chip-amber">{secondVideoText(earlier)}</span>}
             {facts.uploading && <span className="chip chip-orange"><Loader2 className="spin" aria-hidden />Uploading</span>}
           </div>
           <div className="queue-row-summary">
@@ -89,6 +95,7 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
             </div>
           )}
           {render.error && <div className="queue-row-error">{render.error}</div>}
+          {shortClip && <div className="queue-row-label text-amber">{shortClip}</div>}
           {facts.readyToSend && photos.candidates.length > 0 && (
             <StillsPicker
               photos={photos.candidates} initialSelected={photos.selected}

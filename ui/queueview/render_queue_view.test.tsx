@@ -15,6 +15,10 @@ vi.mock("../delivery/send_render", async (original) => ({
   lastDeliveryState: (id: string) => deliveryStates.get(id),
 }));
 
+// The store's own Send steps, kept before each case replaces them with spies.
+const { requestSendRender, cancelSendCheck } = useAppStore.getState();
+const sendSteps = { requestSendRender, cancelSendCheck };
+
 let ui: Awaited<ReturnType<typeof mount>>;
 const actions = () => useAppStore.getState() as unknown as Record<string, ReturnType<typeof vi.fn>>;
 
@@ -344,5 +348,34 @@ describe("render queue: pure rules", () => {
     const item = (email: string) => queueItem({ status: "Complete", customer: customer("X", email) });
     const sections = queueSections([item("a@b.co"), item("a@b"), item("a b@c.de"), item("")]);
     expect([sections.ready.length, sections.sendable.length]).toEqual([4, 1]);
+  });
+});
+
+describe("render queue: a second video and a too short clip", () => {
+  it("marks the row of a customer e-mailed already, and Send asks first naming the time; Cancel sends nothing", async () => {
+    const noah = customer("Noah", "noah@dz.test");
+    const first = queueItem({ status: "Complete", customer: noah, sent_at: at(14, 32), created_at: at(14) });
+    const second = queueItem({ status: "Complete", customer: noah, created_at: at(15) });
+    const emailed = new Date(at(14, 32)).toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit" });
+    useAppStore.setState({ ...sendSteps, sendCheckRenderId: null });
+    await seed([first, second]);
+    expect(row(second).textContent).toContain(`Second video — delivered ${emailed}`);
+    expect(row(first).textContent).not.toContain("Second video");
+
+    await ui.click("Send", row(second));
+    const dialog = ui.host.querySelector('[role="dialog"]')!;
+    expect(dialog.getAttribute("aria-label")).toBe("Send a second video?");
+    expect(dialog.textContent).toContain(`Noah was e-mailed a video at ${emailed}. Sending this one e-mails them a second time.`);
+    expect(ui.buttonNames(dialog)).toEqual(["Cancel", "Send again"]);
+    await ui.click("Cancel", dialog);
+    expect(ui.host.querySelector('[role="dialog"]')).toBeNull();
+    expect(useAppStore.getState().renderQueue.find((item) => item.id === second.id)?.status).toBe("Complete");
+  });
+
+  it("warns on the row of a render holding a clip under a second", async () => {
+    const clip = { path: "/a.mp4", trim_in: 12, trim_out: 12.1, duration: 60, order: 0, included: true };
+    const flash = queueItem({ status: "Complete", customer: customer("Ava", "ava@dz.test"), source_clips: [clip], clips: [clip] });
+    await seed([flash]);
+    expect(row(flash).textContent).toContain("A clip of this video is only 0.1 s long — check it with Preview or Edit before sending.");
   });
 });

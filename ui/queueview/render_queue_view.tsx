@@ -8,6 +8,7 @@ import type { RenderQueueItem } from "../queue/render_queue_item";
 import { useAppStore } from "../core/app_store";
 import { QueueRow } from "./queue_row";
 import { RenderPreview } from "./render_preview";
+import { SendCheckDialog } from "./send_check_dialog";
 import { groupHistoryByDay, historyDayLabel, queueHeaderLine, queueSections } from "./queue_sections";
 import "./queueview.css";
 
@@ -176,6 +177,7 @@ export function RenderQueueView() {
         </>
       )}
 
+      <SendCheckDialog />
       {preview && (
         <Overlay label={`Preview: ${preview.title}`} wide onClose={() => setPreview(null)}>
           <header className="overlay-header">

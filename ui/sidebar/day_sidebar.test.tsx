@@ -162,6 +162,16 @@ describe("day sidebar: batch and cards", () => {
     expect(batch()).toBe("Auto-Edit & Queue All (2)");
   });
 
+  it("says how many of the batch's customers would get a second video", async () => {
+    const bo = jumpClip(customer("Bo"), { path: "/clips/bo.mp4" });
+    const sentBo = queueItem({ customer: customer("Bo"), status: "Complete", sent_at: new Date().toISOString(),
+      source_clips: [{ path: bo.path, trim_in: 0, trim_out: 45, duration: 45, order: 0 }] });
+    const batch = () => ui.host.querySelector<HTMLButtonElement>(".day-sidebar-footer button")!.textContent;
+    await seed({ importedVideos: [bo, jumpClip(customer("Cy"), { path: "/clips/cy.mp4" }),
+      jumpClip(customer("Bo"), { path: "/clips/bo-new.mp4", import_batch: "b2" })], renderQueue: [sentBo] });
+    expect(batch()).toBe("Auto-Edit & Queue All (2 · 1 second video)");
+  });
+
   it("sums up the cards of no customer; a card line opens the import panel", async () => {
     const row = (key: string, fields: Partial<CardMonitorRow>): CardMonitorRow => ({
       key, name: key, statusLabel: "Copying", active: false, failed: false, safe: false, progress: null, backupProgress: null,

@@ -6,7 +6,7 @@ import { useState } from "react";
 import { hasMultipleCustomerGroups } from "../cards/import_grouping";
 import { localDateString } from "../core/local_date";
 import { useAppStore } from "../core/app_store";
-import { batchReadyCount } from "../queue/footage_gaps";
+import { batchButtonCount, batchReadyCount } from "../queue/footage_gaps";
 import { CardIngestSummary } from "./card_ingest_summary";
 import { CustomerGroupRow, ManifestCustomerRow, MatchingFootageRow, QueuedCustomerRow } from "./customer_rows";
 import { DatePicker } from "./date_picker";
@@ -92,7 +92,7 @@ export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
             onClick={() => void store().autoEditAndQueueAllCustomers()}
           >
             {batchBusy ? <Loader2 className="spin" aria-hidden /> : <Wand2 aria-hidden />}
-            Auto-Edit &amp; Queue All ({renderable})
+            Auto-Edit &amp; Queue All {batchButtonCount(groups, renderQueue)}
           </button>
         </footer>
       )}
