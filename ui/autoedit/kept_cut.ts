@@ -48,7 +48,9 @@ export function keptCutAlignment(
   clips: readonly ImportedClip[], customerId: string | null | undefined, track: Pick<MusicTrack, "drop_time">,
   previous: unknown,
 ): KeptCut | null {
-  const edit = editOf(clips.filter((clip) => inAutoEditScope(clip, customerId ?? undefined) && !isIntroOrOutroClip(clip)));
+  // A clip no cut has trimmed yet plays whole, as the render takes it.
+  const edit = editOf(clips.filter((clip) => inAutoEditScope(clip, customerId ?? undefined) && !isIntroOrOutroClip(clip)))
+    .map((clip) => ({ ...clip, trim_in: clip.trim_in ?? 0, trim_out: clip.trim_out ?? clip.duration ?? 0 }));
   const earlier = previous !== null && typeof previous === "object" ? (previous as Partial<AutoEditSummary>) : null;
   const intercut = keptIntercut(earlier, edit);
   const isJump = (clip: ImportedClip) => clip.video_type === "skydive";
@@ -57,10 +59,10 @@ export function keptCutAlignment(
     : edit.find((clip) => isJump(clip) && clip.exit_time !== undefined) ?? edit.find(isJump);
   if (!jump) return null;
   // An exit trimmed away (or never found) lands the drop where the jump clip starts or ends in the edit.
-  const exit = jump.exit_time ?? jump.trim_in ?? 0;
+  const exit = jump.exit_time ?? jump.trim_in;
   const preExit = intercut
     ? intercut.derived.pre_exit_secs
-    : Math.min(Math.max(0, exit - (jump.trim_in ?? 0)), editLength(jump, null));
+    : Math.min(Math.max(0, exit - jump.trim_in), editLength(jump, null));
   const anchor = { primary: jump, preExitDuration: preExit, canopyBudget: 0 } as SkydivePlan;
   const totals = editTotals(edit, intercut);
   const sync = musicSync(edit, totals, track.drop_time, exitMomentInEdit(edit, anchor, intercut), intercut);
