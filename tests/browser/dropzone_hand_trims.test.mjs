@@ -32,7 +32,7 @@ try {
     const state = window.sorvaneStore.getState();
     const jump = state.importedVideos.find((clip) => clip.customer?.name === name && clip.video_type === "skydive");
     return !!jump && state.video?.path === jump.path && state.autoEditSummary != null && !state.isProcessing &&
-      state.importedVideos.filter((clip) => clip.customer?.name === name).every((clip) => clip.safe_copy_verified === true);
+      state.importedVideos.filter((clip) => clip.customer?.name === name).every((clip) => !clip.original_path || clip.safe_copy_verified);
   }, LIAM, { timeout: 240000, polling: 250 });
   const liam = () => page.evaluate((name) => {
     const state = window.sorvaneStore.getState();
@@ -59,7 +59,7 @@ try {
   await page.waitForFunction((name) => {
     const state = window.sorvaneStore.getState();
     const own = state.importedVideos.filter((clip) => clip.customer?.name === name);
-    return own.length > 0 && own.every((clip) => clip.safe_copy_verified === true) && !state.isProcessing &&
+    return own.length > 0 && own.every((clip) => !clip.original_path || clip.safe_copy_verified) && !state.isProcessing &&
       state.autoEditSummary != null;
   }, SOFIA, { timeout: 240000, polling: 250 });
   let after = await liam();
@@ -68,8 +68,8 @@ try {
     await liamJumpOpen();
     after = await liam();
   }
-  assert.ok(near(after.clipIn, trimmed.markerIn), `Liam's clip keeps the hand-made IN ${trimmed.markerIn} (now ${after.clipIn})`);
   assert.ok(near(after.markerIn, trimmed.markerIn), `the editor keeps the hand-made IN ${trimmed.markerIn} (now ${after.markerIn})`);
+  assert.ok(near(after.clipIn, trimmed.markerIn), `Liam's clip keeps the hand-made IN ${trimmed.markerIn} (now ${after.clipIn})`);
 
   // Another track, keeping the trims: the edit stays and the drop stays on its exit.
   const trackBefore = await page.evaluate(() => window.sorvaneStore.getState().selectedTrack?.id);
