@@ -58,9 +58,20 @@ function syncEditorMarkers(get: StoreGet, set: StoreSet, clips: readonly Importe
   set({ markers: next, markersHistory: markersHistory.map((entry, i) => (i === markersHistoryIndex ? next : entry)) });
 }
 
+/** What the operator is told when new footage stays out of a cut kept for its hand trims. */
+export const heldOutText = (count: number, customerName?: string) =>
+  `${count} new clip${count === 1 ? "" : "s"}${customerName ? ` of ${customerName}` : ""} left out of the edit, which ` +
+  "keeps the trims made by hand. Include them in the clip list to use them.";
+
 /** The scope's hand-trimmed cut stays; clips that joined since wait, and the music lines up with the kept trims. */
 function keepHandCut(set: StoreSet, get: StoreGet, customerId: string | undefined, track: MusicTrack, reason?: string): void {
-  const clips = holdOutUncutClips(get().importedVideos, customerId);
+  const before = get().importedVideos;
+  const clips = holdOutUncutClips(before, customerId);
+  const heldOut = clips.filter((clip, i) => clip !== before[i]);
+  if (heldOut.length > 0) {
+    const who = heldOut[0].customer?.name;
+    get().addNotification({ type: "info", message: heldOutText(heldOut.length, who) });
+  }
   const keys = keptCutKeys(get(), clips, customerId, track);
   const slot = scopeLabel(scopeKey(customerId));
   if (!keys) {

@@ -33,7 +33,7 @@ const sync = () => app().musicSync as MusicSync;
 function handTrimmed(more: Partial<AppState> = {}): { trimIn: number; trimOut: number } {
   useAppStore.setState({
     importedVideos: [...jumpOf("c1"), ...jumpOf("c2")], selectedTrack: TRACK, musicTracks: [TRACK], selectedCustomerId: "c1",
-    autoEditSummaryByCustomer: {}, ...more,
+    autoEditSummaryByCustomer: {}, notifications: [], ...more,
   });
   app().autoEdit({ customerId: "c1", reason: "passEnd" });
   const cut = jumpClip();
@@ -79,6 +79,13 @@ describe("an automatic re-cut of a customer trimmed by hand", () => {
     useAppStore.setState((state) => ({ importedVideos: [...state.importedVideos, late] }));
     app().autoEdit({ customerId: "c1", reason: "dayAppendCombi" });
     expect(app().importedVideos.find((c) => c.path === late.path)?.included).toBe(false);
+    expect(app().notifications.map((toast) => toast.message)).toEqual([
+      "1 new clip of c1 left out of the edit, which keeps the trims made by hand. Include them in the clip list to use them.",
+    ]);
+    // Brought in by the operator, it stays in through the next automatic run.
+    app().toggleClipIncluded(late.path);
+    app().autoEdit({ customerId: "c1", reason: "editorAutoRun" });
+    expect(app().importedVideos.find((c) => c.path === late.path)).toMatchObject({ included: true, trim_in: 0 });
     app().autoEdit({ customerId: "c2", reason: "dayBatchWalk" });
     expect(app().importedVideos.find((c) => c.path === "/cards/c2-J.mp4")).toMatchObject({ trim_in: 12 });
   });
