@@ -95,8 +95,8 @@ export function markersActions(set: StoreSet, get: StoreGet): MarkersActions {
         markers, markersHistory, markersHistoryIndex: markersHistory.length - 1,
         ...(movesTrims ? handTrimKeys(state, markers) : {}),
       });
-      if (movesJump) set({ ...syncJumpMoments(get(), partial), autoEditSummary: null });
       if (!movesJump) return;
+      set({ ...syncJumpMoments(get(), partial), autoEditSummary: null });
       const ran = recutIfJumpInScope(get(), "markers", (scope) =>
         console.log(`[setMarkers] Directly calling autoEdit(${scope}) after exit/deploy change`));
       if (ran) followRecutTrims(get, set);
