@@ -1,7 +1,9 @@
 // The store action that cuts a customer's clips (or the whole import):
 // it gathers the store's state, runs the automatic edit on it, writes the
 // lines, sets the result in one update, stamps it as the automatic cut and
-// brings the editor's markers in line.
+// brings the editor's markers in line. A scope the operator trimmed by hand
+// keeps its cut (only the music is lined up again) unless the operator
+// asked for the automatic cut.
 import type { MusicTrack } from "../core/backend_records";
 import { clipName } from "../core/clip_helpers";
 import { backgroundClipSeconds, defaultTemplatePreset, filmingModeFor } from "../core/dropzone_settings";
@@ -11,13 +13,18 @@ import { inAutoEditScope, planAutoEdit } from "./auto_edit_plan";
 import { resolveEditTemplate } from "./edit_templates";
 import { fpLog } from "./fp_log";
 import { PREFERRED_TRACK_ID_KEY } from "./local_music_tracks";
-import { recordManualEditStamp } from "./manual_edit_stamps";
+import { hasHandTrims, holdOutUncutClips, withoutHandTrimMarks } from "./hand_trims";
+import { keptCutKeys } from "./kept_cut";
+import type { MusicSync } from "./music_alignment";
+import { recordManualEditStamp, scopeLabel, scopeKey } from "./manual_edit_stamps";
 import type { StoreGet, StoreSet } from "./store_slice";
 
 export interface AutoEditOptions {
   customerId?: string;
-  /** Why the cut runs; it only shows in the stamp's log line. */
+  /** Why the cut runs; it only shows in the log lines. */
   reason?: string;
+  /** The operator asked for the automatic cut: it replaces their hand trims. */
+  replaceHandTrims?: boolean;
 }
 
 export interface AutoEditActions {
@@ -51,9 +58,35 @@ function syncEditorMarkers(get: StoreGet, set: StoreSet, clips: readonly Importe
   set({ markers: next, markersHistory: markersHistory.map((entry, i) => (i === markersHistoryIndex ? next : entry)) });
 }
 
+/** What the operator is told when new footage stays out of a cut kept for its hand trims. */
+export const heldOutText = (count: number, customerName?: string) =>
+  `${count} new clip${count === 1 ? "" : "s"}${customerName ? ` of ${customerName}` : ""} left out of the edit, which ` +
+  "keeps the trims made by hand. Include them in the clip list to use them.";
+
+/** The scope's hand-trimmed cut stays; clips that joined since wait, and the music lines up with the kept trims. */
+function keepHandCut(set: StoreSet, get: StoreGet, customerId: string | undefined, track: MusicTrack, reason?: string): void {
+  const before = get().importedVideos;
+  const clips = holdOutUncutClips(before, customerId);
+  const heldOut = clips.filter((clip, i) => clip !== before[i]);
+  if (heldOut.length > 0) {
+    const who = heldOut[0].customer?.name;
+    get().addNotification({ type: "info", message: heldOutText(heldOut.length, who) });
+  }
+  const keys = keptCutKeys(get(), clips, customerId, track);
+  const slot = scopeLabel(scopeKey(customerId));
+  if (!keys) {
+    fpLog(`autoEdit kept hand trims slot=${slot} reason=${reason ?? "unspecified"}: no jump clip in the kept cut`, "warn");
+    set({ importedVideos: clips });
+    return;
+  }
+  fpLog(`autoEdit kept hand trims slot=${slot} reason=${reason ?? "unspecified"} ` +
+    `musicStartOffset=${secs((keys.musicSync as MusicSync).music_start_offset)}s`);
+  set({ importedVideos: clips, ...keys });
+}
+
 export function autoEditActions(set: StoreSet, get: StoreGet): AutoEditActions {
   return {
-    autoEdit({ customerId, reason } = {}) {
+    autoEdit({ customerId, reason, replaceHandTrims } = {}) {
       const checkedCustomer = customerId ?? get().customer?.id;
       if (checkedCustomer) get().assignCombiCameraSources(checkedCustomer);
 
@@ -66,6 +99,11 @@ export function autoEditActions(set: StoreSet, get: StoreGet): AutoEditActions {
       }
       if (!track) {
         state.addNotification({ type: "error", message: "Select a music track first" });
+        return;
+      }
+      if (replaceHandTrims) set((current) => ({ importedVideos: withoutHandTrimMarks(current.importedVideos, customerId) }));
+      else if (hasHandTrims(get().importedVideos, customerId)) {
+        keepHandCut(set, get, customerId, track, reason);
         return;
       }
 

@@ -1,10 +1,12 @@
 // How each scope's clips looked when the automatic edit last cut them. A
 // difference now means the operator changed the cut by hand, and re-cuts
 // that happen by themselves must then leave it alone. Memory only: a new
-// import or another dropzone forgets them all.
+// import or another dropzone forgets them all. Trims set by hand do not
+// depend on them: they carry their own mark on the clip (hand_trims).
 import type { ImportedClip } from "../workflow/imported_clip";
 import { clipFingerprint, fingerprintDiff, fingerprintHash } from "./clip_fingerprint";
 import { fpLog } from "./fp_log";
+import { hasHandTrims } from "./hand_trims";
 
 export const GLOBAL_SCOPE = "__unscoped_global__";
 
@@ -69,6 +71,7 @@ function warnOnce(verdictKey: string, line: string): void {
 
 /** Whether the scope's cut was changed by hand since the automatic edit made it. */
 export function hasManualEdits(clips: readonly ImportedClip[], customerId?: string | null): boolean {
+  if (hasHandTrims(clips, customerId)) return true;
   const key = scopeKey(customerId);
   const scoped = scopeClips(clips, customerId);
   const stored = stamps.get(key);

@@ -133,15 +133,52 @@ describe("moving the exit or the opening", () => {
     if (runs) expect(autoEdit).toHaveBeenCalledWith({ reason: "markers" });
   });
 
-  it("a trim move touches neither the clips nor the summary", () => {
+  it("a trim move re-cuts nothing and keeps the summary when no track is chosen", () => {
     const autoEdit = vi.fn();
     open({ trim_in: 0, trim_out: 60 }, {
-      video: editorVideo("/jump.mp4"), importedVideos: [jump], autoEditSummary: { clips: 1 }, autoEdit,
+      video: editorVideo("/jump.mp4"), importedVideos: [jump], autoEditSummary: { clips: 1 }, selectedTrack: null, autoEdit,
     });
-    const clips = app().importedVideos;
     app().setMarkers({ trim_out: 30 });
-    expect(app().importedVideos).toBe(clips);
     expect(app().autoEditSummary).toEqual({ clips: 1 });
     expect(autoEdit).not.toHaveBeenCalled();
+  });
+});
+
+describe("trims set by hand", () => {
+  const track = { id: "t", name: "Song", drop_time: 40, buildup_start: 30 } as AppState["selectedTrack"];
+  const cut: ImportedClip = {
+    path: "/jump.mp4", video_type: "skydive", customer: customer("c1"), exit_time: 20, trim_in: 12, trim_out: 60,
+    included: true, order: 0,
+  };
+  const landing: ImportedClip = {
+    path: "/landing.mp4", video_type: "landing", customer: customer("c1"), trim_in: 0, trim_out: 10, order: 1,
+  };
+  const start = () => open({ trim_in: 12, trim_out: 60, exit_time: 20 }, {
+    video: editorVideo("/jump.mp4"), importedVideos: [cut, landing],
+    selectedCustomerId: "c1", selectedTrack: track, autoEditSummary: { drop_lands_at: 8 }, musicSync: null,
+    autoEdit: vi.fn(),
+  });
+
+  it.each([
+    ["the in point", () => app().setMarkers({ trim_in: 17 }), { trim_in: 17, trim_out: 60 }],
+    ["the out point", () => app().setMarkers({ trim_out: 50 }), { trim_in: 12, trim_out: 50 }],
+    ["an undo", () => {
+      app().setMarkers({ trim_in: 17 });
+      app().setMarkers({ trim_in: 15 });
+      app().undoMarkers();
+    }, { trim_in: 17, trim_out: 60 }],
+  ])("%s goes into the clip at once, marked as the operator's", (_name, act, trims) => {
+    start();
+    act();
+    expect(app().importedVideos[0]).toEqual({ ...cut, ...trims, trimmed_by_hand: true });
+    expect(app().importedVideos[1].trimmed_by_hand).toBeUndefined();
+  });
+
+  it("lines the music's drop up with the exit of the trimmed cut", () => {
+    start();
+    app().setMarkers({ trim_in: 17 });
+    // The exit at 20 s now lies 3 s into the cut: the drop at 40 s of the track starts it at 37 s.
+    expect(app().musicSync).toMatchObject({ drop_lands_at: 3, music_start_offset: 37, total_duration: 53 });
+    expect(app().autoEditSummary).toMatchObject({ drop_lands_at: 3, total_duration: 53 });
   });
 });

@@ -1,9 +1,13 @@
 // The editor clip's in and out points, exit and opening, with an undo
 // history. Moving the exit or opening is written back to the clip and
-// re-cuts the customer's edit; undo and redo only move through the history.
+// re-cuts the customer's edit. Setting the in or out point (and undo and
+// redo, which move them too) writes them into the clip at once, marked as
+// the operator's, and lines the music up with the trimmed cut.
 import type { AppState } from "../core/app_store";
 import { defaultMarkers, type Markers } from "../core/clip_helpers";
 import { trimRefusal } from "../editor/timeline_rules";
+import { withHandTrims } from "./hand_trims";
+import { keptCutKeys } from "./kept_cut";
 import { recutIfJumpInScope } from "./recut_scope";
 import type { StoreGet, StoreSet } from "./store_slice";
 
@@ -52,6 +56,16 @@ function syncJumpMoments(state: AppState, partial: Partial<Markers>): Partial<Ap
   };
 }
 
+/** The clips with the editor clip trimmed to `markers` by hand, and the music lined up with that cut. */
+function handTrimKeys(state: AppState, markers: Markers): Partial<AppState> {
+  const video = state.video;
+  if (!video || !state.importedVideos.some((clip) => clip.path === video.path)) return {};
+  const importedVideos = withHandTrims(state.importedVideos, video.path, markers.trim_in, markers.trim_out);
+  const aligned = state.autoEditSummary != null && state.selectedTrack
+    ? keptCutKeys(state, importedVideos, state.selectedCustomerId, state.selectedTrack) : null;
+  return { importedVideos, ...aligned };
+}
+
 /** After a re-cut, the editor follows the clip's new trims without a new history entry. */
 function followRecutTrims(get: StoreGet, set: StoreSet): void {
   const state = get();
@@ -63,6 +77,14 @@ function followRecutTrims(get: StoreGet, set: StoreSet): void {
 }
 
 export function markersActions(set: StoreSet, get: StoreGet): MarkersActions {
+  const moveInHistory = (index: number) => {
+    const state = get();
+    const markers = state.markersHistory[index];
+    const current = state.markers;
+    const movesTrims = markers.trim_in !== current.trim_in || markers.trim_out !== current.trim_out;
+    set({ markers, markersHistoryIndex: index, ...(movesTrims ? handTrimKeys(state, markers) : {}) });
+  };
+
   return {
     setMarkers(partial) {
       const state = get();
@@ -74,26 +96,28 @@ export function markersActions(set: StoreSet, get: StoreGet): MarkersActions {
       const markers = keepGap({ ...state.markers, ...partial }, partial);
       const markersHistory = withEntry(state.markersHistory, state.markersHistoryIndex, markers);
       const movesJump = sets(partial, "exit_time") || sets(partial, "deploy_time");
+      const movesTrims = sets(partial, "trim_in") || sets(partial, "trim_out");
       set({
         markers, markersHistory, markersHistoryIndex: markersHistory.length - 1,
-        ...(movesJump ? { ...syncJumpMoments(state, partial), autoEditSummary: null } : {}),
+        ...(movesTrims ? handTrimKeys(state, markers) : {}),
       });
       if (!movesJump) return;
+      set({ ...syncJumpMoments(get(), partial), autoEditSummary: null });
       const ran = recutIfJumpInScope(get(), "markers", (scope) =>
         console.log(`[setMarkers] Directly calling autoEdit(${scope}) after exit/deploy change`));
       if (ran) followRecutTrims(get, set);
     },
 
     undoMarkers() {
-      const { markersHistory, markersHistoryIndex } = get();
+      const { markersHistoryIndex } = get();
       if (markersHistoryIndex <= 0) return;
-      set({ markers: markersHistory[markersHistoryIndex - 1], markersHistoryIndex: markersHistoryIndex - 1 });
+      moveInHistory(markersHistoryIndex - 1);
     },
 
     redoMarkers() {
       const { markersHistory, markersHistoryIndex } = get();
       if (markersHistoryIndex >= markersHistory.length - 1) return;
-      set({ markers: markersHistory[markersHistoryIndex + 1], markersHistoryIndex: markersHistoryIndex + 1 });
+      moveInHistory(markersHistoryIndex + 1);
     },
   };
 }

@@ -8,6 +8,7 @@ import {
   mergeScannedFiles, PREFERRED_TRACK_ID_KEY, RANDOM_MUSIC_MODE_KEY, readRandomMusicMode, readStoredLocalTracks,
   storeLocalTracks,
 } from "./local_music_tracks";
+import { keptCutKeys } from "./kept_cut";
 import { recutIfJumpInScope } from "./recut_scope";
 import type { StoreGet, StoreSet } from "./store_slice";
 
@@ -17,7 +18,7 @@ export interface MusicLibraryActions {
   updateLocalTrack(track: MusicTrack): void;
   removeLocalTrack(id: string): void;
   setRandomMusicMode(on: boolean): void;
-  /** With `keepCut`, the edit stays as it is (only the music's timing is dropped) instead of being re-cut to the track. */
+  /** With `keepCut`, the edit stays as it is and the new track's drop lines up with its exit, instead of a re-cut to the track. */
   selectTrack(track: MusicTrack | null, options?: { keepCut?: boolean }): void;
 }
 
@@ -103,7 +104,13 @@ export function musicLibraryActions(set: StoreSet, get: StoreGet): MusicLibraryA
 
     selectTrack(track, options = {}) {
       quietly(() => (track ? localStorage.setItem(PREFERRED_TRACK_ID_KEY, track.id) : localStorage.removeItem(PREFERRED_TRACK_ID_KEY)));
-      set(options.keepCut ? { selectedTrack: track, musicSync: null } : { selectedTrack: track, musicSync: null, autoEditSummary: null });
+      if (!options.keepCut) {
+        set({ selectedTrack: track, musicSync: null, autoEditSummary: null });
+        return;
+      }
+      const state = get();
+      const kept = track ? keptCutKeys(state, state.importedVideos, state.selectedCustomerId, track) : null;
+      set({ selectedTrack: track, ...(kept ?? { musicSync: null }) });
     },
   };
 }

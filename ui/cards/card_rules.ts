@@ -138,7 +138,7 @@ export function cardActionHint(
 // What the operator (or the passes working for them) changed on a clip,
 // carried over onto a freshly scanned record of the same clip.
 const OPERATOR_FIELDS = [
-  "customer", "video_type", "included", "order", "trim_in", "trim_out", "exit_time", "deploy_time",
+  "customer", "video_type", "included", "order", "trim_in", "trim_out", "trimmed_by_hand", "exit_time", "deploy_time",
   "exit_confidence", "deploy_confidence", "camera_source", "import_batch", "detected_exit_time",
   "detected_deploy_time", "detected_exit_confidence", "detection_status", "needs_review", "face_best_time",
   "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",

@@ -8,8 +8,8 @@ import { clipSourcePath } from "./card_rules";
 
 /** What the operator (or an earlier pass) may have set on a clip before the copies are processed. */
 export const RELINK_OPERATOR_FIELDS = [
-  "video_type", "camera_source", "included", "order", "trim_in", "trim_out", "exit_time", "deploy_time",
-  "detected_exit_time", "detected_deploy_time", "detected_exit_confidence", "customer", "face_best_time",
+  "video_type", "camera_source", "included", "order", "trim_in", "trim_out", "trimmed_by_hand", "exit_time",
+  "deploy_time", "detected_exit_time", "detected_deploy_time", "detected_exit_confidence", "customer", "face_best_time",
   "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",
   "face_analysis_version",
 ] as const satisfies readonly (keyof ImportedClip)[];

@@ -197,10 +197,15 @@ export const useAppStore = create<AppState>()((set, get) => ({
         clip.path === path ? { ...clip, trim_in: trimIn, trim_out: trimOut } : clip),
     })),
 
+  // A clip the operator brings in that no cut has trimmed plays whole from its start; its in
+  // point says so, so a cut kept for hand trims does not take it for footage that joined later.
   toggleClipIncluded: (path) =>
     set((state) => ({
-      importedVideos: state.importedVideos.map((clip) =>
-        clip.path === path ? { ...clip, included: clip.included === false } : clip),
+      importedVideos: state.importedVideos.map((clip) => {
+        if (clip.path !== path) return clip;
+        if (clip.included !== false) return { ...clip, included: false };
+        return { ...clip, included: true, ...(clip.trim_in === undefined ? { trim_in: 0 } : {}) };
+      }),
     })),
 
   addNotification: (toast) => {

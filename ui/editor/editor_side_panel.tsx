@@ -24,10 +24,10 @@ function applyMode(mode: FilmingMode, scopeCustomerId: string | null) {
   const store = useAppStore.getState();
   if (scopeCustomerId) {
     store.setCustomerFilmingMode(scopeCustomerId, mode);
-    store.autoEdit({ customerId: scopeCustomerId, reason: "sourceChange" });
+    store.autoEdit({ customerId: scopeCustomerId, reason: "sourceChange", replaceHandTrims: true });
   } else {
     store.setFilmingMode(mode);
-    store.autoEdit({ reason: "sourceChange" });
+    store.autoEdit({ reason: "sourceChange", replaceHandTrims: true });
   }
 }
 

@@ -357,7 +357,7 @@ describe("filming mode and hints", () => {
     await act(async () => screen.getByRole("button", { name: "Outside" }).click());
     await act(async () => screen.getByRole("button", { name: "Re-cut" }).click());
     expect(useAppStore.getState().filmingModeByCustomer).toEqual({ c1: "outside" });
-    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "sourceChange" });
+    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "sourceChange", replaceHandTrims: true });
     expect(screen.getByText("Set → Outside")).toBeTruthy();
     expect(screen.getByText("Outside camera only")).toBeTruthy();
   });
@@ -369,10 +369,12 @@ describe("filming mode and hints", () => {
     expect(screen.getByText("Drop: 0:08.00 in the edit")).toBeTruthy();
   });
 
-  it("asks before a new track re-cuts over trims made by hand: Keep trims takes the track and keeps the cut", async () => {
-    const other: MusicTrack = { ...TRACK, id: "t2", name: "Second Song" };
-    seed({ musicTracks: [TRACK, other], markers: { trim_in: 10, trim_out: 121, exit_time: 12, deploy_time: 18 } });
+  it("asks before a new track re-cuts over trims made by hand: Keep trims keeps the cut and puts the new drop on its exit", async () => {
+    const other: MusicTrack = { ...TRACK, id: "t2", name: "Second Song", drop_time: 50 };
+    const trimmed = clip("jump", { video_type: "skydive", trim_in: 10, trim_out: 20, exit_time: 12, trimmed_by_hand: true });
+    seed({ musicTracks: [TRACK, other], importedVideos: [trimmed] });
     vi.spyOn(console, "warn").mockImplementation(() => {});
+    autoEdit.mockImplementation(() => useAppStore.setState({ autoEditSummary: { done: true } }));
     render(<EditorView />);
     const pick = async () => {
       await act(async () => screen.getByRole("button", { name: "Change" }).click());
@@ -384,14 +386,19 @@ describe("filming mode and hints", () => {
     expect(screen.getByText("Re-cutting to Second Song rebuilds the edit and discards your manual trims.")).toBeTruthy();
     expect(useAppStore.getState().selectedTrack?.id).toBe(TRACK.id);
     await act(async () => screen.getByRole("button", { name: "Keep trims" }).click());
-    expect(useAppStore.getState()).toMatchObject({ selectedTrack: { id: "t2" }, autoEditSummary: { done: true }, markers: { trim_out: 121 } });
+    // The exit lies 2 s into the kept cut; the new track's drop at 50 s lands there.
+    expect(useAppStore.getState()).toMatchObject({
+      selectedTrack: { id: "t2" }, importedVideos: [trimmed], markers: { trim_in: 10, trim_out: 20 },
+      musicSync: { drop_lands_at: 2, music_start_offset: 48, total_duration: 10 },
+    });
+    expect(screen.getByText("Drop: 0:02.00 in the edit")).toBeTruthy();
     expect(autoEdit).not.toHaveBeenCalled();
-    // Re-cut: the track goes in and the automatic edit runs on it.
+    // Re-cut: the track goes in and the automatic edit replaces the hand trims.
     act(() => useAppStore.setState({ selectedTrack: TRACK }));
     await pick();
     await act(async () => screen.getByRole("button", { name: "Re-cut" }).click());
     expect(useAppStore.getState().selectedTrack?.id).toBe("t2");
-    expect(autoEdit).toHaveBeenCalledTimes(1);
+    expect(autoEdit.mock.calls).toEqual([[{ customerId: "c1", reason: "trackRecut", replaceHandTrims: true }]]);
   });
 
   it("hints Exit and Deploy only on skydive clips", () => {
@@ -443,7 +450,7 @@ describe("clip list", () => {
     expect(screen.getByText("Card 1 · 1")).toBeTruthy();
     await act(async () => screen.getByRole("button", { name: "Swap cameras" }).click());
     expect(useAppStore.getState().importedVideos.map((c) => c.camera_source)).toEqual(["outside", "handcam"]);
-    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections" });
+    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections", replaceHandTrims: true });
   });
 
   it("warns before a swap discards trims made by hand", async () => {
@@ -460,7 +467,7 @@ describe("clip list", () => {
     await act(async () => screen.getByRole("button", { name: "Swap cameras" }).click());
     await act(async () => screen.getByRole("button", { name: "Swap & re-cut" }).click());
     expect(useAppStore.getState().importedVideos.map((c) => c.camera_source)).toEqual(["outside", "handcam"]);
-    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections" });
+    expect(autoEdit).toHaveBeenCalledWith({ customerId: "c1", reason: "swapCollections", replaceHandTrims: true });
     expect(screen.queryByText("Swapping re-cuts the edit and discards manual trims.")).toBeNull();
   });
 

@@ -150,7 +150,7 @@ export function EditorView() {
       scopeCustomerId);
     if (!next) return;
     useAppStore.setState({ importedVideos: next });
-    state.autoEdit(scopeCustomerId ? { customerId: scopeCustomerId, reason: "swapCollections" } : { reason: "swapCollections" });
+    state.autoEdit({ ...(scopeCustomerId ? { customerId: scopeCustomerId } : {}), reason: "swapCollections", replaceHandTrims: true });
   };
   const askSwap = () => {
     const state = useAppStore.getState();
@@ -172,7 +172,13 @@ export function EditorView() {
     }
   };
   const settleTrack = (recut: boolean) => {
-    if (pendingTrack) useAppStore.getState().selectTrack(pendingTrack, { keepCut: !recut });
+    const state = useAppStore.getState();
+    if (pendingTrack) state.selectTrack(pendingTrack, { keepCut: !recut });
+    // The operator chose the automatic cut: it runs now, in place of their trims.
+    if (pendingTrack && recut) {
+      const id = state.selectedCustomerId;
+      state.autoEdit({ ...(id ? { customerId: id } : {}), reason: "trackRecut", replaceHandTrims: true });
+    }
     setPendingTrack(null);
   };
 

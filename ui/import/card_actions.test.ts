@@ -175,7 +175,7 @@ describe("combining a card into the edit", () => {
     expect(cardBatchLabels.getState().labels).toMatchObject({ "batch-1": "CARD1 safe copy", [state.importBatchId]: "CARD2" });
     rerunAutoEditForSecondCard();
     expect(useAppStore.getState().importedVideos.every((video) => video.included !== false)).toBe(true);
-    expect(autoEdit).toHaveBeenLastCalledWith({ reason: "operatorRecut" });
+    expect(autoEdit).toHaveBeenLastCalledWith({ reason: "operatorRecut", replaceHandTrims: true });
   });
 
   it("reports a busy store on the row and as a toast", async () => {

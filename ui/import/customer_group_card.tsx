@@ -67,7 +67,7 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
     const state = useAppStore.getState();
     setModePrompt(null);
     state.setFilmingMode(mode);
-    if (state.autoEditSummary != null && state.selectedTrack) state.autoEdit({ reason: "groupModeChange" });
+    if (state.autoEditSummary != null && state.selectedTrack) state.autoEdit({ reason: "groupModeChange", replaceHandTrims: true });
   };
   const pressMode = (mode: FilmingMode) => {
     if (mode === shownMode) {
@@ -103,7 +103,7 @@ export function CustomerGroupCard(props: CustomerGroupCardProps) {
   const recut = () => {
     setSourcePrompt(false);
     const state = useAppStore.getState();
-    if (state.selectedTrack) state.autoEdit({ reason: "recutPrompt" });
+    if (state.selectedTrack) state.autoEdit({ reason: "recutPrompt", replaceHandTrims: true });
   };
 
   const moveTargets = allGroups.filter((other) => other.customer).map((other) => other.customer!);

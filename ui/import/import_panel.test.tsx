@@ -274,7 +274,7 @@ describe("import panel", () => {
     expect([rerun.disabled, rerun.parentElement!.getAttribute("title")]).toEqual([true, "Choose a music track first"]);
     act(() => useAppStore.setState({ selectedTrack: TRACK }));
     fireEvent.click(screen.getByRole("button", { name: "Re-run Auto-Edit" }));
-    expect(autoEdit).toHaveBeenCalledWith({ reason: "operatorRecut" });
+    expect(autoEdit).toHaveBeenCalledWith({ reason: "operatorRecut", replaceHandTrims: true });
     fireEvent.click(screen.getByRole("button", { name: "Dismiss" }));
     expect(screen.queryByText("Second card added — re-run auto-edit to stitch both cameras")).toBeNull();
   });

@@ -54,7 +54,7 @@ export function rerunAutoEditForSecondCard(): void {
     }));
     forgetCombinedBatch();
   }
-  app().autoEdit({ reason: "operatorRecut" });
+  app().autoEdit({ reason: "operatorRecut", replaceHandTrims: true });
 }
 
 export function dismissSecondCardBanner(): void {

@@ -47,6 +47,9 @@ describe("batch summary", () => {
       "info", "2 queued, 1 unassigned, 2 needs a jump clip tagged"],
     [{ queued: 0, skipped: [{ name: "Ann", reason: "failed: disk full" }] }, "error", "0 queued, 1 failed: disk full"],
     [{ queued: 3, skipped: [], incomplete: ["Liam", "Noah"] }, "info", "3 queued (2 with one camera only: Liam, Noah)"],
+    [{ queued: 2, skipped: [], incomplete: [], handTrimmed: ["Liam"] }, "success", "2 queued (1 kept as trimmed by hand: Liam)"],
+    [{ queued: 2, skipped: [], incomplete: ["Noah"], handTrimmed: ["Liam"] }, "info",
+      "2 queued (1 with one camera only: Noah; 1 kept as trimmed by hand: Liam)"],
   ])("%j reads %s: %s", (result, type, message) => {
     expect(batchSummary(result)).toEqual({ type, message });
   });
@@ -99,6 +102,31 @@ describe("auto-edit and queue every customer of a card", () => {
     expect(toasts()).toEqual([{ type: "info",
       message: "2 queued (1 with one camera only: Ben), 1 footage still arriving, 1 already queued with this footage" }]);
     cardStore.setState({ cardRows: {} });
+  });
+
+  it("queues a customer trimmed by hand as the operator left them, and says so", async () => {
+    const jump = clipOf(ANN, "skydive", {
+      path: "/card/ann_jump.mp4", duration: 120, exit_time: 20, deploy_time: 75, trim_in: 17, trim_out: 90, trimmed_by_hand: true,
+      order: 0,
+    });
+    useAppStore.setState({
+      selectedTrack: TRACK, musicTracks: [TRACK], importedVideos: [jump, clipOf(BEN, "skydive", { duration: 120, exit_time: 20 })],
+    });
+    const queued: { customerId?: string; trims: number[]; offset: number }[] = [];
+    const queueRender = vi.fn(async (options: { customerId?: string } = {}) => {
+      const own = app().importedVideos.find((c) => c.customer?.id === options.customerId && c.video_type === "skydive")!;
+      const offset = (app().musicSync as { music_start_offset: number }).music_start_offset;
+      queued.push({ customerId: options.customerId, trims: [own.trim_in!, own.trim_out!], offset });
+      useAppStore.setState((state) => ({ renderQueue: [...state.renderQueue, rendered(`r_${options.customerId}`, ANN)] }));
+    });
+    useAppStore.setState({ queueRender } as never);
+    const result = await app().autoEditAndQueueAllCustomers();
+    // Ann's jump keeps 17–90 and the drop (20 s into the track) lands on her exit 3 s into the cut.
+    expect(queued[0]).toEqual({ customerId: "c1", trims: [17, 90], offset: 17 });
+    expect(queued[1].customerId).toBe("c2");
+    expect(queued[1].trims).not.toEqual([17, 90]);
+    expect(result.handTrimmed).toEqual(["Ann"]);
+    expect(toasts()).toEqual([{ type: "success", message: "2 queued (1 kept as trimmed by hand: Ann)" }]);
   });
 
   it("reports 0 queued as an error when every customer fails, and goes on after each failure", async () => {

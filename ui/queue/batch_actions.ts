@@ -12,6 +12,7 @@ import { shortClipsHeldText, shortClipWarning } from "../delivery/send_checks";
 import { cardsNotYetInDay } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import { filmingModeFor } from "../core/dropzone_settings";
+import { hasHandTrims } from "../autoedit/hand_trims";
 import {
   ALREADY_QUEUED, FOOTAGE_STILL_ARRIVING, footageGap, ONE_CAMERA_ONLY, queuedWithSameFootage,
 } from "./footage_gaps";
@@ -32,6 +33,8 @@ export interface BatchResult {
   skipped: BatchSkip[];
   /** Customers queued although a camera their filming mode expects is missing. */
   incomplete: string[];
+  /** Customers queued with the cut the operator trimmed by hand, not re-cut. */
+  handTrimmed?: string[];
 }
 
 export interface BatchState {
@@ -50,8 +53,12 @@ type StoreGet = () => AppState;
 export const NEEDS_JUMP_CLIP = "needs a jump clip tagged";
 export const STILL_COPYING = "still copying into Sorvane";
 export const UNASSIGNED = "unassigned";
+export const KEPT_AS_TRIMMED = "kept as trimmed by hand";
 
-/** "2 queued, 1 unassigned, 1 needs a jump clip tagged" and the toast type that goes with it. */
+/**
+ * "2 queued (1 kept as trimmed by hand: Liam), 1 unassigned, 1 needs a jump
+ * clip tagged" and the toast type that goes with it.
+ */
 export function batchSummary(
   result: Pick<BatchResult, "queued" | "skipped"> & Partial<BatchResult>,
 ): { type: "success" | "info" | "error"; message: string } {
@@ -59,7 +66,10 @@ export function batchSummary(
   for (const skip of result.skipped) counts.set(skip.reason, (counts.get(skip.reason) ?? 0) + 1);
   let message = `${result.queued} queued`;
   const incomplete = result.incomplete ?? [];
-  if (incomplete.length > 0) message += ` (${incomplete.length} ${ONE_CAMERA_ONLY}: ${incomplete.join(", ")})`;
+  const handTrimmed = result.handTrimmed ?? [];
+  const notes = [[incomplete, ONE_CAMERA_ONLY], [handTrimmed, KEPT_AS_TRIMMED]] as const;
+  const named = notes.filter(([names]) => names.length > 0).map(([names, text]) => `${names.length} ${text}: ${names.join(", ")}`);
+  if (named.length > 0) message += ` (${named.join("; ")})`;
   for (const [reason, count] of counts) message += `, ${count} ${reason}`;
   const plain = result.skipped.length === 0 && incomplete.length === 0;
   const type = result.queued === 0 ? "error" : plain ? "success" : "info";
@@ -162,6 +172,8 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
               skip(gap);
               continue;
             }
+            // A cut the operator trimmed by hand is queued as they left it; the automatic edit keeps it.
+            const byHand = hasHandTrims(own, customer.id);
             if (get().randomMusicMode) set({ selectedTrack: null });
             set({ autoEditSummary: null, musicSync: null });
             get().autoEdit({ customerId: customer.id, reason: "dayBatchWalk" });
@@ -175,6 +187,7 @@ export function batchActions(set: StoreSet, get: StoreGet): BatchActions {
             if (get().renderQueue.length > before) {
               result.queued += 1;
               if (gap === ONE_CAMERA_ONLY) result.incomplete.push(customer.name);
+              if (byHand) (result.handTrimmed ??= []).push(customer.name);
             } else skip(get().error || "could not be queued");
           } catch (failure) {
             console.error(`[QueueAllCustomers] ${customer.name} failed:`, failure);

@@ -108,7 +108,7 @@ export function importedClipOf(clip: RenderClip, order: number, batch: string, i
     detection_status: "complete",
   };
   const fields = back as unknown as Record<string, unknown>;
-  copyKeys(fields, clip, ["video_type", "camera_source", "thumbnail_path"]);
+  copyKeys(fields, clip, ["video_type", "camera_source", "thumbnail_path", "trimmed_by_hand"]);
   copyKeys(fields, clip, SAFE_COPY_KEYS);
   copyKeys(fields, clip, DETECTION_KEYS);
   copyKeys(fields, clip, FACE_KEYS);

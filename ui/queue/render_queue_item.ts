@@ -15,7 +15,7 @@ const CARRIED_KEYS = [
   "deploy_time", "exit_confidence", "deploy_confidence", "detected_exit_time", "detected_deploy_time",
   "detected_exit_confidence", "camera_opening_time", "detection_algorithm_version", "face_best_time",
   "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",
-  "face_analysis_version",
+  "face_analysis_version", "trimmed_by_hand",
 ] as const satisfies readonly (keyof ImportedClip)[];
 
 /** A clip of an item: the clip's record as it was when the item was made. */

@@ -8,7 +8,7 @@ import type { ImportedClip } from "../workflow/imported_clip";
 export const SESSION_CLIP_KEYS = [
   "path", "filename", "created_at", "duration", "video_type", "camera_source", "filming_mode",
   "original_path", "safe_copy_dir", "safe_copy_verified", "backup_dir", "backup_completed_at", "card_formatted_at",
-  "trim_in", "trim_out", "included", "order", "exit_time", "deploy_time", "exit_confidence", "deploy_confidence",
+  "trim_in", "trim_out", "trimmed_by_hand", "included", "order", "exit_time", "deploy_time", "exit_confidence", "deploy_confidence",
   "detected_exit_time", "detected_deploy_time", "detected_exit_confidence", "camera_opening_time",
   "freefall_gyro_avg", "freefall_accel_floor", "brightness_score", "motion_score",
   "face_best_time", "face_score", "face_center_x", "face_start_time", "face_end_time", "face_highlight_start",

@@ -58,7 +58,7 @@ export function mergeRestoredClip(saved: SavedClip, fresh: ImportedClip, index: 
 
   take("customer", fresh.customer ?? customer ?? undefined);
   take("duration", isSet(fresh.duration) ? fresh.duration : saved.duration);
-  for (const key of ["camera_source", ...SAFE_COPY_FIELDS, "trim_in", "brightness_score", "motion_score", ...FACE_FIELDS]) {
+  for (const key of ["camera_source", ...SAFE_COPY_FIELDS, "trim_in", "trimmed_by_hand", "brightness_score", "motion_score", ...FACE_FIELDS]) {
     savedOrFresh(key);
   }
   merged.included = isSet(saved.included) ? saved.included : fresh.included ?? true;
@@ -86,7 +86,7 @@ export function clipFromSessionRecord(saved: SavedClip, index: number, batchId: 
   };
   for (const key of ["duration", "video_type", "camera_source"]) copy(key);
   clip.import_batch = batchId;
-  for (const key of [...SAFE_COPY_FIELDS, "trim_in", "trim_out"]) copy(key);
+  for (const key of [...SAFE_COPY_FIELDS, "trim_in", "trim_out", "trimmed_by_hand"]) copy(key);
   clip.included = isSet(saved.included) ? saved.included : true;
   clip.order = isSet(saved.order) ? saved.order : index;
   for (const key of MOMENT_FIELDS) copy(key);

@@ -98,8 +98,8 @@ describe("loadVideo write-back and customer", () => {
     const next = clip("GX010002.MP4", { trim_in: 0, trim_out: 100 });
     useAppStore.setState({ importedVideos: [left, next] });
     await app().loadVideo(left.path, customer("c1"), "skydive");
-    app().setMarkers({ trim_in: 12.34, trim_out: 70 });
-    useAppStore.setState({ markers: { ...app().markers, exit_time: undefined } }); // an editor without an exit marker
+    // Markers the editor holds but has not written into the clip, and no exit marker.
+    useAppStore.setState({ markers: { ...app().markers, trim_in: 12.34, trim_out: 70, exit_time: undefined } });
 
     await app().loadVideo(next.path, customer("c1"));
     expect(app().importedVideos[0]).toEqual({ ...left, trim_in: 12.34, trim_out: 70 });

@@ -4,6 +4,7 @@
 // processing pass that its work is stale.
 import { clipFingerprint, fingerprintDiff, fingerprintHash } from "../autoedit/clip_fingerprint";
 import { fpLog } from "../autoedit/fp_log";
+import { hasHandTrims } from "../autoedit/hand_trims";
 import { GLOBAL_SCOPE, manualEditStamp, rebaseManualEditStamps } from "../autoedit/manual_edit_stamps";
 import type { AppState } from "../core/app_store";
 import { isBrandingClip } from "../core/clip_helpers";
@@ -73,6 +74,10 @@ function appendedKeys(state: AppState, importedVideos: ImportedClip[], photos: s
 /** Whether the operator had cut the current work by hand before this card arrived. */
 function hadManualEdits(clips: readonly ImportedClip[], customerId: string | undefined): boolean {
   if (clips.length === 0) return false;
+  if (hasHandTrims(clips, customerId)) {
+    fpLog("append verdict hadManualEdits=true (clips trimmed by hand)");
+    return true;
+  }
   const global = manualEditStamp(GLOBAL_SCOPE);
   const scoped = customerId ? manualEditStamp(customerId) : undefined;
   const all = clipFingerprint(clips);

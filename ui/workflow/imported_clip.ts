@@ -31,6 +31,8 @@ export interface ImportedClip {
   card_formatted_at?: string;
   trim_in?: number;
   trim_out?: number;
+  /** The operator set this clip's in or out point: automatic re-cuts keep its trims. */
+  trimmed_by_hand?: boolean;
   exit_time?: number;
   deploy_time?: number;
   exit_confidence?: number;
