@@ -17,12 +17,6 @@ bool is_housekeeping_name(std::string_view name) {
 
 }  // namespace
 
-bool is_volume_housekeeping(const fs::path& volume, const fs::path& file) {
-  const fs::path relative = file.lexically_relative(volume);
-  if (relative.empty() || *relative.begin() == "..") return false;
-  return is_housekeeping_name(relative.begin()->native());
-}
-
 common::Expected<std::vector<CardFile>, std::vector<WalkFailure>> card_files(const fs::path& volume) {
   std::vector<CardFile> files;
   std::vector<WalkFailure> failures =

@@ -19,21 +19,17 @@ namespace sorvane::video {
 // card's own layout.
 inline constexpr std::string_view kCardFilesFolder = "card_files";
 
-// Whether `file` (on the volume `volume`, both as the walk names them) lies
-// in one of the entries at the volume's top that the file system or the
-// operating system keeps for itself: "lost+found", "System Volume
-// Information", ".fseventsd", ".Spotlight-V100". Never a camera's files.
-bool is_volume_housekeeping(const std::filesystem::path& volume, const std::filesystem::path& file);
-
 struct CardFile {
   std::filesystem::path path;  // the volume's path joined with the names down to it
   struct stat facts {};        // as the listing saw it (a link is never followed)
 };
 
 // Every regular file of the volume (every depth, links neither followed nor
-// listed) except its housekeeping entries, which are not even entered, in the
-// file system's order. Fails with every folder it could not list and every
-// entry it could not look at.
+// listed) in the file system's order, except in the entries at the volume's
+// top that the file system or the operating system keeps for itself, which
+// are not even entered: "lost+found", "System Volume Information",
+// ".fseventsd", ".Spotlight-V100" (never a camera's files). Fails with every
+// folder it could not list and every entry it could not look at.
 common::Expected<std::vector<CardFile>, std::vector<WalkFailure>> card_files(const std::filesystem::path& volume);
 
 }  // namespace sorvane::video

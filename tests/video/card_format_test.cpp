@@ -321,6 +321,24 @@ TEST_F(CardFormat, WhatCannotBeReadFailsTheCopyAndRefusesTheFormat) {
     EXPECT_EQ(media_of(card).size(), 4u) << "nothing erased";
   }
   EXPECT_EQ(disks->actions(), Actions{});
+
+  // The volume's own housekeeping is not the camera's, and is not read: an
+  // unreadable lost+found stops neither.
+  const fs::path card = make_card("HOUSEKEEPING");
+  const std::vector<std::string> media = media_of(card);
+  testing::write_file(card / "lost+found/#12", 4);
+  fs::permissions(card / "lost+found", fs::perms::owner_write | fs::perms::owner_exec);
+  {
+    const testing::PermissionBitsHold held;
+    const auto whole = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "housekeeping").string(),
+                                                        std::nullopt, true);
+    EXPECT_TRUE(whole.has_value()) << whole.error();
+    // Every guard passes: the erase is asked for (the fake's own emptying of
+    // the folder could not take lost+found here).
+    disks->fail_action("eraseVolume", {DiskUtilityError::Kind::kFailed, "stopped before the erase"});
+    EXPECT_EQ(format(card), "diskutil failed: stopped before the erase");
+  }
+  fs::permissions(card / "lost+found", fs::perms::owner_all);
 }
 
 // The counts agree, yet the card holds files the copy never took, or the
