@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/folders.h"
+#include "render/render_leftovers.h"
 #include "video/copy_leftovers.h"
 
 namespace sorvane::shell {
@@ -73,9 +74,12 @@ int run(const EventLoop& event_loop, ConsoleStream console) {
   auto setup = [] {
     const std::optional<std::filesystem::path> data = platform::app_data_dir();
     ManagedStates states = run_setup_step(data);
-    // Copies a killed run left half-written in the imports never look like
-    // copies: they are removed here, each named in the log.
-    if (data) video::remove_abandoned_copies(*data / "imports", true);
+    // Copies and renders a killed run left half-written never look like
+    // finished files: they are removed here, each named in the log.
+    if (data) {
+      video::remove_abandoned_copies(*data / "imports", true);
+      render::remove_abandoned_render_outputs(*data);
+    }
     return states;
   };
   return event_loop(config, setup);

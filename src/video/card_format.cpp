@@ -17,6 +17,8 @@
 #include "video/card_files.h"
 #include "video/content_hash.h"
 #include "video/copy_progress.h"
+#include "video/folder_walk.h"
+#include "video/long_path.h"
 #include "video/media_kind.h"
 #include "video/media_walk.h"
 #include "video/path_pieces.h"
@@ -86,6 +88,15 @@ std::string uncopied_files(const std::string& volume, const fs::path& canonical,
       volume, files.size(), names);
 }
 
+// A folder the guard could not list may hold anything: a guard that could
+// not look has not seen that the card is safe to erase.
+std::string unreadable_card(const std::string& volume, const std::vector<WalkFailure>& failures) {
+  return fmt::format(
+      "Refusing to format {}: Sorvane could not read {}, so it cannot tell whether the card holds files "
+      "without a verified copy. Make it readable and re-import the card, or copy it yourself, before formatting.",
+      volume, walk_failures_text(failures, kFilesNamed));
+}
+
 // The counts can agree while the files differ (one file copied again in
 // place of another, a file swapped for one of the same length): every media
 // file on the card must be a file the record holds, by path, length and
@@ -93,26 +104,23 @@ std::string uncopied_files(const std::string& volume, const fs::path& canonical,
 // another camera's clips): erasing the card must never take a file that was
 // never copied. Only the volume's own housekeeping is left out.
 Refusal check_every_file_recorded(const std::string& volume, const fs::path& canonical,
-                                  const VerifiedCopyFingerprint& recorded) {
+                                  const VerifiedCopyFingerprint& recorded, const std::vector<CardFile>& files) {
   std::map<fs::path, const RecordedCopy*> by_source;
   for (const RecordedCopy& copy : recorded.copies) by_source.emplace(copy.source, &copy);
   std::optional<fs::path> changed_media;
   std::vector<fs::path> uncopied;
-  walk_regular_files(MediaScanRoot{canonical, true}, [&](const fs::path& file) {
-    if (is_volume_housekeeping(canonical, file)) return;
-    struct stat facts {};
-    const auto found = by_source.find(file);
-    if (::lstat(file.c_str(), &facts) == 0 && found != by_source.end() &&
-        static_cast<std::uint64_t>(facts.st_size) == found->second->size_bytes &&
-        mtime_ns(facts) == found->second->source_mtime_ns) {
-      return;
+  for (const CardFile& file : files) {
+    const auto found = by_source.find(file.path);
+    if (found != by_source.end() && static_cast<std::uint64_t>(file.facts.st_size) == found->second->size_bytes &&
+        mtime_ns(file.facts) == found->second->source_mtime_ns) {
+      continue;
     }
-    if (!media_file_kind(file)) {
-      uncopied.push_back(file);
+    if (!media_file_kind(file.path)) {
+      uncopied.push_back(file.path);
     } else if (!changed_media) {
-      changed_media = file;
+      changed_media = file.path;
     }
-  });
+  }
   if (changed_media) {
     return fmt::format(
         "Refusing to format {}: {} on this volume is not a file Sorvane verified-copied, or it changed "
@@ -127,8 +135,11 @@ Refusal check_every_file_recorded(const std::string& volume, const fs::path& can
 // names must still be a file of the size it was verified at.
 Refusal check_copies_remain(const std::string& volume, const VerifiedCopyFingerprint& recorded) {
   for (const RecordedCopy& copy : recorded.copies) {
+    // A copy of a card file keeps the card's path below its folder, which
+    // may be longer than the system takes whole.
+    const UniqueFd fd = open_any_length(copy.path, O_PATH | O_NOFOLLOW);
     struct stat facts {};
-    if (::lstat(copy.path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
+    if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
         static_cast<std::uint64_t>(facts.st_size) != copy.size_bytes) {
       return copies_gone(volume, copy);
     }
@@ -147,7 +158,7 @@ Refusal check_copies_intact(shell::AppHandle* app, const std::string& volume,
   for (std::size_t i = 0; i < recorded.copies.size(); ++i) {
     const RecordedCopy& copy = recorded.copies[i];
     const std::string name = last_name_text(copy.path);
-    const UniqueFd fd(::open(copy.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd = open_any_length(copy.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     struct stat facts {};
     if (!fd || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode) ||
         static_cast<std::uint64_t>(facts.st_size) != copy.size_bytes) {
@@ -204,11 +215,14 @@ FormatResult format_removable_drive_blocking(platform::DiskUtility& disks, const
                               ": no verified Sorvane copy is on record for this volume. Re-import the "
                               "card in this session before formatting.");
   }
-  const MediaStats now = full_volume_media_fingerprint(*canonical);
+  const auto files = card_files(*canonical);
+  if (!files) return common::unexpected(unreadable_card(volume, files.error()));
+  MediaStats now;
+  for (const CardFile& file : *files) count_media_file(now, file.path, static_cast<std::uint64_t>(file.facts.st_size));
   if (Refusal refusal = check_matches_record(volume, *recorded, last_name_text(*canonical), now)) {
     return common::unexpected(std::move(*refusal));
   }
-  if (Refusal refusal = check_every_file_recorded(volume, *canonical, *recorded)) {
+  if (Refusal refusal = check_every_file_recorded(volume, *canonical, *recorded, *files)) {
     return common::unexpected(std::move(*refusal));
   }
   if (Refusal refusal = check_copies_remain(volume, *recorded)) return common::unexpected(std::move(*refusal));

@@ -18,7 +18,11 @@ namespace sorvane::video {
 // texts, "Refusing to format a disk image", "Refusing to format a read-only
 // drive", "Refusing to format an internal drive", "Refusing to format:
 // selected volume is not a removable camera card", no verified copy on
-// record, the volume no longer matching its record (its counts, then each
+// record, a folder of the card that could not be listed or an entry that
+// could not be looked at ("Refusing to format {volume}: Sorvane could not
+// read {path} ({cause}), so it cannot tell whether the card holds files
+// without a verified copy. ..."; the volume's housekeeping is not read),
+// the volume no longer matching its record (its counts, then each
 // media file by path, length and modification time), a file on the volume
 // without a verified copy (every regular file but the volume's housekeeping,
 // named in the refusal), a recorded copy gone,

@@ -4,11 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
-#include <system_error>
+#include <string>
 
 #include "common/log.h"
 #include "common/path_text.h"
 #include "video/copy_name.h"
+#include "video/folder_walk.h"
 #include "video/unique_fd.h"
 
 namespace sorvane::video {
@@ -16,41 +17,39 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Removes `file` when no one holds its lock and it is still the file that
-// was locked.
-bool remove_when_abandoned(const fs::path& file) {
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// Removes the entry `name` of `folder` when no one holds its lock and it is
+// still the file that was locked.
+bool remove_when_abandoned(int folder, const std::string& name) {
+  const UniqueFd fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat opened {}, named {};
   if (!fd || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
-  if (::lstat(file.c_str(), &named) != 0 || named.st_ino != opened.st_ino || named.st_dev != opened.st_dev) {
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_ino != opened.st_ino ||
+      named.st_dev != opened.st_dev) {
     return false;
   }
-  return ::unlink(file.c_str()) == 0;
+  return ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 }  // namespace
 
-std::vector<fs::path> remove_abandoned_copies(const fs::path& folder, bool recursive) {
-  std::vector<fs::path> candidates;
-  std::error_code error;
-  fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
-  for (const fs::recursive_directory_iterator end; !error && entries != end; entries.increment(error)) {
-    if (!recursive) entries.disable_recursion_pending();
-    std::error_code entry_error;
-    if (entries->is_regular_file(entry_error) && !entries->is_symlink(entry_error) &&
-        is_temporary_copy_name(entries->path().filename().native())) {
-      candidates.push_back(entries->path());
-    }
-  }
+std::vector<fs::path> remove_abandoned_temporaries(const fs::path& folder, bool recursive, std::string_view written,
+                                                   std::string_view writer) {
   std::vector<fs::path> removed;
-  for (const fs::path& file : candidates) {
-    if (!remove_when_abandoned(file)) continue;
+  // Removed during the walk, by the folder's handle: a copy of a card file
+  // may lie deeper than a path the system takes whole.
+  walk_folder(folder, WalkScope{recursive, {}}, [&](const WalkedFile& file) {
+    if (!is_temporary_copy_name(file.name) || !remove_when_abandoned(file.folder_fd, std::string(file.name))) return;
     log::logger(log::kVideo)
-        ->warn("Removed {}, a half-written copy left by a copy that was interrupted", common::path_to_text(file));
-    removed.push_back(file);
-  }
+        ->warn("Removed {}, a half-written {} left by a {} that was interrupted", common::path_to_text(file.path),
+               written, writer);
+    removed.push_back(file.path);
+  });
   return removed;
+}
+
+std::vector<fs::path> remove_abandoned_copies(const fs::path& folder, bool recursive) {
+  return remove_abandoned_temporaries(folder, recursive, "copy", "copy");
 }
 
 }  // namespace sorvane::video

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/log.h"
 #include "common/path_text.h"
@@ -43,12 +44,14 @@ ScanResult scan_media_roots(const std::vector<MediaScanRoot>& roots, ScanDepth d
                             shell::AppHandle* app, std::string_view source_label) {
   std::vector<fs::path> video_paths;
   std::vector<fs::path> photo_paths;
+  std::vector<WalkFailure> unread;
   for (const MediaScanRoot& root : roots) {
-    walk_regular_files(root, [&](const fs::path& file) {
-      if (const auto kind = media_file_kind(file)) {
-        (*kind == MediaKind::Video ? video_paths : photo_paths).push_back(file);
+    std::vector<WalkFailure> failures = walk_regular_files(root, [&](const WalkedFile& file) {
+      if (const auto kind = media_file_kind(file.path)) {
+        (*kind == MediaKind::Video ? video_paths : photo_paths).push_back(file.path);
       }
     });
+    unread.insert(unread.end(), std::make_move_iterator(failures.begin()), std::make_move_iterator(failures.end()));
   }
 
   ScanResult result;
@@ -79,6 +82,11 @@ ScanResult scan_media_roots(const std::vector<MediaScanRoot>& roots, ScanDepth d
   logger->info("📂 Import scan ({}): {} videos, {} photos from {}",
                depth == ScanDepth::kFull ? "full" : "fast", result.videos.size(),
                result.photos.size(), source_label);
+  // The list goes on without what could not be read; the copy of the card
+  // and its format refuse over the same folders, naming them.
+  if (!unread.empty()) {
+    logger->warn("Import scan of {} could not read {}", source_label, walk_failures_text(unread));
+  }
   for (const VideoFile& video : result.videos) {
     logger->info("  📹 {} ({} MB, {}s)", video.filename,
                  common::format_fixed(static_cast<double>(video.size_bytes) / 1'000'000.0, 1),

@@ -19,7 +19,8 @@ enum class ScanDepth {
 
 // Every media file under `roots`: videos sorted by file name, photos by time
 // stamp (both stable, byte order). Files whose metadata cannot be read are
-// left out. With `app`, each listed file is granted to the page's asset scope
+// left out; folders that cannot be listed are left out with a warning naming
+// them. With `app`, each listed file is granted to the page's asset scope
 // (videos first). Logs one summary line naming `source_label` and one line
 // per video. Runs the engine on the calling thread, one video at a time.
 ScanResult scan_media_roots(const std::vector<MediaScanRoot>& roots, ScanDepth depth,

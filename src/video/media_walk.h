@@ -1,11 +1,13 @@
 #pragma once
 // Walking the folders of a card for its media, and counting what they hold.
-// Safe to run on several threads at once; nothing here fails: an unreadable
-// folder or entry holds nothing.
+// Safe to run on several threads at once. The counts never fail: a folder or
+// entry that cannot be read holds nothing for them (a card's count is a hint
+// for the page, and a poll must not fail over one folder).
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <vector>
+
+#include "video/folder_walk.h"
 
 namespace sorvane::video {
 
@@ -16,11 +18,12 @@ struct MediaScanRoot {
   bool operator==(const MediaScanRoot&) const = default;
 };
 
-// Calls `visit` for each regular file of the walk, in the file system's
-// order. The root itself is followed when it is a link (and a root that is a
-// file yields that file); links below it are neither followed nor listed.
-void walk_regular_files(const MediaScanRoot& root,
-                        const std::function<void(const std::filesystem::path&)>& visit);
+// Calls `visit` for each regular file of the walk (folder_walk), in the file
+// system's order. The root itself is followed when it is a link, and a root
+// that is a file yields that file (its folder handle is then AT_FDCWD and its
+// name the whole path); links below it are neither followed nor listed.
+// Answers what could not be read; a root that does not exist holds nothing.
+std::vector<WalkFailure> walk_regular_files(const MediaScanRoot& root, const WalkVisitor& visit);
 
 // Media files (media_file_kind) under one root.
 std::uint64_t count_media_in_roots(const MediaScanRoot& root);
@@ -33,12 +36,15 @@ struct MediaStats {
   bool operator==(const MediaStats&) const = default;
 };
 
-// Counts and total length of the media under every root; a file whose length
-// cannot be read still counts, with 0 bytes.
+// Adds one media file (by its name) of `size_bytes` to the stats; any other
+// file changes nothing.
+void count_media_file(MediaStats& stats, const std::filesystem::path& file, std::uint64_t size_bytes);
+
+// Counts and total length of the media under every root.
 MediaStats media_kind_stats_in_roots(const std::vector<MediaScanRoot>& roots);
 
 // The same over the whole volume (recursive from its top), inside or outside
-// DCIM: what a card must still hold to match its verified copy.
+// DCIM.
 MediaStats full_volume_media_fingerprint(const std::filesystem::path& volume);
 
 }  // namespace sorvane::video

@@ -23,6 +23,7 @@
 #include "video/copy_name.h"
 #include "video/copy_progress.h"
 #include "video/destination_folder.h"
+#include "video/folder_walk.h"
 #include "video/path_pieces.h"
 #include "video/path_policy.h"
 #include "video/unique_fd.h"
@@ -68,9 +69,9 @@ common::Expected<std::vector<CheckedSource>, std::string> check_sources(
   return sources;
 }
 
-// The card's files besides the sources, appended to them. A file that is
-// gone or no longer a regular file by now is left out: the card's record
-// then lacks it, and the format guard names it.
+// The card's files besides the sources, appended to them. A card folder the
+// listing could not read fails the job before anything is copied: a copy that
+// left it out would let the card be taken for copied.
 common::Expected<std::monostate, std::string> add_card_files(const std::vector<std::string>& files,
                                                              std::vector<CheckedSource>& sources) {
   const std::optional<fs::path> volume = source_volume(files.front());
@@ -83,14 +84,18 @@ common::Expected<std::monostate, std::string> add_card_files(const std::vector<s
   std::error_code error;
   const fs::path card = fs::canonical(*volume, error);
   if (error) return common::unexpected("Cannot copy the card's other files: " + error.message());
+  auto listed = card_files(card);
+  if (!listed) {
+    return common::unexpected("Cannot copy the card's other files: could not read " +
+                              walk_failures_text(listed.error()));
+  }
   std::set<fs::path> taken;
   for (const CheckedSource& source : sources) taken.insert(source.path);
-  for (const fs::path& file : card_files(card)) {
-    if (taken.contains(file)) continue;
-    struct stat facts {};
-    if (::lstat(file.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;
-    sources.push_back(CheckedSource{nullptr, file, static_cast<std::uint64_t>(facts.st_size),
-                                    file.lexically_relative(card).parent_path()});
+  for (CardFile& file : *listed) {
+    if (taken.contains(file.path)) continue;
+    fs::path card_folder = file.path.lexically_relative(card).parent_path();
+    sources.push_back(CheckedSource{nullptr, std::move(file.path), static_cast<std::uint64_t>(file.facts.st_size),
+                                    std::move(card_folder)});
   }
   return std::monostate{};
 }

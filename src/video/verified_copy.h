@@ -29,7 +29,12 @@ using CopyJobResult = common::Expected<std::vector<CopiedMediaFile>, std::string
 // "card_files" of the destination, in the card's layout and under the
 // card's own names. Those are not in the answer and send no
 // "media-copy-file-complete", but count in the progress and in the card's
-// record. `hooks` are for tests.
+// record. A folder of the card that cannot be listed, or an entry that cannot
+// be looked at, fails the job before any copy: "Cannot copy the card's other
+// files: could not read {path} ({cause})[, ...]" (walk_failures_text); a
+// card file that cannot be read fails it as any source does ("Failed to copy
+// {path}: {cause}"). Paths longer than the system takes whole are copied
+// too. `hooks` are for tests.
 CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std::vector<std::string>& files,
                                                const std::string& destination_dir,
                                                const std::optional<std::string>& copy_job_id,

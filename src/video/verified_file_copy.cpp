@@ -15,6 +15,7 @@
 #include "video/content_hash.h"
 #include "video/copy_name.h"
 #include "video/helper_thread.h"
+#include "video/long_path.h"
 #include "video/unique_fd.h"
 
 namespace sorvane::video {
@@ -79,7 +80,8 @@ common::Expected<WrittenCopy, std::string> write_copy(const FileCopyRequest& req
     return common::unexpected("Failed to copy " + source_text + ": " + os_error_text(error));
   };
 
-  UniqueFd source(::open(request.source.c_str(), O_RDONLY | O_CLOEXEC));
+  // A card file's path may be longer than the system takes whole.
+  UniqueFd source = open_any_length(request.source, O_RDONLY);
   if (!source) return copy_failed(errno);
   // The time the card's file bears as it is read: the format guard later
   // finds the file by it.

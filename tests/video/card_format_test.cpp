@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,7 +15,9 @@
 #include "../support/scoped_env.h"
 #include "card_sandbox.h"
 #include "card_tree.h"
+#include "deep_tree.h"
 #include "log_capture.h"
+#include "permission_bits_hold.h"
 #include "platform/disk_utility_fake.h"
 #include "recording_app_handle.h"
 #include "video/card_eject.h"
@@ -193,6 +196,149 @@ TEST_F(CardFormat, EveryFileOnTheCardNeedsAVerifiedCopyBeforeTheErase) {
   for (const std::string& other : others) {
     EXPECT_TRUE(fs::is_regular_file(sandbox.home() / "again/card_files" / other)) << other;
   }
+}
+
+// A card can hold a path longer than the system takes whole (here a RAW
+// photo 18 folders of 250-byte names deep): the import still copies and
+// verifies it, and the card is not erased while it has no copy.
+TEST_F(CardFormat, AFileDeeperThanTheLongestPathIsCopiedVerifiedAndGuarded) {
+  const testing::DeepTreeCleanup cleanup(sandbox.root());
+  const fs::path card = make_card("DEEP");
+  const fs::path deep = fs::path("DCIM") / testing::long_names(18, 250) / "GOPR0001.GPR";
+  ASSERT_GT((card / deep).native().size(), static_cast<std::size_t>(PATH_MAX));
+  const std::vector<std::string> media = media_of(card);
+  std::string raw(3000, '\0');
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<char>(i * 7 + 3);
+  testing::write_below(card, deep, raw);
+
+  // The media alone copied: the RAW photo has no copy, and the card stays.
+  ASSERT_TRUE(copy(media, "media_only").has_value());
+  const std::string refusal = format(card);
+  EXPECT_TRUE(refusal.starts_with("Refusing to format " + card.string() +
+                                  ": 1 file(s) on this volume have no verified Sorvane copy: " + deep.string() + "."))
+      << refusal.substr(0, 300);
+  EXPECT_EQ(testing::read_below(card, deep), raw);
+
+  // The card's import copies it in the card's layout, verified like any file.
+  const auto copied = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "imports").string(),
+                                                       std::nullopt, true);
+  ASSERT_TRUE(copied.has_value()) << copied.error().substr(0, 300);
+  const fs::path copy_of_deep = fs::canonical(sandbox.home() / "imports") / "card_files" / deep;
+  EXPECT_EQ(testing::read_below(sandbox.home() / "imports/card_files", deep), raw);
+  const auto record = verified_copy_fingerprint(card.string());
+  ASSERT_TRUE(record.has_value());
+  const auto recorded = std::find_if(record->copies.begin(), record->copies.end(),
+                                     [&](const RecordedCopy& copy) { return copy.source == card / deep; });
+  ASSERT_NE(recorded, record->copies.end());
+  EXPECT_EQ(recorded->path, copy_of_deep);
+  EXPECT_TRUE(XXH128_isEqual(recorded->hash, XXH3_128bits(raw.data(), raw.size())));
+
+  // The erase reads that copy back too: garbled (same length and time), it
+  // stops the format.
+  {
+    const int fd = testing::open_below(sandbox.home() / "imports/card_files", deep, O_WRONLY);
+    ASSERT_GE(fd, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(fd, &before), 0);
+    ASSERT_EQ(::pwrite(fd, "XYZ", 3, 100), 3);
+    const struct timespec kept[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, kept), 0);
+    ::close(fd);
+  }
+  const std::string garbled = format(card);
+  EXPECT_TRUE(garbled.starts_with("Refusing to format " + card.string() + ": its verified copy " +
+                                  copy_of_deep.string() + " no longer holds what was copied from the card"))
+      << garbled.substr(0, 300);
+  EXPECT_EQ(disks->actions(), Actions{});
+
+  ASSERT_TRUE(
+      copy_files_to_directory_blocking(&app, media, (sandbox.home() / "again").string(), std::nullopt, true).has_value());
+  EXPECT_EQ(format(card), "ok");
+  EXPECT_TRUE(fs::is_empty(card));
+  EXPECT_EQ(testing::read_below(sandbox.home() / "again/card_files", deep), raw);
+}
+
+// What the app's user cannot read on a card may hold anything: the card's
+// copy fails naming it, and the format refuses naming it, rather than take
+// what it could not see for nothing. (Held to the permission bits, as root
+// would read them all.)
+TEST_F(CardFormat, WhatCannotBeReadFailsTheCopyAndRefusesTheFormat) {
+  struct Case {
+    const char* what;
+    std::string file;        // the card's one file besides its media
+    std::string blocked;     // that file or a folder on its way
+    fs::perms mode;          // given to `blocked`
+    std::string unreadable;  // `blocked` or `file`: what the app's user can no longer open
+    std::string copy_error;  // the card's copy's answer; {} stands for the card's path
+    std::string format_start;
+  };
+  const std::string unreadable = "Refusing to format {}: Sorvane could not read {}/";
+  const std::string unreadable_end = " (Permission denied), so it cannot tell whether the card holds files without a "
+                                     "verified copy. Make it readable and re-import the card, or copy it yourself, "
+                                     "before formatting.";
+  const Case cases[] = {
+      {"a folder that cannot be listed", "PRIVATE/LOCKED/00001.MTS", "PRIVATE/LOCKED",
+       fs::perms::owner_write | fs::perms::owner_exec, "PRIVATE/LOCKED",
+       "Cannot copy the card's other files: could not read {}/PRIVATE/LOCKED (Permission denied)",
+       unreadable + "PRIVATE/LOCKED" + unreadable_end},
+      {"a folder whose entries cannot be looked at", "MISC/notes.txt", "MISC",
+       fs::perms::owner_read | fs::perms::owner_write, "MISC/notes.txt",
+       "Cannot copy the card's other files: could not read {}/MISC/notes.txt (Permission denied)",
+       unreadable + "MISC/notes.txt" + unreadable_end},
+      {"a file that cannot be read", "AUDIO/ZOOM0001.WAV", "AUDIO/ZOOM0001.WAV", fs::perms::owner_write,
+       "AUDIO/ZOOM0001.WAV",
+       "Failed to copy {}/AUDIO/ZOOM0001.WAV: Permission denied",
+       "Refusing to format {}: 1 file(s) on this volume have no verified Sorvane copy: AUDIO/ZOOM0001.WAV."},
+  };
+  const auto filled = [](std::string text, const fs::path& card) {
+    for (std::size_t at; (at = text.find("{}")) != std::string::npos;) text.replace(at, 2, card.string());
+    return text;
+  };
+  int run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path card = make_card("LOCKED" + std::to_string(run++));
+    const std::vector<std::string> media = media_of(card);
+    testing::write_file(card / c.file, 40);
+    fs::permissions(card / c.blocked, c.mode);
+    {
+      const testing::PermissionBitsHold held;
+      // The case must really be unreadable here, as root too.
+      const int opened = ::open((card / c.unreadable).c_str(), O_RDONLY | O_CLOEXEC);
+      const int error = errno;
+      ASSERT_LT(opened, 0) << c.unreadable << " is readable";
+      ASSERT_EQ(error, EACCES);
+
+      const fs::path into = sandbox.home() / ("whole" + std::to_string(run));
+      const auto whole = copy_files_to_directory_blocking(&app, media, into.string(), std::nullopt, true);
+      ASSERT_FALSE(whole.has_value());
+      EXPECT_EQ(whole.error(), filled(c.copy_error, card));
+      ASSERT_TRUE(copy(media, "media" + std::to_string(run)).has_value());
+      const std::string refusal = format(card);
+      EXPECT_TRUE(refusal.starts_with(filled(c.format_start, card))) << refusal;
+    }
+    fs::permissions(card / c.blocked, fs::perms::owner_all);
+    EXPECT_EQ(media_of(card).size(), 4u) << "nothing erased";
+  }
+  EXPECT_EQ(disks->actions(), Actions{});
+
+  // The volume's own housekeeping is not the camera's, and is not read: an
+  // unreadable lost+found stops neither.
+  const fs::path card = make_card("HOUSEKEEPING");
+  const std::vector<std::string> media = media_of(card);
+  testing::write_file(card / "lost+found/#12", 4);
+  fs::permissions(card / "lost+found", fs::perms::owner_write | fs::perms::owner_exec);
+  {
+    const testing::PermissionBitsHold held;
+    const auto whole = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "housekeeping").string(),
+                                                        std::nullopt, true);
+    EXPECT_TRUE(whole.has_value()) << whole.error();
+    // Every guard passes: the erase is asked for (the fake's own emptying of
+    // the folder could not take lost+found here).
+    disks->fail_action("eraseVolume", {DiskUtilityError::Kind::kFailed, "stopped before the erase"});
+    EXPECT_EQ(format(card), "diskutil failed: stopped before the erase");
+  }
+  fs::permissions(card / "lost+found", fs::perms::owner_all);
 }
 
 // The counts agree, yet the card holds files the copy never took, or the

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../support/temp_folder.h"
 #include "card_tree.h"
 #include "engine/fake/fake_engine_control.h"
 #include "log_capture.h"
+#include "permission_bits_hold.h"
 #include "recording_app_handle.h"
+#include "video/media_scan.h"
 
 namespace sorvane::video {
 namespace {
@@ -136,6 +140,26 @@ TEST_F(MediaScan, ErrorsNameThePathAsSent) {
     EXPECT_EQ(scan(app, missing).error(), "Directory does not exist: " + missing);
   }
   EXPECT_EQ(scan_directory_for_videos(app, missing).error(), "Directory does not exist: " + missing);
+}
+
+// A listing for the page goes on without a folder it cannot read, and says
+// so in the log (the card's copy and format refuse over it).
+TEST_F(MediaScan, AFolderThatCannotBeReadIsLoggedAndTheRestListed) {
+  write_file(folder.path() / "CARD/DCIM/100GOPRO/GX010001.MP4", 10);
+  const fs::path locked = make_folder(folder.path() / "CARD/DCIM/101GOPRO");
+  write_file(locked / "GX020001.MP4", 10);
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::owner_exec);
+  ScanResult scan;
+  {
+    const testing::PermissionBitsHold held;
+    scan = scan_media_roots({MediaScanRoot{folder.path() / "CARD/DCIM", true}}, ScanDepth::kFast, nullptr, "CARD");
+  }
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(names(scan.videos), std::vector<std::string>{"GX010001.MP4"});
+  const std::vector<std::string> lines = log.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "warning Import scan of CARD could not read " + locked.string() + " (Permission denied)"),
+            lines.end());
 }
 
 TEST_F(MediaScan, EmptyDcimScansToEmptyLists) {

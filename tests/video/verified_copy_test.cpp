@@ -23,6 +23,7 @@
 
 #include "card_sandbox.h"
 #include "card_tree.h"
+#include "deep_tree.h"
 #include "common/path_text.h"
 #include "recording_app_handle.h"
 #include "video/copy_leftovers.h"
@@ -487,6 +488,28 @@ TEST_F(VerifiedCopy, AKilledCopyLeavesNoFileUnderItsNameAndItsLeftoverGoes) {
   EXPECT_EQ((*copied)[0].filename, "GX010001.MP4");
   EXPECT_EQ(names_in(folder), std::vector<std::string>{"GX010001.MP4"});
   EXPECT_EQ(read_file(folder / "GX010001.MP4"), read_file(clip));
+}
+
+// A copy of a card file keeps the card's depth, which may go past the
+// longest path the system takes whole: the sweep still finds a killed copy's
+// leftover there, and goes on to the folders after it.
+TEST_F(VerifiedCopy, TheSweepReachesLeftoversAtAnyDepth) {
+  const testing::DeepTreeCleanup cleanup(sandbox.root());
+  const fs::path deep = fs::path("CARD_1/card_files/DCIM") / testing::long_names(18, 250);
+  fs::create_directories(imports());
+  testing::write_below(imports(), deep / ".GOPR0001.GPR.0a1b2c3d.partial", "half a copy");
+  testing::write_below(imports(), deep / "GOPR0002.GPR", "a verified copy");
+  for (const char* card : {"CARD_0", "CARD_2", "CARD_3"}) {
+    testing::write_below(imports(), fs::path(card) / ".GX010001.MP4.0a1b2c3d.partial", "half a copy");
+  }
+  std::vector<fs::path> removed = remove_abandoned_copies(imports(), true);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<fs::path>{imports() / "CARD_0/.GX010001.MP4.0a1b2c3d.partial",
+                                            imports() / deep / ".GOPR0001.GPR.0a1b2c3d.partial",
+                                            imports() / "CARD_2/.GX010001.MP4.0a1b2c3d.partial",
+                                            imports() / "CARD_3/.GX010001.MP4.0a1b2c3d.partial"}));
+  EXPECT_EQ(testing::read_below(imports(), deep / ".GOPR0001.GPR.0a1b2c3d.partial"), "(missing)");
+  EXPECT_EQ(testing::read_below(imports(), deep / "GOPR0002.GPR"), "a verified copy");
 }
 
 // A card's import takes every file of the card: the media it imports, and
