@@ -47,7 +47,7 @@ afterEach(() => {
 
 describe("Esc on a dialog", () => {
   it.each([
-    ["Preview", async () => {
+    ["Preview", async (): Promise<string> => {
       const item = queueItem({ status: "Complete", output_path: "/renders/ann.mp4", customer: customer("Ann Lee") });
       useAppStore.setState({ renderQueue: [item], activeRender: null });
       render(<RenderQueueView />);
@@ -55,12 +55,12 @@ describe("Esc on a dialog", () => {
         .getByRole("button", { name: "Preview" }).click());
       return "Preview: Ann Lee";
     }],
-    ["Stills", async () => {
+    ["Stills", async (): Promise<string> => {
       render(<StillsPicker photos={["/p/a.jpg"]} onSelectionChange={() => {}} />);
       await act(async () => screen.getByRole("button", { name: "Open stills" }).click());
       return "Review stills";
     }],
-    ["Select Music", async () => {
+    ["Select Music", async (): Promise<string> => {
       function Host() {
         const [open, setOpen] = useOpen();
         return open ? <MusicPicker onClose={() => setOpen(false)} /> : null;
@@ -69,7 +69,7 @@ describe("Esc on a dialog", () => {
       render(<Host />);
       return "Select Music";
     }],
-    ["Report an Issue", async () => {
+    ["Report an Issue", async (): Promise<string> => {
       function Host() {
         const [open, setOpen] = useOpen();
         return open ? <SupportReportDialog onClose={() => setOpen(false)} services={supportServices} /> : null;
@@ -77,7 +77,7 @@ describe("Esc on a dialog", () => {
       await act(async () => { render(<Host />); });
       return "Report an Issue";
     }],
-    ["Review photos", async () => {
+    ["Review photos", async (): Promise<string> => {
       const item = queueItem({ status: "Complete", imported_photos: ["/p/a.jpg"], selected_photos: ["/p/a.jpg"] });
       useAppStore.setState({
         renderQueue: [item], photoReviewRenderId: item.id,
