@@ -100,7 +100,9 @@ try {
   const origins = new Set();
   const pageErrors = [];
   const consoleLines = [];
-  page.on("request", (request) => origins.add(new URL(request.url()).origin));
+  page.on("request", (request) => {
+    if (/^(https?|wss?):/.test(request.url())) origins.add(new URL(request.url()).origin);
+  });
   page.on("pageerror", (error) => pageErrors.push(String(error)));
   page.on("console", (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
   await signIn(page, browserServer.url);

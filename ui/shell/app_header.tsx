@@ -133,7 +133,8 @@ export function AppHeader() {
                 <span>Backup to SSD{storageSafety.backupRootLabel && <small>{storageSafety.backupRootLabel}</small>}</span>
               </label>
               <button type="button" className="btn-outline-gradient" disabled={!canChooseFiles}
-                onClick={() => void storageActions.chooseFolder()}>
+                onClick={() => void Promise.resolve(storageActions.chooseFolder())
+                  .catch((error) => console.error("Choosing the SSD folder failed:", error))}>
                 Choose SSD Folder
               </button>
               {!canChooseFiles && <p className="header-menu-note">{NO_FILE_DIALOG_TEXTS.backupFolder}</p>}
