@@ -134,6 +134,15 @@ try {
   await page.click('[role="menuitem"]:has-text("Report Issue")');
   await page.waitForSelector("text=Screenshots can be attached in Sorvane's own window only.");
   assert.equal(await page.isDisabled('button:has-text("Attach a screenshot (optional)")'), true);
+  // It looks unavailable too: greyed, not in the active cyan outline.
+  await page.hover('button:has-text("Attach a screenshot (optional)")');
+  const attachLook = await page.$eval('button:has-text("Attach a screenshot (optional)")', (button) => {
+    const style = getComputedStyle(button);
+    return { border: style.borderTopColor, background: style.backgroundColor, cursor: style.cursor };
+  });
+  assert.notEqual(attachLook.border, "rgb(0, 212, 255)", "no active outline");
+  assert.notEqual(attachLook.background, "rgb(0, 212, 255)", "no hover fill");
+  assert.equal(attachLook.cursor, "not-allowed");
   assert.equal(await page.locator("text=window to show a file dialog").count(), 0, "no developer wording");
   await page.keyboard.press("Escape");
   await eventually("the report dialog closed by Esc",
