@@ -22,7 +22,9 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
-run: build
+# The build's own lines go to $(BUILD_DIR)/logs/build.log; a failure shows its end.
+run: configure
+	@scripts/build-quietly $(BUILD_DIR) $(JOBS)
 	@scripts/run-demo $(BUILD_DIR)
 
 bench: build

@@ -38,7 +38,7 @@ AppServer& AppHost::start_server(int port, bool any_port_if_taken) {
   };
   bridge_ = std::make_unique<CommandBridge>(std::move(dispatch), post_to_main_thread);
   server_ = std::make_unique<AppServer>(
-      scope_, events_, *bridge_, page_settings_for(api::api_base_url()),
+      scope_, events_, *bridge_, page_settings_for(api::api_base_url(), updater_->has_usable_key()),
       PlatformHook{[this](const std::string& name) { return platform_->refusal(name); },
                    [this](const std::string& name, nlohmann::ordered_json args, shell::AnswerChannel answer) {
                      platform_->submit(name, std::move(args), std::move(answer));

@@ -143,20 +143,21 @@ bool has_gpu_render_node(const std::string& dri_folder) {
   return false;
 }
 
-PageSettings page_settings_for(std::string_view api_base_url) {
+PageSettings page_settings_for(std::string_view api_base_url, bool updates_configured) {
   const auto service = page_service_from(api_base_url);
   if (!service) {
     log::logger(log::kShell)->warn("{} (SORVANE_API_URL); sign-in is unavailable this run", service.error());
   }
   const std::string origin = service ? service->origin : std::string();
   return {content_security_policy(page_origins(origin)), service ? service->base_url : std::string(),
-          !has_gpu_render_node()};
+          !has_gpu_render_node(), !updates_configured};
 }
 
 std::string index_with_settings(std::string_view index_html, const PageSettings& settings) {
   std::string tag = "<meta name=\"" + std::string(kMetaName) + "\" content=\"" +
                     escaped_attribute(settings.service_url) + "\" />";
   if (settings.no_gpu) tag += "\n    <meta name=\"sorvane-gpu\" content=\"none\" />";
+  if (settings.no_updates) tag += "\n    <meta name=\"sorvane-updates\" content=\"none\" />";
   std::string html(index_html);
   const std::string lower = lowercase(html);
   std::size_t head = lower.find("<head");

@@ -28,18 +28,22 @@ struct PageSettings {
   // No GPU render node on this machine: the web view's WebGL is drawn by the
   // processor, and the page runs its face detector on the CPU instead.
   bool no_gpu = false;
+  // No usable update key in this build: the page checks for no update.
+  bool no_updates = false;
 };
 
 // Whether `dri_folder` holds a GPU render node ("renderD…").
 bool has_gpu_render_node(const std::string& dri_folder = "/dev/dri");
 
-// The settings for a run whose core talks to `api_base_url`. A refused
-// address leaves the page without a service (logged once here).
-PageSettings page_settings_for(std::string_view api_base_url);
+// The settings for a run whose core talks to `api_base_url` and that can
+// (`updates_configured`) or cannot update itself. A refused address leaves
+// the page without a service (logged once here).
+PageSettings page_settings_for(std::string_view api_base_url, bool updates_configured);
 
 // `index_html` with the service address in a <meta name="sorvane-service-url">
 // tag at the start of its head, where the page reads it before it renders,
-// and, without a GPU, <meta name="sorvane-gpu" content="none"> beside it.
+// and beside it, without a GPU, <meta name="sorvane-gpu" content="none">, and
+// without an update key, <meta name="sorvane-updates" content="none">.
 std::string index_with_settings(std::string_view index_html, const PageSettings& settings);
 
 }  // namespace sorvane::host

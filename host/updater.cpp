@@ -58,6 +58,15 @@ MinisignPublicKey Updater::configured_key() const {
   }
 }
 
+bool Updater::has_usable_key() const {
+  try {
+    configured_key();
+    return true;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
 std::optional<UpdateOffer> Updater::check() {
   // A build without a usable key could never install what it finds.
   configured_key();

@@ -60,6 +60,10 @@ class Updater {
 
   const UpdaterSettings& settings() const { return settings_; }
 
+  // Whether a usable update key is configured. Without one nothing is
+  // checked: the page is told so and asks no update host.
+  bool has_usable_key() const;
+
  private:
   MinisignPublicKey configured_key() const;
 

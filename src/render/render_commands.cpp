@@ -78,8 +78,13 @@ RenderProgressInfo get_render_progress() {
   // call runs; before it, it still holds the last render's value.
   const uint32_t engine =
       job.engine_export_running ? native::RENDER_PROGRESS.load(std::memory_order_acquire) : 0;
+  // While a reel runs the counter is the reel's: the job's call waits for it.
+  std::optional<double> reel;
+  if (job.vertical_export_running && !job.engine_export_running) {
+    reel = static_cast<double>(native::RENDER_PROGRESS.load(std::memory_order_acquire));
+  }
   return {job.render_id, static_cast<double>(std::max(engine, job.progress)), status_of(job.status),
-          job.error};
+          job.error, reel};
 }
 
 bool cancel_render(const LaunchDetached& launch) {

@@ -144,7 +144,7 @@ void RenderJobState::finish_failed(const std::string& job_id, const std::string&
 
 JobSnapshot RenderJobState::snapshot() const {
   std::lock_guard lock(mutex_);
-  return {id_, status_, progress_, job_export_.has_value() && job_export_ == id_, error_};
+  return {id_, status_, progress_, job_export_.has_value() && job_export_ == id_, error_, vertical_exports_ > 0};
 }
 
 RenderJobState& render_job_state() {

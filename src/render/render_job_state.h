@@ -30,6 +30,7 @@ struct JobSnapshot {
   uint32_t progress = 0;             // the job's own percentage
   bool engine_export_running = false;  // the job's engine call is in flight
   std::optional<std::string> error;
+  bool vertical_export_running = false;  // a reel's engine call is in flight
 };
 
 // How a job's engine call ended, as the worker saw it.

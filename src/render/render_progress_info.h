@@ -14,6 +14,9 @@ struct RenderProgressInfo {
   double progress = 0.0;                 // whole percent
   state::RenderStatus status = state::RenderStatus::Queued;
   std::optional<std::string> error;
+  // A 9:16 reel's whole percent while its engine call runs (a reel and the
+  // job's engine call never run at once); none otherwise.
+  std::optional<double> reel_progress;
 
   bool operator==(const RenderProgressInfo&) const = default;
 };
@@ -24,7 +27,8 @@ constexpr auto json_record_of(std::type_identity<RenderProgressInfo>) {
                      optional_field("render_id", &RenderProgressInfo::render_id),
                      required_field("progress", &RenderProgressInfo::progress),
                      required_field("status", &RenderProgressInfo::status),
-                     optional_field("error", &RenderProgressInfo::error));
+                     optional_field("error", &RenderProgressInfo::error),
+                     optional_field("reel_progress", &RenderProgressInfo::reel_progress));
 }
 
 }  // namespace sorvane::render

@@ -88,15 +88,42 @@ try {
 }
 
 // A plain browser on `sorvane serve` (no window, no test answering its
-// dialogs): the choices that need a file dialog are shown unavailable, with
-// the reason in the operator's words.
+// dialogs) of a build without an update key: the choices that need a file
+// dialog are shown unavailable, with the reason in the operator's words, and
+// no update host is asked.
 const browserHome = privateHome("sorvane-shell-browser-");
 const browserServer = await startServer(serverProgram, serverArgs, { ...browserHome.env, SORVANE_API_URL: service.url });
 let browserContext;
 try {
   let page;
   ({ context: browserContext, page } = await openChromium(chromium, browserHome.home));
+  const origins = new Set();
+  const pageErrors = [];
+  const consoleLines = [];
+  page.on("request", (request) => {
+    if (/^(https?|wss?):/.test(request.url())) origins.add(new URL(request.url()).origin);
+  });
+  page.on("pageerror", (error) => pageErrors.push(String(error)));
+  page.on("console", (message) => consoleLines.push(`${message.type()}: ${message.text()}`));
   await signIn(page, browserServer.url);
+
+  // A build without an update key asks no update host at sign-in.
+  await eventually("the banner's word that this build has no update key",
+    () => consoleLines.some((line) => line.includes("no update key; no update check")));
+  const ownOrigins = [new URL(browserServer.url).origin, new URL(service.url).origin];
+  assert.deepEqual([...origins].filter((origin) => !ownOrigins.includes(origin)), [], "only the app server and the service");
+  assert.deepEqual(await page.locator(".update-banner").count(), 0);
+
+  // Home invites the card only; the backup folder is a folder choice too.
+  await page.waitForSelector("text=Insert a camera card — it is detected and imported by itself.");
+  assert.equal(await page.locator("text=load a folder").count(), 0);
+  await page.click('[data-screen="header"] button[aria-label="Storage Safety"]');
+  await page.waitForSelector("text=The SSD folder can be chosen in Sorvane's own window only.");
+  assert.equal(await page.isDisabled('button:has-text("Choose SSD Folder")'), true, "Choose SSD Folder is unavailable");
+  await page.keyboard.press("Escape");
+  await eventually("the storage popover closed by Esc",
+    async () => (await page.locator(".header-storage").count()) === 0);
+
   await page.click('[data-screen="header"] button:has-text("Import")');
   await page.waitForSelector("text=Choosing a folder or files needs Sorvane's own window.");
   for (const name of ["Select Folder", "Select Individual Files"]) {
@@ -107,7 +134,25 @@ try {
   await page.click('[role="menuitem"]:has-text("Report Issue")');
   await page.waitForSelector("text=Screenshots can be attached in Sorvane's own window only.");
   assert.equal(await page.isDisabled('button:has-text("Attach a screenshot (optional)")'), true);
+  // It looks unavailable too: greyed, not in the active cyan outline.
+  await page.hover('button:has-text("Attach a screenshot (optional)")');
+  const attachLook = await page.$eval('button:has-text("Attach a screenshot (optional)")', (button) => {
+    const style = getComputedStyle(button);
+    return { border: style.borderTopColor, background: style.backgroundColor, cursor: style.cursor };
+  });
+  assert.notEqual(attachLook.border, "rgb(0, 212, 255)", "no active outline");
+  assert.notEqual(attachLook.background, "rgb(0, 212, 255)", "no hover fill");
+  assert.equal(attachLook.cursor, "not-allowed");
   assert.equal(await page.locator("text=window to show a file dialog").count(), 0, "no developer wording");
+  await page.keyboard.press("Escape");
+  await eventually("the report dialog closed by Esc",
+    async () => (await page.locator('[role="dialog"][aria-label="Report an Issue"]').count()) === 0);
+
+  // A window as narrow as 1280 × 720 keeps the user menu's name in sight.
+  await page.setViewportSize({ width: 1280, height: 720 });
+  assert.match(await page.locator('[data-screen="header"] .header-user').innerText(), /Demo Operator/);
+  assert.deepEqual(pageErrors, [], "no page error");
+  assert.deepEqual([...origins].filter((origin) => !ownOrigins.includes(origin)), [], "still no outside host");
   console.log("shell page: without a window, file choices are shown unavailable with their reason");
 
   // The engine's console line ("Failed to load image for QR detection")

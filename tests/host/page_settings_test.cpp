@@ -70,16 +70,16 @@ TEST(PageServiceTest, AcceptsHttpsAnywhereAndPlainHttpOnlyOnLoopback) {
 }
 
 TEST(PageSettingsTest, ThePolicyAdmitsTheRunsServiceAndNoRefusedOne) {
-  const PageSettings remote = page_settings_for("https://api.example.com/v2");
+  const PageSettings remote = page_settings_for("https://api.example.com/v2", true);
   EXPECT_EQ(remote.service_url, "https://api.example.com/v2");
   EXPECT_NE(remote.content_security_policy.find("connect-src 'self' https://api.example.com "), std::string::npos)
       << remote.content_security_policy;
 
-  const PageSettings local = page_settings_for("http://127.0.0.1:3111");
+  const PageSettings local = page_settings_for("http://127.0.0.1:3111", true);
   EXPECT_NE(local.content_security_policy.find("connect-src 'self' http://127.0.0.1:3111 "), std::string::npos)
       << local.content_security_policy;
 
-  const PageSettings refused = page_settings_for("http://api.example.com");
+  const PageSettings refused = page_settings_for("http://api.example.com", true);
   EXPECT_EQ(refused.service_url, "");
   EXPECT_EQ(refused.content_security_policy.find("api.example.com"), std::string::npos);
   EXPECT_NE(refused.content_security_policy.find("connect-src 'self' https://"), std::string::npos)
@@ -109,6 +109,15 @@ TEST(PageSettingsTest, AMachineWithoutAGpuTellsThePage) {
   EXPECT_TRUE(has_gpu_render_node(dri.string()));
   EXPECT_FALSE(has_gpu_render_node((dri / "missing").string()));
   std::filesystem::remove_all(dri);
+}
+
+TEST(PageSettingsTest, ABuildWithoutAnUpdateKeyTellsThePage) {
+  EXPECT_FALSE(page_settings_for("https://api.example.com", true).no_updates);
+  const PageSettings unkeyed = page_settings_for("https://api.example.com", false);
+  EXPECT_TRUE(unkeyed.no_updates);
+  EXPECT_EQ(index_with_settings("<head></head>", PageSettings{"", "https://api.example.com", false, true}),
+            "<head>\n    <meta name=\"sorvane-service-url\" content=\"https://api.example.com\" />\n"
+            "    <meta name=\"sorvane-updates\" content=\"none\" /></head>");
 }
 
 }  // namespace

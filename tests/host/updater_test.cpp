@@ -351,6 +351,10 @@ TEST_F(UpdaterTest, CheckOffersOnlyNewerVersionsAndReportsFailures) {
   UpdaterSettings unkeyed = settings();
   unkeyed.public_key.clear();
   Updater without_key(unkeyed, shell::HttpClient());
+  EXPECT_FALSE(without_key.has_usable_key());
+  EXPECT_TRUE(updater.has_usable_key());
+  unkeyed.public_key = "bm90IGEga2V5";  // "not a key"
+  EXPECT_FALSE(Updater(unkeyed, shell::HttpClient()).has_usable_key());
   try {
     without_key.check();
     ADD_FAILURE() << "checked without a key";

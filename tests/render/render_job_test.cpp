@@ -366,6 +366,26 @@ TEST_F(RenderJobTest, AReelBesideAJobNeitherTakesItsCancelNorItsProgress) {
   EXPECT_EQ(get_render_progress().progress, 0.0);
 }
 
+// The 9:16 stage shows how far the reel is: the engine's counter, while
+// the reel's engine call runs, and never after it.
+TEST_F(RenderJobTest, ProgressTellsHowFarARunningReelIs) {
+  EXPECT_EQ(get_render_progress().reel_progress, std::nullopt);
+  fake::hold_renders();
+  VerticalSequenceRenderOptions reel{{{clip, 0.0, 2.0, std::nullopt, std::nullopt}},
+                                     (home.path() / "reel.mp4").string(), std::nullopt, std::nullopt};
+  VerticalAnswer reel_answer = common::unexpected(std::string("not answered"));
+  std::thread reel_thread([&] { reel_answer = render_vertical_sequence(reel); });
+  ASSERT_TRUE(fake::wait_for_held_renders());
+  EXPECT_EQ(get_render_progress().reel_progress, 0.0);
+  ASSERT_TRUE(fake::report_progress(0.42f));
+  const RenderProgressInfo running = get_render_progress();
+  EXPECT_EQ(running.reel_progress, 42.0);
+  EXPECT_EQ(running.progress, 0.0) << "the reel's percentage is never the job's";
+  fake::release_renders();
+  reel_thread.join();
+  EXPECT_EQ(get_render_progress().reel_progress, std::nullopt);
+}
+
 TEST_F(RenderJobTest, ReelRefusals) {
   const std::string reel = (home.path() / "reel.mp4").string();
   struct Case {

@@ -25,6 +25,8 @@ export interface RenderProgressInfo {
   progress: number;
   status: RenderStatus;
   error?: string | null;
+  /** How far a running 9:16 reel is, in whole percent; absent when none runs. */
+  reel_progress?: number | null;
 }
 
 export interface RenderClipOption {

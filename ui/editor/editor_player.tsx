@@ -122,7 +122,8 @@ export function EditorPlayer({ control, muted, onToggleMute, onToggleFullscreen 
         </span>
         <div className={css("transport-buttons")}>
           <button type="button" title="Back 5 seconds" aria-label="Back 5 seconds" onClick={control.skipBackward}><RotateCcw /></button>
-          <button type="button" className={css("transport-play")} aria-label={isPlaying ? "Pause" : "Play"} onClick={control.togglePlay}>
+          <button type="button" className={css("transport-play")} title={isPlaying ? "Pause" : "Play"}
+            aria-label={isPlaying ? "Pause" : "Play"} onClick={control.togglePlay}>
             {isPlaying ? <Pause /> : <Play />}
           </button>
           <button type="button" title="Forward 5 seconds" aria-label="Forward 5 seconds" onClick={control.skipForward}><RotateCw /></button>

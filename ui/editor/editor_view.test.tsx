@@ -169,6 +169,15 @@ describe("keys", () => {
 });
 
 describe("playback", () => {
+  it("names the play button and shows the name as a tooltip, as its neighbours do", async () => {
+    seed({ currentTime: 18 });
+    render(<EditorView />);
+    const play = screen.getByRole("button", { name: "Play" });
+    expect(play.title).toBe("Play");
+    await act(async () => play.click());
+    expect(screen.getByRole("button", { name: "Pause" }).title).toBe("Pause");
+  });
+
   it("loops from OUT back to IN while playing", async () => {
     seed({ currentTime: 18 });
     render(<EditorView />);

@@ -4,6 +4,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { useAppStore } from "../core/app_store";
 import type { MusicTrack } from "../core/backend_records";
 import { fakeBackend, FAKE_APP_DATA } from "../core/testing/fake_backend";
+import { fakeFileDialog } from "../core/testing/fake_bridge";
 import { editorPlatform } from "./editor_platform";
 import { MusicPicker } from "./music_picker";
 import { installMediaStub, media } from "./testing/media_stub";
@@ -179,6 +180,29 @@ describe("importing a local track", () => {
     expect(saved.id).toMatch(/^local_\d+$/);
     expect(useAppStore.getState().localMusicTracks.at(-1)).toEqual(saved);
     expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it("in a browser without Sorvane's window offers no import, and says why", async () => {
+    fakeFileDialog.available = false;
+    try {
+      await act(async () => open());
+      const tile = screen.getByRole("button", { name: /Import Track/ }) as HTMLButtonElement;
+      expect(tile.disabled).toBe(true);
+      expect(screen.getByText("Music files can be imported in Sorvane's own window only. In this browser, pick a track from the list."))
+        .toBeTruthy();
+      await act(async () => tile.click());
+      expect(screen.queryByRole("dialog", { name: "Import Track" })).toBeNull();
+    } finally {
+      fakeFileDialog.available = true;
+    }
+  });
+
+  it("names the import and what it takes on lines of their own", () => {
+    open();
+    const tile = screen.getByRole("button", { name: /Import Track/ });
+    expect([...tile.querySelectorAll("strong, small")].map((line) => line.textContent))
+      .toEqual(["Import Track", "Add a local MP3/M4A file"]);
+    expect(tile.textContent).toBe("Import TrackAdd a local MP3/M4A file");
   });
 
   it("stays at the file button when the import fails or the dialog is cancelled", async () => {

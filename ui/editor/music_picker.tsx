@@ -12,6 +12,8 @@ import { plainTime } from "./editor_rules";
 import { editorPlatform } from "./editor_platform";
 import styles from "./music_picker.module.css";
 import { previewStart, previewUrl, toTenth, unplayableText } from "./music_rules";
+import { NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "../shell/file_dialog_availability";
+import { useEscapeClose } from "../views/popover_close";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./editor.module.css";
 
@@ -67,6 +69,8 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
   const selectedTrack = useAppStore((s) => s.selectedTrack);
   const randomMode = useAppStore((s) => s.randomMusicMode);
   const [importMode, setImportMode] = useState(false);
+  // Unknown until the host answers: the import stays usable meanwhile.
+  const canImport = useFileDialogAvailable() !== false;
   const [activeId, setActiveId] = useState<string | null>(null);
   const [playbackTime, setPlaybackTime] = useState(0);
   const [openId, setOpenId] = useState<string | null>(null);
@@ -85,6 +89,8 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
     pause();
     onClose();
   };
+  useEscapeClose(true, close);
+  useEscapeClose(pendingRemoval !== null, () => setPendingRemoval(null));
 
   const load = (track: MusicTrack) => {
     const audio = player.current;
@@ -235,9 +241,16 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
             />
             {playError && <p className={styles.playError} role="alert">{playError}</p>}
             <div className={css("music-top")}>
-              <button type="button" className={css("import-tile")} onClick={() => setImportMode(true)}>
-                <Plus aria-hidden /> Import Track <span>Add a local MP3/M4A file</span>
-              </button>
+              <div className={css("import-choice")}>
+                <button type="button" className={css("import-tile")} disabled={!canImport} onClick={() => setImportMode(true)}>
+                  <Plus aria-hidden />
+                  <span className={css("import-tile-text")}>
+                    <strong>Import Track</strong>
+                    <small>Add a local MP3/M4A file</small>
+                  </span>
+                </button>
+                {!canImport && <p className={css("import-unavailable")}>{NO_FILE_DIALOG_TEXTS.musicImport}</p>}
+              </div>
               <label className={css("random-row")}>
                 <input type="checkbox" checked={randomMode}
                   onChange={(event) => useAppStore.getState().setRandomMusicMode(event.target.checked)} />
@@ -250,7 +263,7 @@ export function MusicPicker({ onClose, onChoose }: MusicPickerProps) {
             {musicTracks.length === 0 ? (
               <div className={css("no-tracks")}>
                 <p>No music tracks available</p>
-                <p>Click &quot;Import Track&quot; to add one</p>
+                {canImport && <p>Click &quot;Import Track&quot; to add one</p>}
               </div>
             ) : (
               <div className={css("track-grid")}>

@@ -4,6 +4,7 @@ import { Check, Image as ImageIcon, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { editorPlatform } from "./editor_platform";
+import { useEscapeClose } from "../views/popover_close";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./editor.module.css";
 
@@ -46,6 +47,7 @@ function Tile({ path, index, selected, onFlip }: { path: string; index: number; 
 export function StillsPicker({ photos, initialSelected, onSelectionChange }: StillsPickerProps) {
   const [selected, setSelected] = useState<Set<string>>(() => new Set(initialSelected ?? photos));
   const [open, setOpen] = useState(false);
+  useEscapeClose(open, () => setOpen(false));
   if (photos.length === 0) return null;
 
   const count = photos.filter((photo) => selected.has(photo)).length;

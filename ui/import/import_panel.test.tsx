@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../core/app_store";
 import type { RemovableDrive } from "../core/backend_records";
 import { fakeBackend } from "../core/testing/fake_backend";
+import { fakeFileDialog } from "../core/testing/fake_bridge";
 import { completedIngestKey } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
 import type { CardRow } from "../cards/card_types";
@@ -173,6 +174,17 @@ describe("import panel", () => {
       "Insert a camera card — or use Import to load a folder or individual clips.");
     expect(screen.getByText("2 customers booked today")).toBeTruthy();
     expect(screen.getByText("0 imported")).toBeTruthy();
+  });
+
+  it("in a browser without Sorvane's window invites only a card, never a folder import", async () => {
+    fakeFileDialog.available = false;
+    try {
+      await renderPanel();
+      expect(await screen.findByText("Insert a camera card — it is detected and imported by itself.")).toBeTruthy();
+      expect(screen.queryByText(/load a folder/)).toBeNull();
+    } finally {
+      fakeFileDialog.available = true;
+    }
   });
 
   it("with only photos loaded names them and the selected customer", async () => {

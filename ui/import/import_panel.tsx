@@ -23,6 +23,7 @@ import {
   rerunAutoEditForSecondCard,
 } from "./panel_actions";
 import { photoOwners } from "../workflow/photo_owners";
+import { NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "../shell/file_dialog_availability";
 import { scopedClasses } from "../views/scoped_classes";
 import stylesheet from "./import_panel.module.css";
 
@@ -49,7 +50,10 @@ function useCustomerList(): void {
   }, [hasClips, hasCustomer, noneOffered]);
 }
 
+// A browser without Sorvane's window cannot pick a folder: only the card is offered there.
 function ImportInvitation() {
+  const canChooseFiles = useFileDialogAvailable() !== false;
+  if (!canChooseFiles) return <p>{NO_FILE_DIALOG_TEXTS.homeInvitation}</p>;
   return (
     <p>
       Insert a camera card — or use <strong className={css("highlight")}>Import</strong> to load a folder or individual clips.

@@ -4,7 +4,8 @@
 // item completes with what the others made.
 import { platform } from "../core/bridge";
 import {
-  extractFrame, extractHeroStills, getVideoMetadata, readImageBase64, renderVerticalSequence, saveBase64Image,
+  extractFrame, extractHeroStills, getRenderProgress, getVideoMetadata, readImageBase64, renderVerticalSequence,
+  saveBase64Image,
 } from "../core/commands";
 import type { VerticalSequenceOptions } from "../core/backend_records";
 import {
@@ -17,6 +18,30 @@ import type { RenderQueueItem } from "./render_queue_item";
 export const STAGE_STILLS = "Extracting stills…";
 export const STAGE_REEL = "Rendering 9:16 vertical…";
 export const STAGE_POSTERS = "Capturing delivery thumbnail…";
+export const REEL_POLL_MS = 500;
+
+/** The reel's stage line: with its percentage once the core tells how far the reel is. */
+export function reelStageText(percent: number | null | undefined): string {
+  return typeof percent === "number" && Number.isFinite(percent) ? `${STAGE_REEL} ${Math.round(percent)}%` : STAGE_REEL;
+}
+
+/** Follows the running reel into the stage line until the returned stop is called. */
+function followReel(setStage: (text: string) => void): () => void {
+  let stopped = false;
+  let shown = STAGE_REEL;
+  const timer = setInterval(() => {
+    getRenderProgress().then((info) => {
+      const text = reelStageText(info.reel_progress);
+      if (stopped || text === shown) return;
+      shown = text;
+      setStage(text);
+    }, () => {}); // a failed poll is retried by the next one
+  }, REEL_POLL_MS);
+  return () => {
+    stopped = true;
+    clearInterval(timer);
+  };
+}
 
 /** The canvas work of the stages; tests stand in for it where the page has no canvas. */
 export const stageTools = { composeDeliveryPosters };
@@ -125,12 +150,14 @@ export async function runCompletionStages(item: RenderQueueItem, hooks: StageHoo
 
   if (item.social_enabled !== false && !hooks.skipRequested()) {
     hooks.setStage(STAGE_REEL);
+    const stopFollowing = followReel(hooks.setStage);
     try {
       const reel = await renderSocialReel(item);
       if (reel) results.socialOutputPath = reel;
     } catch (failure) {
       console.warn("Social reel generation failed:", failure);
     } finally {
+      stopFollowing();
       hooks.setStage(undefined);
     }
     if (stop()) return null;

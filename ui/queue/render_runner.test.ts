@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useAppStore } from "../core/app_store";
 import type { Customer, MusicTrack } from "../core/backend_records";
 import { deferred, FAKE_APP_DATA, fakeBackend } from "../core/testing/fake_backend";
-import { STAGE_POSTERS, STAGE_REEL, stageTools } from "./completion_stages";
+import { REEL_POLL_MS, reelStageText, STAGE_POSTERS, STAGE_REEL, stageTools } from "./completion_stages";
 import {
   BUSY_RETRY_MS, NEXT_AFTER_CANCEL_MS, PROGRESS_POLL_MS, resetRenderRunner, stalledText, stallLimitMs,
 } from "./render_runner";
@@ -47,6 +47,15 @@ async function settle(ms = 0) {
 }
 const nextTick = () => settle(PROGRESS_POLL_MS);
 const commands = () => fakeBackend.calls.map((call) => call.command).filter((name) => name !== "log_frontend");
+// The 9:16 stage polls the core while the reel renders; the order of the work reads without those polls.
+function withoutReelPolls(names: string[]): string[] {
+  let inReel = false;
+  return names.filter((name) => {
+    if (name === "render_vertical_sequence") inReel = true;
+    else if (name !== "get_render_progress") inReel = false;
+    return !(inReel && name === "get_render_progress");
+  });
+}
 const renderDuration = (seconds: number) =>
   fakeBackend.answer("get_video_metadata", (args: Record<string, unknown>) => ({ path: args.path, duration: seconds }));
 
@@ -112,7 +121,7 @@ describe("rendering the queue", () => {
     expect(itemOf("A").imported_photos).toHaveLength(24);
     expect(itemOf("A").selected_photos).toEqual(itemOf("A").imported_photos);
     expect(autoSend).toHaveBeenCalledOnce();
-    expect(commands().slice(0, 12)).toEqual([
+    expect(withoutReelPolls(commands()).slice(0, 12)).toEqual([
       "render_sequence", "get_render_progress", "get_render_progress",
       "get_video_metadata", "extract_hero_stills", "render_vertical_sequence",
       "extract_frame", "get_video_metadata", "read_image_base64", "save_base64_image", "save_base64_image",
@@ -303,6 +312,36 @@ describe("cancelling", () => {
     expect(done.completion_stage).not.toBe(STAGE_POSTERS);
     expect(itemOf("B").status).toBe("Processing");
   });
+});
+
+describe("the 9:16 stage", () => {
+  it("shows how far the reel is when the core tells, and no stale figure once it is done", async () => {
+    const reel = deferred<string>();
+    fakeBackend.answer("render_vertical_sequence", () => reel.promise);
+    start(queued("A"));
+    await settle();
+    fakeBackend.completeRender();
+    await nextTick();
+    expect(itemOf("A").completion_stage).toBe(STAGE_REEL);
+    // Before the reel's engine call runs the core tells nothing: no figure is made up.
+    await settle(2 * REEL_POLL_MS);
+    expect(itemOf("A").completion_stage).toBe(STAGE_REEL);
+    fakeBackend.setReelProgress(37);
+    await settle(REEL_POLL_MS);
+    expect(itemOf("A").completion_stage).toBe("Rendering 9:16 vertical… 37%");
+    fakeBackend.setReelProgress(81.6);
+    await settle(REEL_POLL_MS);
+    expect(itemOf("A").completion_stage).toBe("Rendering 9:16 vertical… 82%");
+    reel.resolve(`${RENDERS}/A_social.mp4`);
+    await settle(3 * REEL_POLL_MS);
+    expect(itemOf("A")).toMatchObject({ status: "Complete", social_output_path: `${RENDERS}/A_social.mp4` });
+    expect(itemOf("A").completion_stage).toBeUndefined();
+  });
+
+  it.each([[null, STAGE_REEL], [undefined, STAGE_REEL], [Number.NaN, STAGE_REEL], [0, `${STAGE_REEL} 0%`], [99.5, `${STAGE_REEL} 100%`]])(
+    "words a reel at %s as %s", (percent, text) => {
+      expect(reelStageText(percent)).toBe(text);
+    });
 });
 
 describe("the stall watchdog", () => {

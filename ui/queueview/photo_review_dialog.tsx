@@ -7,6 +7,7 @@ import { useStore } from "../core/store_kit";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { inPhotoOrder, PhotoGrid, toggled } from "./photo_grid";
 import { useAppStore } from "../core/app_store";
+import { useEscapeClose } from "../views/popover_close";
 import { itemPhotos } from "./queue_sections";
 import "./queueview.css";
 
@@ -27,6 +28,7 @@ export function PhotoReviewDialog() {
 function PhotoReview({ item }: { item: RenderQueueItem }) {
   const confirm = useAppStore((s) => s.confirmPhotoReviewSend);
   const cancel = useAppStore((s) => s.cancelPhotoReview);
+  useEscapeClose(true, cancel);
   const salesOn = useStore(authStore, (s) => photoSalesOn(s.user?.dropzone?.photo_price_cents));
   const [start] = useState(() => itemPhotos(item));
   const candidates = start.candidates;

@@ -6,6 +6,7 @@ import { useState, type ReactNode } from "react";
 import { assetUrl } from "../core/bridge";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import { useAppStore } from "../core/app_store";
+import { useEscapeClose } from "../views/popover_close";
 import { QueueRow } from "./queue_row";
 import { RenderPreview } from "./render_preview";
 import { SendCheckDialog } from "./send_check_dialog";
@@ -20,6 +21,7 @@ interface Preview {
 }
 
 function Overlay({ label, wide = false, onClose, children }: { label: string; wide?: boolean; onClose(): void; children: ReactNode }) {
+  useEscapeClose(true, onClose);
   return (
     <div className="overlay" onClick={(event) => event.target === event.currentTarget && onClose()}>
       <div className={`overlay-panel${wide ? " overlay-wide" : ""}`} role="dialog" aria-modal="true" aria-label={label}>{children}</div>

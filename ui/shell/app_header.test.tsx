@@ -138,6 +138,17 @@ describe("application header: imports and storage safety", () => {
     }
     expect(actions.selectFolder).not.toHaveBeenCalled();
     expect(actions.selectFiles).not.toHaveBeenCalled();
+
+    // The backup folder is a folder choice too.
+    const storageSafetyActions = { toggleBackup: vi.fn(), toggleFormat: vi.fn(), chooseFolder: vi.fn(async () => {}) };
+    await act(async () => useAppStore.setState({
+      storageSafety: { backupEnabled: true, backupRootLabel: null, formatCard: false }, storageSafetyActions,
+    } as never));
+    await ui.click("Storage Safety");
+    expect(ui.button("Choose SSD Folder")?.disabled).toBe(true);
+    expect(ui.text()).toContain("The SSD folder can be chosen in Sorvane's own window only.");
+    await ui.click("Choose SSD Folder");
+    expect(storageSafetyActions.chooseFolder).not.toHaveBeenCalled();
   });
 
   it("the storage popover calls the card monitor and the button glows while formatting is on", async () => {

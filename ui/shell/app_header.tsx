@@ -132,9 +132,12 @@ export function AppHeader() {
                 <input type="checkbox" checked={storageSafety.backupEnabled} onChange={() => storageActions.toggleBackup()} />
                 <span>Backup to SSD{storageSafety.backupRootLabel && <small>{storageSafety.backupRootLabel}</small>}</span>
               </label>
-              <button type="button" className="btn-outline-gradient" onClick={() => void storageActions.chooseFolder()}>
+              <button type="button" className="btn-outline-gradient" disabled={!canChooseFiles}
+                onClick={() => void Promise.resolve(storageActions.chooseFolder())
+                  .catch((error) => console.error("Choosing the SSD folder failed:", error))}>
                 Choose SSD Folder
               </button>
+              {!canChooseFiles && <p className="header-menu-note">{NO_FILE_DIALOG_TEXTS.backupFolder}</p>}
               <label className="header-check warn">
                 <input type="checkbox" checked={storageSafety.formatCard} onChange={() => storageActions.toggleFormat()} />
                 <span>Format SD card after safe import<small>Only after verified copy · camera cards</small></span>

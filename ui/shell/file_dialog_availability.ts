@@ -9,6 +9,11 @@ export const NO_FILE_DIALOG_TEXTS = {
     "Choosing a folder or files needs Sorvane's own window. In this browser, insert a camera card: it is detected and imported by itself.",
   screenshot:
     "Screenshots can be attached in Sorvane's own window only. In this browser, describe what you see in the message.",
+  backupFolder:
+    "The SSD folder can be chosen in Sorvane's own window only.",
+  musicImport:
+    "Music files can be imported in Sorvane's own window only. In this browser, pick a track from the list.",
+  homeInvitation: "Insert a camera card — it is detected and imported by itself.",
 } as const;
 
 /** Asks the host; a host that cannot say is taken at its dialog's word (the dialog is tried). */

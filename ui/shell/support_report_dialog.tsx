@@ -8,6 +8,7 @@ import { sendSupportReport } from "../core/commands";
 import { currentAuthToken } from "../core/auth_token";
 import type { SupportReportResult } from "../core/backend_records";
 import { messageOf } from "./update_banner_model";
+import { useEscapeClose } from "../views/popover_close";
 import { fileDialogAvailable, NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "./file_dialog_availability";
 import { needed, shellPlatform } from "./shell_platform";
 import "./shell.css";
@@ -76,6 +77,7 @@ export function SupportReportDialog({ onClose, userName, customerName, services 
   // Unknown until the host answers: the button stays usable meanwhile.
   const canPickImages = useFileDialogAvailable(services.canPickImages) !== false;
   const open = useRef(true);
+  useEscapeClose(true, onClose);
   const textBox = useRef<HTMLTextAreaElement>(null);
 
   useEffect(() => {

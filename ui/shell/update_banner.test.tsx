@@ -7,6 +7,7 @@ import { useAppStore } from "../core/app_store";
 import type { PlatformUpdate, PlatformUpdateEvent } from "./shell_platform";
 import { DOWNLOAD_PAGE_URL, downloadPageFor } from "./update_addresses";
 import { UpdateBanner } from "./update_banner";
+import { updatesConfigured } from "./update_key";
 import { installFailureText, type FetchReply, type UpdateBannerServices } from "./update_banner_model";
 import { compareVersions } from "./versions";
 
@@ -21,6 +22,8 @@ const reply = (status: number, body?: unknown): FetchReply =>
   ({ status, ok: status >= 200 && status < 300, json: async () => body });
 
 interface Fakes {
+  /** A build without an update key. */
+  noKey?: boolean;
   fromDiskImage?: boolean;
   offer?: PlatformUpdate | null;
   platformCheck?: () => Promise<PlatformUpdate | null>;
@@ -30,6 +33,7 @@ interface Fakes {
 
 function services(fakes: Fakes): UpdateBannerServices {
   return {
+    updatesConfigured: () => !fakes.noKey,
     getInstallationInfo: async () => ({ is_running_from_dmg: fakes.fromDiskImage ?? false }),
     installToApplications: fakes.install ?? (async () => "/home/op/Applications/Sorvane.app"),
     openInstalledAppAndExit: async () => null,
@@ -93,6 +97,26 @@ afterEach(() => {
 });
 
 describe("update banner: the check", () => {
+  it("in a build without an update key asks no host, not even the install location, and shows nothing", async () => {
+    const fakes = services({ noKey: true, fromDiskImage: true, fallback: reply(200, { version: "9.9.9" }) });
+    const asked = [vi.spyOn(fakes, "getInstallationInfo"), vi.spyOn(fakes, "checkPlatformUpdate"), vi.spyOn(fakes, "fetch")];
+    await act(async () => root.render(<UpdateBanner services={fakes} />));
+    await act(async () => { await vi.advanceTimersByTimeAsync(60_000); });
+    expect(asked.map((spy) => spy.mock.calls.length)).toEqual([0, 0, 0]);
+    expect(ui.shown()).toBe(false);
+  });
+
+  it("reads the build's update key from the tag the app server writes", () => {
+    expect(updatesConfigured()).toBe(true);
+    const tag = Object.assign(document.createElement("meta"), { name: "sorvane-updates", content: "none" });
+    document.head.append(tag);
+    try {
+      expect(updatesConfigured()).toBe(false);
+    } finally {
+      tag.remove();
+    }
+  });
+
   it("checks only after 3 s", async () => {
     const check = vi.fn(async () => null);
     await act(async () => root.render(<UpdateBanner services={services({ platformCheck: check })} />));

@@ -8,6 +8,7 @@ import { useAppStore } from "../core/app_store";
 import { isShellBusy } from "./busy";
 import { needed, shellPlatform } from "./shell_platform";
 import { downloadPageFor, DOWNLOAD_PAGE_URL } from "./update_addresses";
+import { updatesConfigured } from "./update_key";
 import {
   buttonsDisabled, CHECK_DELAY_MS, initialBannerState, isBannerShown, runInstallToApplications, runInstallUpdate,
   runUpdateCheck, TEXTS, type BannerState, type UpdateBannerServices,
@@ -15,6 +16,7 @@ import {
 import "./shell.css";
 
 export const hostUpdateServices: UpdateBannerServices = {
+  updatesConfigured,
   getInstallationInfo,
   installToApplications: installCurrentAppToApplications,
   openInstalledAppAndExit,
@@ -39,6 +41,11 @@ export function UpdateBanner({ services = hostUpdateServices }: { services?: Upd
 
   useEffect(() => {
     alive.current = true;
+    // Without a key no update could be installed: no host is asked, and the banner stays away.
+    if (!services.updatesConfigured()) {
+      console.info("[UpdateChecker] This build has no update key; no update check");
+      return () => { alive.current = false; };
+    }
     const timer = setTimeout(() => void runUpdateCheck(services, update, () => alive.current), CHECK_DELAY_MS);
     return () => {
       alive.current = false;

@@ -40,6 +40,8 @@ export interface FetchReply {
 }
 
 export interface UpdateBannerServices {
+  /** False in a build without an update key: nothing is checked or offered. */
+  updatesConfigured(): boolean;
   getInstallationInfo(): Promise<{ is_running_from_dmg: boolean }>;
   installToApplications(): Promise<string>;
   openInstalledAppAndExit(appPath: string): Promise<unknown>;

@@ -84,6 +84,10 @@ export class FakeBackend {
   setRenderProgress(progress: number): void {
     this.render = { ...this.render, progress };
   }
+  /** How far a running 9:16 reel is; null: none runs. */
+  setReelProgress(percent: number | null): void {
+    this.render = { ...this.render, reel_progress: percent };
+  }
   completeRender(): void {
     this.render = { ...this.render, progress: 100, status: "Complete", error: null };
   }
