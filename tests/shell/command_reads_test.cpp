@@ -46,7 +46,7 @@ class CommandReads : public video::testing::CommandSandbox {
     const auto clips = [](const std::string& path) {
       return Json::array({{{"path", path}, {"trim_in", 0}, {"trim_out", 2}}});
     };
-    const auto single = [&](const std::string& video, const Json& music) {
+    const auto single = [=](const std::string& video, const Json& music) {
       Json options{{"video_path", video}, {"output_path", output}, {"markers", {{"trim_in", 0}, {"trim_out", 2}}},
                    {"quality", "Preview"}, {"include_watermark", false}};
       if (!music.is_null()) options["music_path"] = music;
@@ -62,43 +62,43 @@ class CommandReads : public video::testing::CommandSandbox {
         {"get_video_metadata", [](const std::string& p) { return Json{{"path", p}}; }},
         {"check_file_exists", [](const std::string& p) { return Json{{"filePath", p}}; }},
         {"read_image_base64", [](const std::string& p) { return Json{{"path", p}}; }},
-        {"extract_frame", [&](const std::string& p) {
+        {"extract_frame", [=, this](const std::string& p) {
            return Json{{"videoPath", p}, {"timestamp", 1}, {"outputPath", at("home/frame.jpg")}};
          }},
-        {"get_video_thumbnail", [&](const std::string& p) {
+        {"get_video_thumbnail", [=, this](const std::string& p) {
            return Json{{"videoPath", p}, {"outputPath", at("home/thumb.jpg")}};
          }},
-        {"extract_hero_stills", [&](const std::string& p) {
+        {"extract_hero_stills", [=, this](const std::string& p) {
            return Json{{"videoPath", p}, {"outputDir", at("home/stills")}, {"timestamps", {1.0}}};
          }},
-        {"generate_filmstrip", [&](const std::string& p) {
+        {"generate_filmstrip", [=, this](const std::string& p) {
            return Json{{"videoPath", p}, {"outputDir", at("home/strip")}, {"frameCount", 4}, {"duration", 3}};
          }},
-        {"render_sequence", [&](const std::string& p) {
+        {"render_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(p)}, {"output_path", output}, {"quality", "Preview"}}}};
          }},
-        {"render_sequence", [&](const std::string& p) {
+        {"render_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(clip)}, {"output_path", output}, {"quality", "Preview"},
                                     {"music_path", p}}}};
          }},
-        {"render_sequence", [&](const std::string& p) {
+        {"render_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(clip)}, {"output_path", output}, {"quality", "Preview"},
                                     {"music_paths", {p}}}}};
          }},
-        {"render_sequence", [&](const std::string& p) {
+        {"render_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(clip)}, {"output_path", output}, {"quality", "Final"},
                                     {"logo_path", p}}}};
          }},
-        {"render_preview", [&](const std::string& p) { return single(p, nullptr); }},
-        {"render_final", [&](const std::string& p) { return single(p, nullptr); }},
-        {"render_final", [&](const std::string& p) { return single(clip, p); }},
-        {"render_vertical_sequence", [&](const std::string& p) {
+        {"render_preview", [=, this](const std::string& p) { return single(p, nullptr); }},
+        {"render_final", [=, this](const std::string& p) { return single(p, nullptr); }},
+        {"render_final", [=, this](const std::string& p) { return single(clip, p); }},
+        {"render_vertical_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(p)}, {"output_path", output}}}};
          }},
-        {"render_vertical_sequence", [&](const std::string& p) {
+        {"render_vertical_sequence", [=, this](const std::string& p) {
            return Json{{"options", {{"clips", clips(clip)}, {"output_path", output}, {"music_path", p}}}};
          }},
-        {"render_vertical_reel", [&](const std::string& p) {
+        {"render_vertical_reel", [=, this](const std::string& p) {
            return Json{{"inputPath", p}, {"trimStart", 0}, {"trimDuration", 2}, {"musicOffset", 0},
                        {"outputPath", at("home/renders/reel.mp4")}};
          }},
