@@ -62,9 +62,24 @@ struct Scan {
   double at = 0;
 };
 
+// The bench's folder stands where the operator's picked folder would: the
+// command reads only inside the allowed roots or what was picked.
+class PickedFolder final : public sorvane::shell::AppHandle {
+ public:
+  explicit PickedFolder(const fs::path& folder) : folder_(fs::canonical(folder)) {}
+  void emit(std::string_view, const nlohmann::json&) override {}
+  void allow_asset_file(const fs::path&) override {}
+  void exit(int) override {}
+  std::vector<fs::path> picked_paths() const override { return {folder_}; }
+
+ private:
+  fs::path folder_;
+};
+
 Scan ours(const std::string& clip) {
+  PickedFolder app(fs::path(clip).parent_path());
   const auto start = Clock::now();
-  auto result = sorvane::video::scan_video_for_qr(clip, kScanSeconds);
+  auto result = sorvane::video::scan_video_for_qr(app, clip, kScanSeconds);
   Scan scan;
   scan.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!result) return {};

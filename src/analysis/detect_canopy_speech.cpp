@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "common/real_format.h"
 #include "native/media_queries.h"
+#include "video/path_policy.h"
 
 namespace sorvane::analysis {
 
@@ -42,7 +43,9 @@ CanopySpeechBandResult band_answer(double start, double end, bool audio_present,
 
 }  // namespace
 
-common::Expected<CanopySpeechResult, std::string> detect_canopy_speech(const std::string& video_path) {
+common::Expected<CanopySpeechResult, std::string> detect_canopy_speech(shell::AppHandle& app,
+                                                                      const std::string& video_path) {
+  if (auto refusal = video::input_path_refusal(video_path, app)) return common::unexpected(std::move(*refusal));
   return detect_canopy_speech_using(video_path, run_step_in_place());
 }
 
@@ -70,7 +73,8 @@ common::Expected<CanopySpeechResult, std::string> detect_canopy_speech_using(
 }
 
 common::Expected<CanopySpeechBandResult, std::string> detect_canopy_speech_band(
-    const std::string& video_path, std::optional<double> canopy_start_secs) {
+    shell::AppHandle& app, const std::string& video_path, std::optional<double> canopy_start_secs) {
+  if (auto refusal = video::input_path_refusal(video_path, app)) return common::unexpected(std::move(*refusal));
   return detect_canopy_speech_band_using(video_path, canopy_start_secs, run_step_in_place());
 }
 

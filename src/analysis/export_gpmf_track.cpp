@@ -51,9 +51,12 @@ std::filesystem::path telemetry_export_dir() {
   return folder;
 }
 
-common::Expected<GpmfExportResult, std::string> export_gpmf_track(shell::AppHandle& /*app*/,
+common::Expected<GpmfExportResult, std::string> export_gpmf_track(shell::AppHandle& app,
                                                                   const std::string& video_path) {
-  auto source = video::validate_path(video_path, video::safe_media_dirs(platform::app_data_dir()));
+  // Outside what the page may read, the answer is the same whether the file
+  // exists or not.
+  if (auto refusal = video::input_path_refusal(video_path, app)) return common::unexpected(std::move(*refusal));
+  auto source = video::confine_input_path(video_path, app);
   if (!source) return common::unexpected(std::move(source).error());
 
   std::filesystem::path folder;

@@ -3,7 +3,6 @@
 #include "api/address_policy.h"
 #include "api/api_error_message.h"
 #include "api/transfer_failure.h"
-#include "common/ascii_case.h"
 #include "shell/http_client.h"
 
 #include <curl/curl.h>
@@ -65,9 +64,8 @@ common::Expected<std::uint64_t, DownloadFailure> download_into(std::string_view 
     return common::unexpected(DownloadFailure{DownloadFailure::Step::kClient, failure.what()});
   }
   for (int hop = 0;; ++hop) {
-    if (auto refusal = address_refusal(address)) return common::unexpected(no_response(*refusal));
-    if (limits.https_only && !common::ascii_lower(address.substr(0, 8)).starts_with("https://")) {
-      return common::unexpected(no_response("the address must use https://"));
+    if (auto refusal = media_address_refusal(address, limits.plain_http_service)) {
+      return common::unexpected(no_response(address_for_log(address) + " is refused: " + *refusal));
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return common::unexpected(no_response("timeout: the download took too long"));

@@ -1,9 +1,9 @@
 #pragma once
-// One GET of an outside media address (the dropzone's intro, outro or logo),
-// streamed into a file. Not a service request: no base address, no
-// Authorization header. Only http(s) is spoken, https unless the host is
-// this computer, at every redirect as well; redirects, the size and the
-// time are bounded.
+// One GET of an outside media address (the dropzone's intro, outro or logo,
+// a service music track), streamed into a file. Not a service request: no
+// Authorization header. Only https is spoken, plain http only to the origin
+// of the service the caller names (media_address_refusal), at every
+// redirect as well; redirects, the size and the time are bounded.
 #include "api/temporary_sibling.h"
 #include "common/expected.h"
 
@@ -18,8 +18,9 @@ struct DownloadLimits {
   std::chrono::milliseconds timeout;  // the whole download, redirects included
   std::uint64_t max_bytes;
   int max_redirects = 5;
-  // Plain http:// is refused even to this computer, at every hop.
-  bool https_only = false;
+  // The configured service's base address: the one origin plain http:// is
+  // fetched from, at every hop. Empty: https:// alone.
+  std::string plain_http_service{};
   // A certificate authority file that replaces the system's store (tests:
   // the local service's own); empty: the system's store.
   std::string ca_file{};

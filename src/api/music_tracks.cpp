@@ -5,6 +5,7 @@
 #include "common/json_reader.h"
 #include "common/log.h"
 #include "video/asset_grant.h"
+#include "video/path_policy.h"
 
 #include <system_error>
 
@@ -54,8 +55,12 @@ CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks_for_page(
     shell::AppHandle& app, const ApiConnection& api, const std::optional<std::string>& auth_token) {
   auto tracks = fetch_music_tracks(api, auth_token);
   if (!tracks) return tracks;
+  // Only a track the page could name itself is granted: inside the allowed
+  // roots or what the operator picked.
+  const std::vector<std::filesystem::path> roots = video::input_roots(app);
   for (const state::MusicTrack& track : *tracks) {
-    if (auto file = local_audio_file(track.file_url)) video::allow_asset_file(app, *file, "music track");
+    const auto file = local_audio_file(track.file_url);
+    if (file && !video::read_path_refusal(file->native(), roots)) video::allow_asset_file(app, *file, "music track");
   }
   return tracks;
 }

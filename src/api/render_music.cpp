@@ -9,6 +9,7 @@
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/white_space.h"
+#include "native/media_queries.h"
 #include "render/file_status.h"
 
 #include <sys/stat.h>
@@ -40,6 +41,15 @@ std::string download_failure_text(const DownloadFailure& failure) {
   }
 }
 
+// A track is kept only when the engine hears sound in it: its first second
+// decodes to at least one energy window ("[]" when the file has no audio).
+std::optional<std::string> audio_kind_refusal(const fs::path& file) {
+  auto energy = native::analyze_audio_energy(file.string(), 0.0, 1.0);
+  if (!energy) return "it is not audio (" + energy.error() + ")";
+  if (common::trim_white_space(*energy) == "[]") return std::string("it holds no sound");
+  return std::nullopt;
+}
+
 common::Expected<fs::path, std::string> cache_folder(const MusicFetchSettings& settings) {
   if (!settings.cache_folder) {
     return ensure_app_data_subfolder("music_cache", "Failed to create music cache directory");
@@ -60,19 +70,25 @@ common::Expected<std::string, std::string> fetch_service_track(const std::string
       *folder / fmt::format("track_{}.{}", cache_key(address), cached_media_extension(address));
   struct stat facts {};
   if (::stat(destination.c_str(), &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
-    log->info("Using cached music track: {}", common::path_to_text(destination));
-    return common::path_to_text(destination);
+    if (!audio_kind_refusal(destination)) {
+      log->info("Using cached music track: {}", common::path_to_text(destination));
+      return common::path_to_text(destination);
+    }
+    // Kept by an older build that took any body: fetched again.
+    log->warn("Cached music track {} holds no sound; fetching it again", common::path_to_text(destination));
   }
   log->info("Downloading music track from: {}", shown);
   auto file = TemporarySibling::create(destination);
   if (!file) return common::unexpected(fmt::format("Failed to write music track {}: {}", shown, file.error()));
   DownloadLimits limits{settings.timeout, settings.max_bytes};
-  limits.https_only = true;
   limits.ca_file = settings.ca_file;
   auto bytes = download_into(address, *file, limits);
   if (!bytes) {
     return common::unexpected(
         fmt::format("Failed to download music track {}: {}", shown, download_failure_text(bytes.error())));
+  }
+  if (auto wrong_kind = audio_kind_refusal(file->path())) {
+    return common::unexpected(fmt::format("Refused the music track downloaded from {}: {}", shown, *wrong_kind));
   }
   if (auto published = file->publish_replacing(); !published) {
     return common::unexpected(fmt::format("Failed to write music track {}: {}", shown, published.error()));

@@ -6,6 +6,7 @@
 #include "platform/user_dirs.h"
 #include "video/base64.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,20 +63,29 @@ struct Placement {
   std::string log_text;
 };
 
+bool lies_inside(const fs::path& path, const std::vector<fs::path>& roots) {
+  return std::any_of(roots.begin(), roots.end(), [&](const fs::path& root) { return video::lies_within(path, root); });
+}
+
+Placement outside(const fs::path& where) {
+  return {where, "it is not in Pictures, Desktop, Downloads or the temporary folder",
+          "Support screenshot refused (outside approved directories): " + common::path_to_text(where)};
+}
+
 Placement place_screenshot(const std::string& path, const std::vector<fs::path>& roots) {
   std::error_code error = std::make_error_code(std::errc::invalid_argument);
   fs::path canonical;
   // A NUL would end the path early for the system: such a path never resolves.
   if (path.find('\0') == std::string::npos) canonical = fs::canonical(fs::path(path), error);
   if (error) {
+    // Only a path inside is told missing: outside, the answer is the same
+    // whether the file exists or not (judged by its nearest existing folder).
+    const auto where = path.find('\0') == std::string::npos ? video::resolved_as_far_as_exists(fs::path(path))
+                                                             : std::nullopt;
+    if (!where || !lies_inside(*where, roots)) return outside(where.value_or(fs::path(common::utf8_lossy(path))));
     return {{}, "the file cannot be found", "Support screenshot skipped (cannot resolve path): " + error.message()};
   }
-  const bool inside = std::any_of(roots.begin(), roots.end(),
-                                  [&](const fs::path& root) { return video::lies_within(canonical, root); });
-  if (!inside) {
-    return {canonical, "it is not in Pictures, Desktop, Downloads or the temporary folder",
-            "Support screenshot refused (outside approved directories): " + common::path_to_text(canonical)};
-  }
+  if (!lies_inside(canonical, roots)) return outside(canonical);
   return {std::move(canonical), std::nullopt, {}};
 }
 

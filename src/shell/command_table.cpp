@@ -24,6 +24,7 @@
 #include "common/log.h"
 #include "render/music_sync.h"
 #include "render/render_commands.h"
+#include "render/render_inputs.h"
 #include "render/render_options.h"
 #include "render/sequence_render_options.h"
 #include "render/vertical_render_options.h"
@@ -79,9 +80,13 @@ render::LaunchDetached on_blocking_pool(TaskRuntime& runtime) {
   };
 }
 
-// A service track is fetched before the render takes its slot; music that
-// cannot be had refuses the render rather than leaving it silent.
-render::RenderStart start_render_sequence(TaskRuntime& runtime, render::SequenceRenderOptions options) {
+// What a render reads is held to the page's read rule first, before a
+// service track is fetched or anything is looked at. A service track is
+// fetched before the render takes its slot; music that cannot be had
+// refuses the render rather than leaving it silent.
+render::RenderStart start_render_sequence(TaskRuntime& runtime, AppHandle& app,
+                                          render::SequenceRenderOptions options) {
+  if (auto refused = render::render_input_refusal(app, options)) return common::unexpected(std::move(*refused));
   if (harness_renders_preview() && options.quality != render::RenderQuality::Preview) {
     log::logger(log::kRender)->info("harness: rendering with the Preview preset (SORVANE_HARNESS_RENDER_QUALITY)");
     options.quality = render::RenderQuality::Preview;
@@ -89,14 +94,17 @@ render::RenderStart start_render_sequence(TaskRuntime& runtime, render::Sequence
   if (auto refused = api::localize_render_music(options)) return common::unexpected(std::move(*refused));
   return render::render_sequence(on_blocking_pool(runtime), std::move(options));
 }
-render::VerticalAnswer start_render_vertical_sequence(render::VerticalSequenceRenderOptions options) {
+render::VerticalAnswer start_render_vertical_sequence(AppHandle& app, render::VerticalSequenceRenderOptions options) {
+  if (auto refused = render::render_input_refusal(app, options)) return common::unexpected(std::move(*refused));
   if (auto refused = api::localize_render_music(options)) return common::unexpected(std::move(*refused));
   return render::render_vertical_sequence(options);
 }
-render::RenderStart start_render_preview(TaskRuntime& runtime, const render::RenderOptions& options) {
+render::RenderStart start_render_preview(TaskRuntime& runtime, AppHandle& app, const render::RenderOptions& options) {
+  if (auto refused = render::render_input_refusal(app, options)) return common::unexpected(std::move(*refused));
   return render::render_preview(on_blocking_pool(runtime), options);
 }
-render::RenderStart start_render_final(TaskRuntime& runtime, const render::RenderOptions& options) {
+render::RenderStart start_render_final(TaskRuntime& runtime, AppHandle& app, const render::RenderOptions& options) {
+  if (auto refused = render::render_input_refusal(app, options)) return common::unexpected(std::move(*refused));
   return render::render_final(on_blocking_pool(runtime), options);
 }
 bool cancel_render_job(TaskRuntime& runtime) { return render::cancel_render(on_blocking_pool(runtime)); }
@@ -117,11 +125,11 @@ CommandTable build_command_table() {
 
       // Render jobs
       command("render_sequence", kBlockingTask, &start_render_sequence,
-              task_runtime, arg<render::SequenceRenderOptions>("options")),
+              task_runtime, app_handle, arg<render::SequenceRenderOptions>("options")),
       command("render_preview", kBlockingTask, &start_render_preview,
-              task_runtime, arg<render::RenderOptions>("options")),
+              task_runtime, app_handle, arg<render::RenderOptions>("options")),
       command("render_final", kBlockingTask, &start_render_final,
-              task_runtime, arg<render::RenderOptions>("options")),
+              task_runtime, app_handle, arg<render::RenderOptions>("options")),
       command("get_render_progress", kTask, &render::get_render_progress),
       command("cancel_render", kTask, &cancel_render_job,
               task_runtime),
@@ -130,7 +138,7 @@ CommandTable build_command_table() {
               arg<double>("trimDuration"), optional<Text>("musicPath"),
               arg<double>("musicOffset"), arg<Text>("outputPath")),
       command("render_vertical_sequence", kBlockingTask, &start_render_vertical_sequence,
-              arg<render::VerticalSequenceRenderOptions>("options")),
+              app_handle, arg<render::VerticalSequenceRenderOptions>("options")),
       command("calculate_music_sync", kTask, &render::calculate_music_sync,
               arg<state::VideoMarkers>("markers"), arg<state::MusicTrack>("track")),
 
@@ -139,7 +147,7 @@ CommandTable build_command_table() {
       command("scan_sd_card_for_media", kBlockingTask, &video::scan_sd_card_for_media,
               app_handle, arg<Text>("drivePath")),
       command("scan_sd_card_for_videos", kBlockingTask, &video::scan_sd_card_for_videos,
-              arg<Text>("drivePath")),
+              app_handle, arg<Text>("drivePath")),
       command("scan_directory_for_media", kBlockingTask, &video::scan_directory_for_media,
               app_handle, arg<Text>("path")),
       command("scan_directory_for_media_fast", kBlockingTask,
@@ -176,18 +184,18 @@ CommandTable build_command_table() {
       command("get_video_metadata", kBlockingTask, &video::get_video_metadata,
               app_handle, arg<Text>("path")),
       command("scan_video_for_qr", kBlockingTask, &video::scan_video_for_qr,
-              arg<Text>("videoPath"), optional<double>("scanDuration")),
+              app_handle, arg<Text>("videoPath"), optional<double>("scanDuration")),
       command("decode_qr_from_frame", kBlockingTask, &video::decode_qr_from_frame,
-              arg<Text>("imagePath")),
+              app_handle, arg<Text>("imagePath")),
 
       // Jump analysis
       command("detect_skydive_moments", kBlockingTask, &analysis::detect_skydive_moments,
               app_handle, arg<Text>("videoPath")),
       command("detect_canopy_speech", kBlockingTask, &analysis::detect_canopy_speech,
-              arg<Text>("videoPath")),
+              app_handle, arg<Text>("videoPath")),
       command("detect_canopy_speech_band", kBlockingTask,
               &analysis::detect_canopy_speech_band,
-              arg<Text>("videoPath"), optional<double>("canopyStartSecs")),
+              app_handle, arg<Text>("videoPath"), optional<double>("canopyStartSecs")),
       command("export_gpmf_track", kBlockingTask, &analysis::export_gpmf_track,
               app_handle, arg<Text>("videoPath")),
 

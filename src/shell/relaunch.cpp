@@ -73,7 +73,15 @@ Answer relaunch_installed_app(AppHandle& app, const std::string& app_path, const
                               const AppLauncher& launch, std::chrono::milliseconds exit_delay) {
   std::error_code error;
   const fs::path resolved = fs::canonical(app_path, error);
-  if (error) return logged_rejection("Could not resolve installed Sorvane app path: " + error.message());
+  if (error) {
+    // Only an install location is told missing: any other path is refused
+    // alike whether it exists or not.
+    const bool install_location = std::any_of(
+        layout.applications_folders.begin(), layout.applications_folders.end(),
+        [&](const fs::path& folder) { return (folder / kBundleName).lexically_normal() == fs::path(app_path).lexically_normal(); });
+    if (!install_location) return logged_rejection("Refusing to open an unexpected app path");
+    return logged_rejection("Could not resolve installed Sorvane app path: " + error.message());
+  }
 
   const bool accepted = std::any_of(
       layout.applications_folders.begin(), layout.applications_folders.end(), [&](const fs::path& folder) {

@@ -101,7 +101,8 @@ FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::stri
 }
 
 FileCommandResult<std::string> read_image_base64(shell::AppHandle& app, const std::string& path) {
-  auto resolved = confine_to_allowed_roots(path);
+  if (auto refusal = input_path_refusal(path, app)) return common::unexpected(std::move(*refusal));
+  auto resolved = confine_input_path(path, app);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   auto opened = common::open_regular_file(resolved->string());
   if (!opened) return common::unexpected("Failed to read image: " + opened.error());

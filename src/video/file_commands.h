@@ -23,7 +23,8 @@ FileCommandResult<nlohmann::json> check_file_exists(shell::AppHandle& app, const
 // null; a missing file is success.
 FileCommandResult<nlohmann::json> delete_file(shell::AppHandle& app, const std::string& path);
 
-// The file's bytes as Base64; only JPEG or PNG files are read, and none
+// The file's bytes as Base64; only JPEG or PNG files inside the allowed
+// roots or what the operator picked are read (input_path_refusal), and none
 // larger than kMaxImageBytes. The type is checked before the file is read.
 FileCommandResult<std::string> read_image_base64(shell::AppHandle& app, const std::string& path);
 // Far above any camera's photo (a 100-megapixel JPEG is about 40 MB).

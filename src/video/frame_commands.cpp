@@ -39,13 +39,14 @@ common::Unexpected<std::string> failure(std::string text) { return common::unexp
 // no clip reaches past the engine's longest media.
 bool is_valid_time(double seconds) { return native::is_engine_seconds(seconds) && !(seconds < 0.0); }
 
-// Confines the video and then the output to the same roots. The video's
-// resolved form is only a check: the engine reads the path as sent.
-FrameCommandResult<fs::path> confine_video_and_output(const std::string& video_path,
+// Confines the video to what the page may read (the allowed roots or what
+// the operator picked; alike whether it exists or not), then the output to
+// the allowed roots. The video's check resolves it only to look: the engine
+// reads the path as sent.
+FrameCommandResult<fs::path> confine_video_and_output(const shell::AppHandle& app, const std::string& video_path,
                                                       const std::string& output) {
-  const auto roots = safe_media_dirs(platform::app_data_dir());
-  if (auto video = validate_path(video_path, roots); !video) return failure(std::move(video).error());
-  return validate_path(output, roots);
+  if (auto refusal = input_path_refusal(video_path, app)) return failure(std::move(*refusal));
+  return validate_path(output, safe_media_dirs(platform::app_data_dir()));
 }
 
 // The folder with its missing ancestors; the OS error text on failure.
@@ -72,12 +73,12 @@ std::size_t still_workers(std::size_t stills) {
 
 }  // namespace
 
-FrameCommandResult<std::string> extract_frame(shell::AppHandle&, const std::string& video_path,
+FrameCommandResult<std::string> extract_frame(shell::AppHandle& app, const std::string& video_path,
                                               double timestamp, const std::string& output_path) {
   if (!is_valid_time(timestamp)) {
     return failure("Invalid frame timestamp: " + common::format_real_debug(timestamp));
   }
-  auto output = confine_video_and_output(video_path, output_path);
+  auto output = confine_video_and_output(app, video_path, output_path);
   if (!output) return failure(std::move(output).error());
   auto made = native::generate_thumbnail(video_path, output->string(), kFullSizePixels, timestamp);
   if (!made) return failure(std::move(made).error());
@@ -85,9 +86,9 @@ FrameCommandResult<std::string> extract_frame(shell::AppHandle&, const std::stri
   return common::path_to_text(*output);
 }
 
-FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle&, const std::string& video_path,
+FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle& app, const std::string& video_path,
                                                     const std::string& output_path) {
-  auto output = confine_video_and_output(video_path, output_path);
+  auto output = confine_video_and_output(app, video_path, output_path);
   if (!output) return failure(std::move(output).error());
   if (auto cause = create_folder(output->parent_path())) {
     return failure("Failed to create thumbnail directory: " + *cause);
@@ -99,7 +100,7 @@ FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle&, const std
 }
 
 FrameCommandResult<std::vector<std::string>> extract_hero_stills(
-    shell::AppHandle&, const std::string& video_path, const std::string& output_dir,
+    shell::AppHandle& app, const std::string& video_path, const std::string& output_dir,
     const std::vector<double>& timestamps) {
   if (timestamps.empty() || timestamps.size() > kMaxStills) {
     return failure(fmt::format("Invalid still timestamp count: {}", timestamps.size()));
@@ -109,7 +110,7 @@ FrameCommandResult<std::vector<std::string>> extract_hero_stills(
       return failure("Invalid still timestamp: " + common::format_real_debug(seconds));
     }
   }
-  auto folder = confine_video_and_output(video_path, output_dir);
+  auto folder = confine_video_and_output(app, video_path, output_dir);
   if (!folder) return failure(std::move(folder).error());
   if (auto cause = create_folder(*folder)) return failure("Failed to create stills directory: " + *cause);
 
@@ -147,7 +148,7 @@ FrameCommandResult<std::vector<std::string>> extract_hero_stills(
   return stills;
 }
 
-FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle&,
+FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle& app,
                                                                 const std::string& video_path,
                                                                 const std::string& output_dir,
                                                                 std::uint32_t frame_count,
@@ -158,7 +159,7 @@ FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle
   if (!std::isfinite(duration) || !(duration > 0.0)) {
     return failure("Invalid video duration: " + common::format_real_debug(duration));
   }
-  auto folder = confine_video_and_output(video_path, output_dir);
+  auto folder = confine_video_and_output(app, video_path, output_dir);
   if (!folder) return failure(std::move(folder).error());
   if (auto cause = create_folder(*folder)) return failure("Failed to create filmstrip dir: " + *cause);
 

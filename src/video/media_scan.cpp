@@ -11,6 +11,7 @@
 #include "video/asset_grant.h"
 #include "video/media_kind.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 namespace sorvane::video {
 
@@ -98,6 +99,7 @@ ScanResult scan_media_roots(const std::vector<MediaScanRoot>& roots, ScanDepth d
 common::Expected<ScanResult, std::string> scan_directory_for_media_inner(const std::string& path,
                                                                          ScanDepth depth,
                                                                          shell::AppHandle& app) {
+  if (auto refusal = input_path_refusal(path, app)) return common::unexpected(std::move(*refusal));
   if (!path_reachable(path)) return common::unexpected("Directory does not exist: " + path);
   const std::string label(common::last_path_component(path));
   return scan_media_roots({MediaScanRoot{path, true}}, depth, &app, label);

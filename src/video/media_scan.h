@@ -26,8 +26,9 @@ enum class ScanDepth {
 ScanResult scan_media_roots(const std::vector<MediaScanRoot>& roots, ScanDepth depth,
                             shell::AppHandle* app, std::string_view source_label);
 
-// A folder (or a single media file) walked at every depth; "Directory does
-// not exist: {path}" when `path` cannot be reached.
+// A folder (or a single media file) walked at every depth; the refusal of
+// input_path_refusal when `path` lies outside what the page may read, else
+// "Directory does not exist: {path}" when it cannot be reached.
 common::Expected<ScanResult, std::string> scan_directory_for_media_inner(
     const std::string& path, ScanDepth depth, shell::AppHandle& app);
 

@@ -6,6 +6,8 @@
 #include <exception>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/utf8_text.h"
@@ -125,17 +127,14 @@ common::Expected<fs::path, std::string> confine_to_allowed_roots(std::string_vie
   return validate_path(path, safe_media_dirs(platform::app_data_dir()));
 }
 
-namespace {
-
 std::vector<fs::path> input_roots(const shell::AppHandle& app) {
   std::vector<fs::path> roots = safe_media_dirs(platform::app_data_dir());
   for (fs::path& picked : app.picked_paths()) roots.push_back(std::move(picked));
   return roots;
 }
 
-// Where a path that does not exist would lie: its nearest existing
-// ancestor resolved, the missing pieces joined by name.
 std::optional<fs::path> resolved_as_far_as_exists(const fs::path& path) {
+  if (!path.is_absolute()) return std::nullopt;
   fs::path missing;
   for (fs::path at = path.lexically_normal(); at.has_relative_path(); at = at.parent_path()) {
     if (exists_following_links(at)) {
@@ -149,21 +148,25 @@ std::optional<fs::path> resolved_as_far_as_exists(const fs::path& path) {
   return std::nullopt;
 }
 
-}  // namespace
-
 common::Expected<fs::path, std::string> confine_input_path(std::string_view path, const shell::AppHandle& app) {
   return validate_path(path, input_roots(app));
 }
 
-std::optional<std::string> input_path_refusal(std::string_view path, const shell::AppHandle& app) {
-  const std::vector<fs::path> roots = input_roots(app);
+std::optional<std::string> read_path_refusal(std::string_view path, const std::vector<fs::path>& roots) {
   auto confined = validate_path(path, roots);
   if (confined) return std::nullopt;
-  if (confined.error() == kOutsideRootsText || path.find('\0') != std::string_view::npos) return confined.error();
-  const fs::path sent{std::string(path)};
-  const auto where = sent.is_absolute() ? resolved_as_far_as_exists(sent) : std::nullopt;
-  if (where && containing_root(*where, roots)) return std::nullopt;
-  return std::string(kOutsideRootsText);
+  if (path.find('\0') != std::string_view::npos) return confined.error();
+  if (confined.error() != kOutsideRootsText) {
+    // Not resolvable as a file to make: a path inside may still be looked
+    // at (it is missing); one outside gets the same answer as any other.
+    const auto where = resolved_as_far_as_exists(fs::path(std::string(path)));
+    if (where && containing_root(*where, roots)) return std::nullopt;
+  }
+  return fmt::format("{}: {}", kOutsideRootsText, common::utf8_lossy(path));
+}
+
+std::optional<std::string> input_path_refusal(std::string_view path, const shell::AppHandle& app) {
+  return read_path_refusal(path, input_roots(app));
 }
 
 }  // namespace sorvane::video

@@ -66,17 +66,29 @@ common::Expected<std::filesystem::path, std::string> confine_to_allowed_roots(
 // The refusal of a path that resolves outside every root.
 inline constexpr std::string_view kOutsideRootsText = "Path is outside allowed directories";
 
-// validate_path for a file the page names to be read: inside the allowed
-// roots (built afresh now) or inside a file or folder the operator picked
-// in a dialog this run.
+// What the page may name for reading: the allowed roots (built afresh now)
+// and the files and folders the operator picked in a dialog this run.
+std::vector<std::filesystem::path> input_roots(const shell::AppHandle& app);
+
+// validate_path for a file the page names to be read: inside input_roots.
 common::Expected<std::filesystem::path, std::string> confine_input_path(std::string_view path,
                                                                         const shell::AppHandle& app);
 
-// For a command that names its own answer for a missing file: the refusal
-// text of confine_input_path when `path` lies outside (judged by its
-// nearest existing folder when the path does not exist, so the answer never
-// tells whether something outside exists) or holds a NUL; nothing when the
-// caller may go on and look at the path.
+// Where a path that may not exist would lie: itself resolved when it exists,
+// else its nearest existing ancestor resolved with the missing pieces joined
+// by name. None for a relative path or one that cannot be resolved.
+std::optional<std::filesystem::path> resolved_as_far_as_exists(const std::filesystem::path& path);
+
+// For a command that reads the file or folder at `path` and names its own
+// answer for a missing one: the refusal when `path` lies outside `roots`
+// (judged by its nearest existing folder when the path does not exist, so
+// the answer never tells whether something outside exists) or holds a NUL;
+// nothing when the caller may go on and look at the path. The refusal of a
+// path outside is "Path is outside allowed directories: {path}".
+std::optional<std::string> read_path_refusal(std::string_view path,
+                                             const std::vector<std::filesystem::path>& roots);
+
+// read_path_refusal against input_roots(app).
 std::optional<std::string> input_path_refusal(std::string_view path, const shell::AppHandle& app);
 
 }  // namespace sorvane::video

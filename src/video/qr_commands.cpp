@@ -10,13 +10,16 @@
 #include "common/real_format.h"
 #include "native/media_queries.h"
 #include "video/file_presence.h"
+#include "video/media_kind.h"
+#include "video/path_policy.h"
 #include "video/qr_scan_schedule.h"
 
 namespace sorvane::video {
 
-common::Expected<QrScanResult, std::string> scan_video_for_qr(const std::string& video_path,
+common::Expected<QrScanResult, std::string> scan_video_for_qr(shell::AppHandle& app, const std::string& video_path,
                                                               std::optional<double> scan_duration) {
   auto logger = log::logger(log::kQr);
+  if (auto refusal = input_path_refusal(video_path, app)) return common::unexpected(std::move(*refusal));
   if (!metadata_readable(video_path)) {
     logger->error("❌ Video file not found: {}", video_path);
     return common::unexpected("Video file not found: " + video_path);
@@ -64,7 +67,11 @@ common::Expected<QrScanResult, std::string> scan_video_for_qr(const std::string&
   return result;
 }
 
-common::Expected<QrScanResult, std::string> decode_qr_from_frame(const std::string& image_path) {
+common::Expected<QrScanResult, std::string> decode_qr_from_frame(shell::AppHandle& app,
+                                                                 const std::string& image_path) {
+  if (auto refusal = input_path_refusal(image_path, app)) return common::unexpected(std::move(*refusal));
+  // The engine decodes far more than photos; only a photo is asked of it.
+  if (media_file_kind(image_path) != MediaKind::Photo) return common::unexpected("Not a photo: " + image_path);
   if (!metadata_readable(image_path)) return common::unexpected("Image file not found: " + image_path);
   auto detected = native::detect_qr_in_image(image_path);
   if (!detected) return common::unexpected("QR detection failed: " + detected.error());

@@ -1,12 +1,15 @@
 #pragma once
 // Finding the customer's QR code: in the first seconds of a clip, where the
-// camera flyer films it before the jump, or in a photo. Neither command
-// confines the path; it only has to exist. Both block their thread for the
+// camera flyer films it before the jump, or in a photo. Both read only
+// inside the allowed roots or what the operator picked (input_path_refusal:
+// a path outside is refused alike whether or not it exists), and a photo
+// only under a photo's name (media_kind.h). Both block their thread for the
 // engine calls they make.
 #include <optional>
 #include <string>
 
 #include "common/expected.h"
+#include "shell/app_handle.h"
 #include "video/qr_scan_result.h"
 
 namespace sorvane::video {
@@ -17,10 +20,11 @@ namespace sorvane::video {
 // "not found" (with the cause logged as a warning). Error: "Video file not
 // found: {path}".
 common::Expected<QrScanResult, std::string> scan_video_for_qr(
-    const std::string& video_path, std::optional<double> scan_duration);
+    shell::AppHandle& app, const std::string& video_path, std::optional<double> scan_duration);
 
-// The code in one image. Errors: "Image file not found: {path}" and "QR
-// detection failed: {engine bridge text}".
-common::Expected<QrScanResult, std::string> decode_qr_from_frame(const std::string& image_path);
+// The code in one image. Errors: "Not a photo: {path}", "Image file not
+// found: {path}" and "QR detection failed: {engine bridge text}".
+common::Expected<QrScanResult, std::string> decode_qr_from_frame(shell::AppHandle& app,
+                                                                 const std::string& image_path);
 
 }  // namespace sorvane::video

@@ -8,16 +8,28 @@
 #include "video/camera_layout.h"
 #include "video/media_kind.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 namespace sorvane::video {
 namespace {
 
 namespace fs = std::filesystem;
 
-CommandResult<ScanResult> scan_card(const std::string& drive_path, ScanDepth depth,
-                                    shell::AppHandle* app, std::string_view label) {
-  const std::optional<CameraMediaLayout> layout = camera_media_layout(drive_path);
-  if (!layout) return common::unexpected("No camera media found on drive: " + drive_path);
+// A card is read as a folder the page names: inside the allowed roots or
+// what the operator picked. The layout's own roots may be links (a DCIM
+// link counts), so each is held to the same rule; one that leads outside
+// is not listed.
+CommandResult<ScanResult> scan_card(const shell::AppHandle& confinement, const std::string& drive_path,
+                                    ScanDepth depth, shell::AppHandle* app, std::string_view label) {
+  const std::vector<fs::path> roots = input_roots(confinement);
+  if (auto refusal = read_path_refusal(drive_path, roots)) return common::unexpected(std::move(*refusal));
+  std::optional<CameraMediaLayout> layout = camera_media_layout(drive_path);
+  if (layout) {
+    std::erase_if(layout->roots, [&](const MediaScanRoot& root) {
+      return read_path_refusal(root.path.native(), roots).has_value();
+    });
+  }
+  if (!layout || layout->roots.empty()) return common::unexpected("No camera media found on drive: " + drive_path);
   return scan_media_roots(layout->roots, depth, app, label);
 }
 
@@ -56,11 +68,12 @@ CommandResult<ScanResult> scan_sd_card_for_media(shell::AppHandle& app,
                                                  const std::string& drive_path) {
   const std::optional<std::string> name = last_name(drive_path);
   const std::string label = name && common::is_valid_utf8(*name) ? *name : drive_path;
-  return scan_card(drive_path, ScanDepth::kFast, &app, label);
+  return scan_card(app, drive_path, ScanDepth::kFast, &app, label);
 }
 
-CommandResult<std::vector<VideoFile>> scan_sd_card_for_videos(const std::string& drive_path) {
-  auto scan = scan_card(drive_path, ScanDepth::kFull, nullptr, drive_path);
+CommandResult<std::vector<VideoFile>> scan_sd_card_for_videos(shell::AppHandle& app,
+                                                              const std::string& drive_path) {
+  auto scan = scan_card(app, drive_path, ScanDepth::kFull, nullptr, drive_path);
   if (!scan) return common::unexpected(std::move(scan).error());
   return std::move(scan->videos);
 }
@@ -76,12 +89,16 @@ CommandResult<ScanResult> scan_directory_for_media_fast(shell::AppHandle& app,
 
 CommandResult<std::vector<VideoFile>> scan_directory_for_videos(shell::AppHandle& app,
                                                                const std::string& path) {
+  const std::vector<fs::path> roots = input_roots(app);
+  if (auto refusal = read_path_refusal(path, roots)) return common::unexpected(std::move(*refusal));
   if (!path_reachable(path)) return common::unexpected("Directory does not exist: " + path);
   std::vector<fs::path> candidates;
   std::error_code error;
   fs::directory_iterator entries(path, error);
   for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
-    if (passes_video_only_filter(entries->path().filename().native())) {
+    // Links are followed here, so a link to a file outside is left out.
+    if (passes_video_only_filter(entries->path().filename().native()) &&
+        !read_path_refusal(entries->path().native(), roots)) {
       candidates.push_back(entries->path());
     }
   }

@@ -3,6 +3,9 @@
 // file-system work and engine calls on that thread and answers its list, or
 // one of two error texts: "No camera media found on drive: {drivePath}" and
 // "Directory does not exist: {path}", with the path as the page sent it.
+// Each reads only inside the allowed roots or what the operator picked: a
+// path outside is refused with "Path is outside allowed directories: {path}"
+// whether or not it exists (judged by its nearest existing folder).
 #include <string>
 #include <vector>
 
@@ -20,7 +23,8 @@ CommandResult<ScanResult> scan_sd_card_for_media(shell::AppHandle& app,
                                                  const std::string& drive_path);
 
 // The card's videos with durations; no asset grants.
-CommandResult<std::vector<VideoFile>> scan_sd_card_for_videos(const std::string& drive_path);
+CommandResult<std::vector<VideoFile>> scan_sd_card_for_videos(shell::AppHandle& app,
+                                                              const std::string& drive_path);
 
 // A folder at every depth, with durations / fast; granted to the asset scope.
 CommandResult<ScanResult> scan_directory_for_media(shell::AppHandle& app, const std::string& path);

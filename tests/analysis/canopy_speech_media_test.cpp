@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/picking_app_handle.h"
 #include "../support/temp_folder.h"
 #include "analysis/detect_canopy_speech.h"
 #include "fixtures/speech_clip.h"
@@ -27,6 +28,9 @@ class CanopySpeechOnMedia : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete folder_; }
 
+  void SetUp() override { app_.picked = {std::filesystem::canonical(folder_->path())}; }
+
+  sorvane::testing::PickingAppHandle app_;
   static TempFolder* folder_;
   static std::string talking_;
   static std::string wind_;
@@ -37,7 +41,7 @@ std::string CanopySpeechOnMedia::talking_;
 std::string CanopySpeechOnMedia::wind_;
 
 TEST_F(CanopySpeechOnMedia, FindsTalkingOnlyWhereTheVoiceIs) {
-  const auto talking = detect_canopy_speech(talking_);
+  const auto talking = detect_canopy_speech(app_, talking_);
   ASSERT_TRUE(talking) << talking.error();
   EXPECT_EQ(talking->detection_method, "audio_energy_vad");
   EXPECT_TRUE(talking->audio_present);
@@ -50,7 +54,7 @@ TEST_F(CanopySpeechOnMedia, FindsTalkingOnlyWhereTheVoiceIs) {
     EXPECT_GT(window.score, 0.0);
   }
 
-  const auto wind = detect_canopy_speech(wind_);
+  const auto wind = detect_canopy_speech(app_, wind_);
   ASSERT_TRUE(wind) << wind.error();
   EXPECT_EQ(wind->detection_method, "no_speech");
   EXPECT_TRUE(wind->speech_windows.empty());
@@ -58,13 +62,13 @@ TEST_F(CanopySpeechOnMedia, FindsTalkingOnlyWhereTheVoiceIs) {
 }
 
 TEST_F(CanopySpeechOnMedia, BandVoteSeparatesTalkingFromSteadyWind) {
-  const auto talking = detect_canopy_speech_band(talking_, kSpeechAt - 2);
+  const auto talking = detect_canopy_speech_band(app_, talking_, kSpeechAt - 2);
   ASSERT_TRUE(talking) << talking.error();
   EXPECT_EQ(talking->detection_method, "speech_band_stddev");
   EXPECT_TRUE(talking->is_handicam_vote) << *talking->stddev_db;
   EXPECT_NEAR(talking->canopy_end, 30.0, 0.1);
 
-  const auto wind = detect_canopy_speech_band(wind_, std::nullopt);
+  const auto wind = detect_canopy_speech_band(app_, wind_, std::nullopt);
   ASSERT_TRUE(wind) << wind.error();
   EXPECT_EQ(wind->detection_method, "speech_band_stddev");
   EXPECT_FALSE(wind->is_handicam_vote) << *wind->stddev_db;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/blocking_step.h"
 #include "analysis/canopy_speech.h"
 #include "analysis/detect_canopy_speech.h"
 #include "common/json_writer.h"
@@ -143,6 +144,15 @@ TEST(CanopySpeechBandRules, NeedsMoreThanFiveBinsInsideTheSection) {
   EXPECT_FALSE(canopy_speech_band_stddev_db(alternating_bins(6), 5, 5));
 }
 
+// The analysis behind the commands: the paths below name no file, the
+// engine is scripted.
+common::Expected<CanopySpeechResult, std::string> speech(const std::string& path) {
+  return detect_canopy_speech_using(path, run_step_in_place());
+}
+common::Expected<CanopySpeechBandResult, std::string> band(const std::string& path, std::optional<double> start) {
+  return detect_canopy_speech_band_using(path, start, run_step_in_place());
+}
+
 class CanopySpeechCommands : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
@@ -157,7 +167,7 @@ TEST_F(CanopySpeechCommands, SpeechAnalysesAtMostTheFirst600Seconds) {
     fake::reset();
     fake::script(fake::Entry::get_video_duration, fake::Answer::with_real(c.duration));
     fake::script(fake::Entry::analyze_audio_energy, fake::Answer::with_text(json_of(curve(20, {{5, 7, kLoud}}))));
-    const auto r = detect_canopy_speech("/no/such/dir/clip.mp4");
+    const auto r = speech("/no/such/dir/clip.mp4");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->detection_method, "audio_energy_vad");
     const auto call = fake::only_call(fake::Entry::analyze_audio_energy);
@@ -171,13 +181,13 @@ TEST_F(CanopySpeechCommands, SpeechRepliesAndLogs) {
   fake::script(fake::Entry::analyze_audio_energy,
                {fake::Answer::with_text("[]"), fake::Answer::with_text(json_of(curve(20, {{5, 7, kLoud}})))});
   LogCapture log;
-  const auto empty = detect_canopy_speech("/a/b/empty.mp4");
+  const auto empty = speech("/a/b/empty.mp4");
   ASSERT_TRUE(empty);
   EXPECT_EQ(common::to_json_text(*empty),
             R"({"speech_windows":[],"noise_floor":0.0,"samples_analyzed":0,"audio_present":false,"detection_method":"no_audio"})");
   EXPECT_TRUE(log.contains("info CANOPY-SPEECH empty.mp4 — no audio track / empty energy"));
 
-  const auto found = detect_canopy_speech("/a/b/talk.mp4");
+  const auto found = speech("/a/b/talk.mp4");
   ASSERT_TRUE(found);
   EXPECT_TRUE(log.contains(
       "info CANOPY-SPEECH talk.mp4 — 1 window(s) over 200 frames (floor 0.0100, method audio_energy_vad)"));
@@ -186,11 +196,11 @@ TEST_F(CanopySpeechCommands, SpeechRepliesAndLogs) {
 TEST_F(CanopySpeechCommands, EngineAndParseFailuresAreErrors) {
   fake::script(fake::Entry::get_video_duration, fake::Answer::with_real(30));
   fake::script(fake::Entry::analyze_audio_energy, fake::Answer::null_text());
-  EXPECT_EQ(detect_canopy_speech("x.mp4").error(), "Audio analysis returned null");
+  EXPECT_EQ(speech("x.mp4").error(), "Audio analysis returned null");
   fake::script(fake::Entry::analyze_audio_energy, fake::Answer::with_text(R"([{"timestamp":1}])"));
-  EXPECT_EQ(detect_canopy_speech("x.mp4").error().rfind("Failed to parse audio energy JSON: ", 0), 0u);
+  EXPECT_EQ(speech("x.mp4").error().rfind("Failed to parse audio energy JSON: ", 0), 0u);
   fake::script(fake::Entry::analyze_audio_band_energy, fake::Answer::with_text("{"));
-  EXPECT_EQ(detect_canopy_speech_band("x.mp4", 1.0).error().rfind("Failed to parse band audio energy JSON: ", 0), 0u);
+  EXPECT_EQ(band("x.mp4", 1.0).error().rfind("Failed to parse band audio energy JSON: ", 0), 0u);
 }
 
 TEST_F(CanopySpeechCommands, BandSectionStartsAtHalfTheDurationUnlessGivenOne) {
@@ -210,7 +220,7 @@ TEST_F(CanopySpeechCommands, BandSectionStartsAtHalfTheDurationUnlessGivenOne) {
     fake::script(fake::Entry::get_video_duration, fake::Answer::with_real(c.duration));
     fake::script(fake::Entry::analyze_audio_band_energy,
                  fake::Answer::with_text(json_of(alternating_bins(6, c.start))));
-    const auto r = detect_canopy_speech_band("clip.mp4", c.given);
+    const auto r = band("clip.mp4", c.given);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->canopy_start, c.start);
     EXPECT_FALSE(std::signbit(r->canopy_start));
@@ -229,19 +239,19 @@ TEST_F(CanopySpeechCommands, BandRepliesVoteAbstainAndNoAudio) {
                {fake::Answer::with_text(json_of(alternating_bins(6, 10))),
                 fake::Answer::with_text(json_of(alternating_bins(5, 10))), fake::Answer::with_text("[]")});
   LogCapture log;
-  const auto voted = detect_canopy_speech_band("/x/hand.mp4", std::nullopt);
+  const auto voted = band("/x/hand.mp4", std::nullopt);
   ASSERT_TRUE(voted);
   EXPECT_EQ(common::to_json_text(*voted),
             R"({"stddev_db":10.0,"is_handicam_vote":true,"threshold_db":2.4,"canopy_start":10.0,"canopy_end":20.0,"windows_analyzed":6,"audio_present":true,"detection_method":"speech_band_stddev"})");
   EXPECT_TRUE(log.contains("info CANOPY-SPEECH-BAND hand.mp4 — stddev 10.00 dB over 6 window(s) "
                            "[10.0..20.0s], threshold 2.4 → handicam_vote=true"));
-  const auto few = detect_canopy_speech_band("/x/few.mp4", std::nullopt);
+  const auto few = band("/x/few.mp4", std::nullopt);
   ASSERT_TRUE(few);
   EXPECT_EQ(few->detection_method, "insufficient");
   EXPECT_TRUE(few->audio_present);
   EXPECT_FALSE(few->stddev_db);
   EXPECT_TRUE(log.contains("info CANOPY-SPEECH-BAND few.mp4 — too few windows, abstaining"));
-  const auto none = detect_canopy_speech_band("/x/none.mp4", std::nullopt);
+  const auto none = band("/x/none.mp4", std::nullopt);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->detection_method, "no_audio");
   EXPECT_FALSE(none->audio_present);
@@ -278,11 +288,11 @@ TEST_F(CanopySpeechCommands, BandDeviationOfExactly2Point4DbDoesNotVote) {
   fake::script(fake::Entry::analyze_audio_band_energy,
                {fake::Answer::with_text(json_of(two_level_bins(at_threshold->first, at_threshold->second))),
                 fake::Answer::with_text(json_of(two_level_bins(at_threshold->first, above)))});
-  const auto exact = detect_canopy_speech_band("/x/edge.mp4", 10.0);
+  const auto exact = band("/x/edge.mp4", 10.0);
   ASSERT_TRUE(exact) << exact.error();
   EXPECT_EQ(exact->stddev_db, 2.4);
   EXPECT_FALSE(exact->is_handicam_vote);
-  const auto over = detect_canopy_speech_band("/x/over.mp4", 10.0);
+  const auto over = band("/x/over.mp4", 10.0);
   ASSERT_TRUE(over) << over.error();
   EXPECT_EQ(over->stddev_db, 2.4);  // rounded; the vote uses the unrounded value
   EXPECT_TRUE(over->is_handicam_vote);
@@ -290,7 +300,7 @@ TEST_F(CanopySpeechCommands, BandDeviationOfExactly2Point4DbDoesNotVote) {
 
 TEST_F(CanopySpeechCommands, BandAbstainsWithoutADuration) {
   LogCapture log;
-  const auto r = detect_canopy_speech_band("/x/unknown.mp4", 5.0);
+  const auto r = band("/x/unknown.mp4", 5.0);
   ASSERT_TRUE(r);
   EXPECT_EQ(common::to_json_text(*r),
             R"({"stddev_db":null,"is_handicam_vote":false,"threshold_db":2.4,"canopy_start":0.0,"canopy_end":0.0,"windows_analyzed":0,"audio_present":false,"detection_method":"insufficient"})");

@@ -57,7 +57,7 @@ TEST_F(DetectionCommand, AClipOutsideTheRootsAndWhatWasPickedIsNotRead) {
   for (const std::string& path : {clip->path(), std::string("/etc/no-such-clip.mp4")}) {
     const auto refused = detect_skydive_moments(window, path);
     ASSERT_FALSE(refused.has_value()) << path;
-    EXPECT_EQ(refused.error(), "Path is outside allowed directories");
+    EXPECT_EQ(refused.error(), "Path is outside allowed directories: " + path);
   }
   EXPECT_TRUE(fake::calls().empty()) << "the engine never saw the clip";
 }

@@ -388,7 +388,7 @@ TEST_F(ExportGpmfTrackCommand, RefusesPathsOutsideTheRootsAndLeavesNothingOnFail
   const fs::path outside = clip("outside", camera_movie(devc_samples(2), {}));
   auto refused = export_gpmf_track(app_, outside.string());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Path is outside allowed directories");
+  EXPECT_EQ(refused.error(), "Path is outside allowed directories: " + outside.string());
   EXPECT_FALSE(fs::exists(export_folder()));
 
   const fs::path no_telemetry =

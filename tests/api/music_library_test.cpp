@@ -197,12 +197,15 @@ TEST_F(ServiceTracks, TracksInTheServicesOrder) {
 }
 
 // The music picker plays a track through the page's asset URL: the command
-// grants each track that names a local audio file, and nothing else the
+// grants each track that names a local audio file the page could name
+// itself (inside the roots or what was picked), and nothing else the
 // service may name.
 TEST_F(ServiceTracks, LocalAudioFilesOfTheListArePlayableInThePage) {
   sorvane::testing::TempFolder media;
+  sorvane::testing::TempFolder elsewhere;  // neither in the roots nor picked
   const fs::path song = media.path() / "blue_sky_drop.m4a";
   write_file(song, "m4a");
+  write_file(elsewhere.path() / "private.m4a", "m4a");
   write_file(media.path() / "notes.txt", "not music");
   fs::create_directories(media.path() / "folder.mp3");
   fs::create_symlink(media.path() / "notes.txt", media.path() / "disguised.mp3");
@@ -218,13 +221,15 @@ TEST_F(ServiceTracks, LocalAudioFilesOfTheListArePlayableInThePage) {
       track("link to a text", (media.path() / "disguised.mp3").string()),
       track("relative", "media/blue_sky_drop.m4a"),
       track("remote", "https://cdn.example.test/drop.m4a"),
+      track("elsewhere", (elsewhere.path() / "private.m4a").string()),
   });
   script("GET", "/api/music_tracks",
          Json::array({{{"status", 200}, {"json", {{"success", true}, {"music_tracks", tracks}}}}}));
   video::testing::RecordingAppHandle page;
+  page.pick(media.path());
   auto listed = fetch_music_tracks_for_page(page, api(), token);
   ASSERT_TRUE(listed) << listed.error();
-  EXPECT_EQ(listed->size(), 7u);
+  EXPECT_EQ(listed->size(), 8u);
   EXPECT_EQ(page.granted(), std::vector<std::string>{fs::canonical(song).string()});
 }
 

@@ -53,6 +53,17 @@ TEST_F(RenderMusic, ServiceTrackIsFetchedOnceIntoTheCache) {
   EXPECT_EQ(std::distance(fs::directory_iterator(*settings.cache_folder), fs::directory_iterator{}), 1);
 }
 
+// What comes back is kept only when it is sound: a text served as a track
+// is refused and nothing of it stays in the cache.
+TEST_F(RenderMusic, ABodyWithoutSoundIsNotKept) {
+  script("GET", "/media/music/fake.m4a", Json::array({{{"body", "internal secret"}, {"content_type", "audio/mp4"}}}));
+  auto answer = local_music_file(track_url("fake.m4a"), settings);
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error().rfind("Refused the music track downloaded from " + track_url("fake.m4a") + ": ", 0), 0u)
+      << answer.error();
+  EXPECT_TRUE(!fs::exists(*settings.cache_folder) || fs::is_empty(*settings.cache_folder));
+}
+
 TEST_F(RenderMusic, MusicThatCannotBeHadIsRefusedWithAClearText) {
   script("GET", "/media/music/gone.m4a", Json::array({{{"status", 404}, {"body", "missing"}}}));
   struct Case {

@@ -286,6 +286,9 @@ TEST_F(SupportReports, ThePreCheckAgreesWithWhatTheReportCarries) {
       {outside.path() / "secret.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
       {pictures / "link-out.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
       {pictures / "missing.png", "the file cannot be found"},
+      // Outside, whether a file is there or not, the answer is the same.
+      {outside.path() / "missing.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
+      {outside.path() / "no-folder/missing.png", "it is not in Pictures, Desktop, Downloads or the temporary folder"},
       {pictures, "the file cannot be read"},
   };
   std::vector<std::string> paths;

@@ -48,7 +48,7 @@ function makeCard() {
   return { staging, hashes };
 }
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

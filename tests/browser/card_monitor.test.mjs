@@ -35,7 +35,7 @@ function makeCard() {
   return staging;
 }
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -42,7 +42,7 @@ ffmpeg("-f", "lavfi", "-i", "testsrc2=size=1280x720", "-frames:v", "1", poster);
 ffmpeg("-f", "lavfi", "-i", "smptebars=size=1280x720", "-frames:v", "1", emailPoster);
 photos.forEach((photo, index) => ffmpeg("-f", "lavfi", "-i", `mandelbrot=size=640x480:start_scale=${index + 2}`, "-frames:v", "1", photo));
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -107,6 +107,12 @@ try {
   const options = render?.args.options ?? {};
   assert.ok(options.music_path || options.music_paths?.length, `the edit carries music: ${JSON.stringify(options)}`);
   assert.equal(options.customer_name, CUSTOMER, "the customer's name is drawn over the video");
+  // The dropzone's logo, intro and outro, fetched from the development service's own origin and
+  // kept because they are a picture and videos, come from the core's branding cache.
+  const branded = (options.clips ?? []).filter((clip) => clip.video_type === "intro" || clip.video_type === "outro");
+  assert.deepEqual(branded.map((clip) => clip.video_type), ["intro", "outro"], "the dropzone's intro and outro are cut in");
+  for (const clip of branded) assert.match(clip.path, new RegExp(`/${clip.video_type}s/${clip.video_type}_[0-9a-f]+\\.mp4$`));
+  assert.match(options.logo_path ?? "", /\/logos\/dz_logo_[0-9a-f]+\.png$/, "the dropzone's logo is drawn over the video");
   // The music is in the render: the core's audio-energy reading finds sound, though the jump clip had none.
   const sound = JSON.parse(execFileSync(server, ["invoke", "detect_canopy_speech", JSON.stringify({ videoPath: item.output_path })],
     { env: { ...process.env, ...day.env }, encoding: "utf8" }));

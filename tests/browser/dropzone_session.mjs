@@ -93,7 +93,7 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue, final
     staging: path.join(home.home, "staging"),
     fixtureProgram: programs.fixture,
   });
-  const service = await startDevService(programs.service);
+  const service = await startDevService(programs.service, home);
   const day = { home, world, service, problems: [], consoleLines: [], server: null, context: null, page: null };
   try {
     day.token = await signInToken(service);

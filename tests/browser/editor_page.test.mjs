@@ -35,7 +35,7 @@ execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", `testsrc
 const wav = path.join(music, "beat.wav");
 execFileSync("ffmpeg", ["-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=220:duration=20", "-c:a", "pcm_s16le", wav]);
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -37,7 +37,7 @@ qrClip(path.join(folder, "GX010001.MP4"), QR_CODE, QR_SECONDS);
 jumpClip(fixtureProgram, path.join(folder, "GX010002.MP4"));
 const card = stagedCard(path.join(home.home, "staging"), SECOND_CARD, fixtureProgram, QR_CODE, QR_SECONDS);
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

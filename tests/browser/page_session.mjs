@@ -2,7 +2,7 @@
 // server printing its entry URL, and Debian's chromium on it. Exits 77
 // (skipped) when chromium or playwright-core is not installed.
 import { spawn } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
 import { request as httpRequest } from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -80,10 +80,14 @@ export async function startServer(program, args, env) {
 /**
  * The development service on a port of its own, with a private data folder;
  * resolves with its base URL, its data folder, a control() call for its
- * /__control/ routes and a stop().
+ * /__control/ routes and a stop(). Given the core's home, the data folder
+ * lies in its ~/.cache as with `make run`: the service's music tracks name
+ * files there, and the core reads files only inside its allowed folders.
  */
-export async function startDevService(program) {
-  const dataDir = mkdtempSync(path.join(tmpdir(), "sorvane-dev-service-"));
+export async function startDevService(program, home) {
+  const parent = home ? path.join(home.home, ".cache") : tmpdir();
+  mkdirSync(parent, { recursive: true });
+  const dataDir = mkdtempSync(path.join(parent, "sorvane-dev-service-"));
   const urlFile = path.join(dataDir, "url");
   const service = spawn(program, ["--data-dir", dataDir, "--url-file", urlFile], { stdio: ["ignore", "ignore", "inherit"] });
   const exited = new Promise((resolve) => service.on("exit", (code) => resolve(code)));

@@ -118,7 +118,7 @@ try {
       try { return { value: await m.invoke("check_file_exists", { filePath: ${JSON.stringify(clip)} }) }; }
       catch (error) { return { rejected: error }; }
     })()`);
-    assert.deepEqual(await exists(), { rejected: "Path is outside allowed directories" });
+    assert.deepEqual(await exists(), { rejected: `Path is outside allowed directories: ${clip}` });
     await raw("test.preset_dialog_answer", { answer: share });
     assert.deepEqual(await step((p) => p.dialog.open({ directory: true })), { value: share });
     assert.deepEqual(await exists(), { value: [true, 4] });

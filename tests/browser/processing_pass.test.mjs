@@ -50,7 +50,7 @@ for (const [name, minute] of [["GX010001.MP4", 0], ["GX010002.MP4", 5], ["GX0100
   run("touch", ["-d", `2026-06-01 10:${String(minute).padStart(2, "0")}:00`, at(name)]);
 }
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -48,7 +48,7 @@ const queue = [
   item("render_3_sent", { status: "Complete", completed_at: now, sent_at: now, customer: person("Sent Sam", "sam@example.com") }),
 ];
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -75,7 +75,7 @@ const item = {
   stills_enabled: true,
 };
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 let server;
 let context;
 try {

@@ -37,7 +37,7 @@ function makeKeys(name) {
   return { sec, configured: readFileSync(pub).toString("base64") };
 }
 
-const service = await startDevService(serviceProgram);
+const service = await startDevService(serviceProgram, home);
 const endpoint = `${service.url}/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}`;
 const releaseKeys = makeKeys("release");
 const otherKeys = makeKeys("other");

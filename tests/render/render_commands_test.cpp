@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "../shell/dispatch_test_support.h"
+#include "../support/scoped_env.h"
+#include "../support/temp_folder.h"
 
 namespace sorvane::render {
 namespace {
@@ -64,13 +66,17 @@ TEST_F(RenderCommands, MalformedArgumentsAreRefusedWithTheReadersText) {
 // Music that is neither a file here nor an https address refuses the render
 // instead of leaving it silent.
 TEST_F(RenderCommands, MusicThatCannotBeHadRefusesTheRender) {
-  const std::string clip = R"("clips":[{"path":"/a.mp4","trim_in":0,"trim_out":1}],"output_path":"/o/r.mp4")";
-  const std::string text =
-      "Music track not found: /nowhere/song.m4a (neither a file on this computer nor an https address)";
+  sorvane::testing::TempFolder home;
+  sorvane::testing::ScopedEnv env;
+  env.set("HOME", home.path().string());
+  const std::string song = (home.path() / "nowhere/song.m4a").string();
+  const std::string clip = R"("clips":[{"path":")" + (home.path() / "a.mp4").string() +
+                           R"(","trim_in":0,"trim_out":1}],"output_path":"/o/r.mp4")";
+  const std::string text = "Music track not found: " + song + " (neither a file on this computer nor an https address)";
   for (const char* command : {"render_sequence", "render_vertical_sequence"}) {
     SCOPED_TRACE(command);
     const auto answer = shell::testing::call(
-        dispatcher, command, R"({"options":{)" + clip + R"(,"quality":"Final","music_path":"/nowhere/song.m4a"}})");
+        dispatcher, command, R"({"options":{)" + clip + R"(,"quality":"Final","music_path":")" + song + R"("}})");
     ASSERT_TRUE(answer);
     EXPECT_FALSE(answer->resolved);
     EXPECT_EQ(answer->value, text);

@@ -415,7 +415,7 @@ TEST_F(RenderJobTest, ReelRefusals) {
                                      {clip, outside}}) {
     VerticalAnswer answer = render_vertical_reel(window, input, 0, 8, music, 0.0, reel);
     ASSERT_FALSE(answer) << input;
-    EXPECT_EQ(answer.error(), "Path is outside allowed directories") << input;
+    EXPECT_EQ(answer.error(), "Path is outside allowed directories: " + (input == clip ? *music : input)) << input;
   }
   EXPECT_TRUE(fake::calls(Entry::render_vertical_reel).empty());
   window.picked = {std::filesystem::canonical(elsewhere.path())};

@@ -76,9 +76,12 @@ TEST_F(Relaunch, RefusesPathsOutsideTheAcceptedLocations) {
   EXPECT_EQ(relaunch((installed() / "bin").string()).value, expected);
   EXPECT_EQ(relaunch(world.home_applications().string()).value, expected);
 
-  const Answer missing = relaunch((world.root() / "nowhere" / "Sorvane.app").string());
+  // Elsewhere, whether something is there or not, the answer is the same.
+  EXPECT_EQ(relaunch((world.root() / "nowhere" / "Sorvane.app").string()).value, expected);
+  EXPECT_EQ(relaunch("").value, expected);
+  // An install location is told missing.
+  const Answer missing = relaunch((world.system_applications() / "Sorvane.app").string());
   EXPECT_EQ(missing.value, "Could not resolve installed Sorvane app path: No such file or directory");
-  EXPECT_TRUE(relaunch("").value.get<std::string>().starts_with("Could not resolve installed Sorvane app path: "));
 
   EXPECT_TRUE(launched.empty());
   EXPECT_EQ(app->exit_calls.load(), 0);

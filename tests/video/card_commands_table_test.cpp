@@ -66,9 +66,10 @@ TEST_F(CardCommands, ScansTakeThePagesKeysAndGrantThroughTheInjectedHandle) {
   ASSERT_TRUE(videos.resolved);
   EXPECT_TRUE(videos.value.is_array());
 
-  const shell::Answer missing = run("scan_sd_card_for_media", R"({"drivePath": "/no/such/card"})");
+  const std::string no_card = (folder.path() / "NO_CARD").string();
+  const shell::Answer missing = run("scan_sd_card_for_media", (R"({"drivePath": ")" + no_card + R"("})").c_str());
   EXPECT_FALSE(missing.resolved);
-  EXPECT_EQ(missing.value, "No camera media found on drive: /no/such/card");
+  EXPECT_EQ(missing.value, "No camera media found on drive: " + no_card);
 }
 
 // A card under the volumes root is copied with events, verified, and can be

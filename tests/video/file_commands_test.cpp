@@ -35,10 +35,10 @@ TEST_F(FileCommands, ExistenceIsToldOnlyInsideTheRootsAndWhatWasPicked) {
   fs::create_symlink(at("home/gone.mp4"), at("home/dangling"));
   fs::create_symlink(at("outside/clip.mp4"), at("home/link-out.mp4"));
   app.pick(at("outside/picked"));
-  const std::string outside = "Path is outside allowed directories";
+  const std::string outside = "Path is outside allowed directories: ";
   struct Case {
     std::string path;
-    std::string answer;  // the JSON answer, or the refusal text
+    std::string answer;  // the JSON answer, or the refusal text (the outside one with the path added)
   };
   const Case cases[] = {
       {at("home/clip.mp4"), "[true,5]"},
@@ -63,7 +63,7 @@ TEST_F(FileCommands, ExistenceIsToldOnlyInsideTheRootsAndWhatWasPicked) {
       EXPECT_EQ(answer.value.dump(), c.answer) << c.path;
     } else {
       EXPECT_FALSE(answer.resolved) << c.path;
-      EXPECT_EQ(answer.value, c.answer) << c.path;
+      EXPECT_EQ(answer.value, c.answer == outside ? outside + c.path : c.answer) << c.path;
     }
   }
   EXPECT_EQ(run("check_file_exists", {{"filePath", at("home")}}).value[0], true);
@@ -103,7 +103,7 @@ TEST_F(FileCommands, ReadAnswersBase64OfImagesOnly) {
   EXPECT_EQ(run("read_image_base64", {{"path", at("home/tiny.jpg")}}).value, "/9j/");
   const std::pair<std::string, std::string> refusals[] = {
       {at("home/notes.txt"), "Failed to read image: not a JPEG or PNG image"},
-      {at("outside/frame.png"), "Path is outside allowed directories"},
+      {at("outside/frame.png"), "Path is outside allowed directories: " + at("outside/frame.png")},
       {at("home/absent/frame.png"), "Parent directory does not exist"},
       {at("home/pipe.png"), "Failed to read image: not a regular file"},
       {at("home/posters"), "Failed to read image: not a regular file"},

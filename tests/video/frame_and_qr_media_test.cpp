@@ -61,7 +61,7 @@ class FrameAndQrMedia : public testing::CommandSandbox {
 };
 
 TEST_F(FrameAndQrMedia, ScanFindsTheCodeAtTheFirstSampleShowingIt) {
-  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", clip_with_code()}, {"scanDuration", 4}});
+  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", in_home(clip_with_code())}, {"scanDuration", 4}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value.dump(),
             R"({"found":true,"qr_code":"SORVANE:cus_8f2a61","customer_id":"cus_8f2a61","frame_time":2.0,)"
@@ -69,7 +69,7 @@ TEST_F(FrameAndQrMedia, ScanFindsTheCodeAtTheFirstSampleShowingIt) {
 }
 
 TEST_F(FrameAndQrMedia, ClipWithoutCodeIsScannedPastItsEndAndNotFound) {
-  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", clip_without_code()}});
+  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", in_home(clip_without_code())}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value["found"], false);
   EXPECT_EQ(answer.value["frames_scanned"], 13);
@@ -77,7 +77,7 @@ TEST_F(FrameAndQrMedia, ClipWithoutCodeIsScannedPastItsEndAndNotFound) {
 }
 
 TEST_F(FrameAndQrMedia, PhotoCodeDecodes) {
-  const shell::Answer found = run("decode_qr_from_frame", {{"imagePath", photo_with_code()}});
+  const shell::Answer found = run("decode_qr_from_frame", {{"imagePath", in_home(photo_with_code())}});
   ASSERT_TRUE(found.resolved) << found.value;
   EXPECT_EQ(found.value["qr_code"], kPayload);
   EXPECT_EQ(found.value["customer_id"], "cus_8f2a61");

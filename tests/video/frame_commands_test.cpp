@@ -109,11 +109,11 @@ TEST_F(FrameCommands, VideoAndOutputsAreConfinedToTheAllowedRoots) {
   struct Case {
     const char* command;
     nlohmann::json args;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {"extract_frame", {{"videoPath", at("outside/jump.mp4")}, {"timestamp", 0}, {"outputPath", at("home/f.jpg")}},
-       "Path is outside allowed directories"},
+       "Path is outside allowed directories: " + at("outside/jump.mp4")},
       {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("outside/f.jpg")}},
        "Path is outside allowed directories"},
       // No folder is made for a frame or a thumbnail: the policy wants the parent.
@@ -124,7 +124,7 @@ TEST_F(FrameCommands, VideoAndOutputsAreConfinedToTheAllowedRoots) {
       {"extract_hero_stills", {{"videoPath", video}, {"outputDir", at("outside/stills")}, {"timestamps", {1.0}}},
        "Path is outside allowed directories"},
       {"generate_filmstrip", {{"videoPath", at("outside/jump.mp4")}, {"outputDir", at("home/strip")}, {"frameCount", 4}, {"duration", 3}},
-       "Path is outside allowed directories"},
+       "Path is outside allowed directories: " + at("outside/jump.mp4")},
   };
   for (const Case& c : cases) expect_refused(run(c.command, c.args), c.text);
   EXPECT_TRUE(fake::calls().empty());

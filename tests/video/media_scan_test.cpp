@@ -27,7 +27,11 @@ std::string metadata_json(double duration) {
 
 class MediaScan : public ::testing::Test {
  protected:
-  void SetUp() override { fake::reset(); }
+  // The test folder is what the operator picked: the scans read nothing else.
+  void SetUp() override {
+    fake::reset();
+    app.pick(folder.path());
+  }
   void TearDown() override { fake::reset(); }
 
   // Answers for the engine's metadata calls, in the order the videos sort.
@@ -112,7 +116,7 @@ TEST_F(MediaScan, SdCardVideoScanAsksTheEngineDropsPhotosAndGrantsNothing) {
   write_file(folder.path() / "CARD/100GOPRO/GX010001.MP4");
   write_file(folder.path() / "CARD/100GOPRO/GOPR0001.JPG");
   engine_reads({61.0});
-  const auto videos = scan_sd_card_for_videos(at("CARD"));
+  const auto videos = scan_sd_card_for_videos(app, at("CARD"));
   ASSERT_TRUE(videos.has_value()) << videos.error();
   ASSERT_EQ(videos->size(), 1u);
   EXPECT_EQ((*videos)[0].duration, 61.0);
@@ -134,7 +138,7 @@ TEST_F(MediaScan, ErrorsNameThePathAsSent) {
   write_file(folder.path() / "USB/notes.txt");
   const std::string no_card = at("USB") + "/";
   EXPECT_EQ(scan_sd_card_for_media(app, no_card).error(), "No camera media found on drive: " + no_card);
-  EXPECT_EQ(scan_sd_card_for_videos(no_card).error(), "No camera media found on drive: " + no_card);
+  EXPECT_EQ(scan_sd_card_for_videos(app, no_card).error(), "No camera media found on drive: " + no_card);
   const std::string missing = at("nothing/here");
   for (const auto& scan : {&scan_directory_for_media, &scan_directory_for_media_fast}) {
     EXPECT_EQ(scan(app, missing).error(), "Directory does not exist: " + missing);

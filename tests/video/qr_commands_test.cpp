@@ -68,8 +68,8 @@ class QrCommands : public testing::CommandSandbox {
  protected:
   QrCommands() {
     fake::reset();
-    write("outside/jump.mp4", "video");
-    write("outside/photo.jpg", "photo");
+    write("home/jump.mp4", "video");
+    write("home/photo.jpg", "photo");
   }
   ~QrCommands() override { fake::reset(); }
 
@@ -86,7 +86,7 @@ TEST_F(QrCommands, ScanStopsAtTheFirstFrameHoldingACode) {
   const std::string code = "SORVANE:cus_8f2a61d0-booking-2026-05-01";
   fake::script(Entry::detect_qr_in_video, {fake::Answer::with_code(0), fake::Answer::with_code(0),
                                            fake::Answer::qr_payload(code, static_cast<int32_t>(code.size()))});
-  const std::string video = at("outside/jump.mp4");  // no path policy here
+  const std::string video = at("home/jump.mp4");
   const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", video}, {"scanDuration", 15}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value.dump(),
@@ -101,7 +101,7 @@ TEST_F(QrCommands, ScanStopsAtTheFirstFrameHoldingACode) {
 
 TEST_F(QrCommands, UnreadableFramesAreSkippedAndAllFailedIsReportedAsNotFound) {
   fake::script(Entry::detect_qr_in_video, fake::Answer::with_code(-1));
-  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", at("outside/jump.mp4")}, {"scanDuration", nullptr}});
+  const shell::Answer answer = run("scan_video_for_qr", {{"videoPath", at("home/jump.mp4")}, {"scanDuration", nullptr}});
   ASSERT_TRUE(answer.resolved) << answer.value;
   EXPECT_EQ(answer.value.dump(),
             R"({"found":false,"qr_code":null,"customer_id":null,"frame_time":null,"confidence":0.0,)"
@@ -110,25 +110,25 @@ TEST_F(QrCommands, UnreadableFramesAreSkippedAndAllFailedIsReportedAsNotFound) {
   ASSERT_EQ(lines.size(), 15u);
   EXPECT_EQ(lines[1], "warning QR scan error at 0.5s: QR detection in video failed: -1");
   EXPECT_EQ(lines[13], "warning QR scan error at 10.0s: QR detection in video failed: -1");
-  EXPECT_EQ(lines[14], "warning 📹 Could not read any of 13 frames of " + at("outside/jump.mp4") +
+  EXPECT_EQ(lines[14], "warning 📹 Could not read any of 13 frames of " + at("home/jump.mp4") +
                            ": QR detection in video failed: -1");
 
   // One readable frame without a code is an ordinary "not found".
   fake::reset();
   fake::script(Entry::detect_qr_in_video, {fake::Answer::with_code(-1), fake::Answer::with_code(0)});
-  EXPECT_EQ(run("scan_video_for_qr", {{"videoPath", at("outside/jump.mp4")}, {"scanDuration", 2}}).value["frames_scanned"], 4);
+  EXPECT_EQ(run("scan_video_for_qr", {{"videoPath", at("home/jump.mp4")}, {"scanDuration", 2}}).value["frames_scanned"], 4);
   EXPECT_EQ(log.lines().back(), "info 📹 Scanned 4 frames, no QR code found");
 }
 
 TEST_F(QrCommands, MissingFilesAreErrors) {
-  const shell::Answer video = run("scan_video_for_qr", {{"videoPath", at("outside/gone.mp4")}});
+  const shell::Answer video = run("scan_video_for_qr", {{"videoPath", at("home/gone.mp4")}});
   EXPECT_FALSE(video.resolved);
-  EXPECT_EQ(video.value, "Video file not found: " + at("outside/gone.mp4"));
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"error ❌ Video file not found: " + at("outside/gone.mp4")}));
+  EXPECT_EQ(video.value, "Video file not found: " + at("home/gone.mp4"));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"error ❌ Video file not found: " + at("home/gone.mp4")}));
 
-  const shell::Answer image = run("decode_qr_from_frame", {{"imagePath", at("outside/gone.jpg")}});
+  const shell::Answer image = run("decode_qr_from_frame", {{"imagePath", at("home/gone.jpg")}});
   EXPECT_FALSE(image.resolved);
-  EXPECT_EQ(image.value, "Image file not found: " + at("outside/gone.jpg"));
+  EXPECT_EQ(image.value, "Image file not found: " + at("home/gone.jpg"));
   EXPECT_TRUE(fake::calls().empty());
 }
 
@@ -146,7 +146,7 @@ TEST_F(QrCommands, PhotoAnswersAndTheCustomerIdRule) {
   };
   for (const Case& c : cases) {
     fake::script(Entry::detect_qr, fake::Answer::qr_payload(c.payload, 1));
-    const shell::Answer answer = run("decode_qr_from_frame", {{"imagePath", at("outside/photo.jpg")}});
+    const shell::Answer answer = run("decode_qr_from_frame", {{"imagePath", at("home/photo.jpg")}});
     ASSERT_TRUE(answer.resolved) << answer.value;
     EXPECT_EQ(answer.value.dump(), nlohmann::ordered_json({{"found", true},
                                                            {"qr_code", c.payload},
@@ -159,11 +159,11 @@ TEST_F(QrCommands, PhotoAnswersAndTheCustomerIdRule) {
   }
 
   fake::script(Entry::detect_qr, fake::Answer::with_code(0));
-  EXPECT_EQ(run("decode_qr_from_frame", {{"imagePath", at("outside/photo.jpg")}}).value.dump(),
+  EXPECT_EQ(run("decode_qr_from_frame", {{"imagePath", at("home/photo.jpg")}}).value.dump(),
             R"({"found":false,"qr_code":null,"customer_id":null,"frame_time":null,"confidence":0.0,)"
             R"("frames_scanned":1,"scan_status":"No QR code found in image"})");
   fake::script(Entry::detect_qr, fake::Answer::with_code(-1));
-  const shell::Answer failed = run("decode_qr_from_frame", {{"imagePath", at("outside/photo.jpg")}});
+  const shell::Answer failed = run("decode_qr_from_frame", {{"imagePath", at("home/photo.jpg")}});
   EXPECT_FALSE(failed.resolved);
   EXPECT_EQ(failed.value, "QR detection failed: Failed to load image for QR detection");
   EXPECT_TRUE(log.lines().empty());  // the photo command logs nothing, codes least of all

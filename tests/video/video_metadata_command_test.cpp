@@ -88,7 +88,7 @@ TEST_F(VideoMetadataCommand, AFileOutsideTheRootsAndWhatWasPickedIsNeitherReadNo
        {at("private/id_rsa.asc"), at("private/missing.mp4"), at("outside/innocent.mp4"), std::string("/etc/passwd")}) {
     const shell::Answer answer = run("get_video_metadata", {{"path", path}});
     EXPECT_FALSE(answer.resolved) << path;
-    EXPECT_EQ(answer.value, "Path is outside allowed directories") << path;
+    EXPECT_EQ(answer.value, "Path is outside allowed directories: " + path) << path;
   }
   EXPECT_TRUE(fake::calls().empty());
   EXPECT_TRUE(app.granted().empty());

@@ -6,7 +6,9 @@
 #include "api/url_encoding.h"
 #include "common/json_writer.h"
 #include "common/log.h"
+#include "common/path_text.h"
 #include "common/regular_file.h"
+#include "video/path_policy.h"
 
 #include <fmt/format.h>
 
@@ -54,8 +56,15 @@ std::optional<std::string> upload_corpus_telemetry(const UploadSettings& setting
   const fs::path folder = fs::canonical(settings.telemetry_export_dir, error);
   if (error) return "Telemetry export dir unavailable: " + error.message();
   const fs::path file = fs::canonical(file_path, error);
-  if (error) return "Invalid telemetry file path: " + error.message();
-  if (!lies_inside(file, folder)) return std::string("Telemetry file is outside the export directory");
+  // Outside the folder the answer is the same whether the file exists or not.
+  const std::string outside = "Telemetry file is outside the export directory: " + common::utf8_lossy(file_path);
+  if (error) {
+    const auto where = file_path.find('\0') == std::string::npos ? video::resolved_as_far_as_exists(file_path)
+                                                                  : std::nullopt;
+    if (!where || !lies_inside(*where, folder)) return outside;
+    return "Invalid telemetry file path: " + error.message();
+  }
+  if (!lies_inside(file, folder)) return outside;
   const auto status = fs::status(file, error);
   if (error) return "Cannot stat telemetry file: " + error.message();
   const std::uint64_t size = fs::is_regular_file(status) ? fs::file_size(file, error) : 0;

@@ -10,6 +10,7 @@
 #include "common/regular_file.h"
 #include "common/utf8_text.h"
 #include "video/image_signature.h"
+#include "video/media_kind.h"
 #include "video/path_policy.h"
 
 #include <fmt/format.h>
@@ -33,10 +34,11 @@ struct ImageKind {
   std::string_view lower_noun;        // "photo" / "thumbnail"
   std::string_view address_endpoint;  // "photo_upload_url" / "thumbnail_upload_url"
   bool jpeg_or_png_only;              // posters are shown by browsers: no other content goes up
+  bool photo_names_only;              // a photo's name (media_kind.h): .jpg, .jpeg, .png, .heic, .heif
 };
 
-constexpr ImageKind kPhoto{"Photo", "photo", "photo_upload_url", false};
-constexpr ImageKind kThumbnail{"Thumbnail", "thumbnail", "thumbnail_upload_url", true};
+constexpr ImageKind kPhoto{"Photo", "photo", "photo_upload_url", false, true};
+constexpr ImageKind kThumbnail{"Thumbnail", "thumbnail", "thumbnail_upload_url", true, false};
 
 struct ImageRequest {
   const ImageKind& kind;
@@ -58,6 +60,14 @@ common::Expected<std::string, std::string> upload_image(const UploadSettings& se
                                                         const ImageRequest& image,
                                                         const std::optional<std::string>& auth_token) {
   const ImageKind& kind = image.kind;
+  // Outside the roots the answer is the same whether the file exists or not.
+  if (auto refusal = video::read_path_refusal(image.path, settings.allowed_roots)) {
+    return common::unexpected(std::move(*refusal));
+  }
+  // Only a photo goes up as one: a file of another kind is never sent.
+  if (kind.photo_names_only && video::media_file_kind(image.path) != video::MediaKind::Photo) {
+    return common::unexpected("Not a photo: " + image.path);
+  }
   struct stat status {};
   if (::stat(image.path.c_str(), &status) != 0) return common::unexpected(fmt::format("{} not found: {}", kind.noun, image.path));
   auto resolved = video::validate_path(image.path, settings.allowed_roots);
@@ -68,7 +78,10 @@ common::Expected<std::string, std::string> upload_image(const UploadSettings& se
   // that cannot go up costs no grant.
   auto bytes = read_whole_file(*resolved);
   if (!bytes) return common::unexpected(fmt::format("Failed to read {}: {}", kind.lower_noun, bytes.error()));
-  if (kind.jpeg_or_png_only && !video::has_image_signature(std::span(
+  // A photo named .jpg, .jpeg or .png must hold what its name says.
+  const std::string extension = photo_extension(image.path);
+  const bool jpeg_or_png = kind.jpeg_or_png_only || extension == "jpg" || extension == "jpeg" || extension == "png";
+  if (jpeg_or_png && !video::has_image_signature(std::span(
                                    reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))) {
     return common::unexpected(fmt::format("Failed to read {}: not a JPEG or PNG image", kind.lower_noun));
   }

@@ -24,8 +24,12 @@ std::string file_name_of(const std::string& path_text) {
 }
 
 // The video at `path_text`, confined to the allowed roots; the error is the
-// command's text.
+// command's text. Outside the roots the answer is the same whether the file
+// exists or not.
 UploadOutcome<VideoFile> find_video(const UploadSettings& settings, const std::string& path_text) {
+  if (auto refusal = video::read_path_refusal(path_text, settings.allowed_roots)) {
+    return common::unexpected(std::move(*refusal));
+  }
   struct stat status {};
   if (::stat(path_text.c_str(), &status) != 0) {
     return common::unexpected(

@@ -78,6 +78,9 @@ TEST_F(CorpusUploadTest, TelemetryThatMustNotGoOutIsRefusedBeforeItIsRead) {
                         Case{url, (s.telemetry_export_dir / ".." / "outside.gpmf").string(), outside_text},
                         Case{url, (s.telemetry_export_dir / "link.gpmf").string(), outside_text},
                         Case{url, (s.telemetry_export_dir / "missing.gpmf").string(), "Invalid telemetry file path: "},
+                        // Outside, whether a file is there or not, the answer is the same.
+                        Case{url, (folder.path() / "missing.gpmf").string(), outside_text},
+                        Case{url, (folder.path() / "no-folder/missing.gpmf").string(), outside_text},
                         Case{url, s.telemetry_export_dir.string(), "Failed to read telemetry file: "}}) {
     SCOPED_TRACE(c.path);
     EXPECT_THAT(upload_corpus_telemetry(s, c.url, c.path).value_or("uploaded"), StartsWith(c.error));

@@ -103,7 +103,7 @@ TEST_F(ImageUploadTest, BatchFailuresEndTheBatchWithTheirText) {
   std::ofstream(outside) << "x";
   auto confined = upload_photo(settings(), customer, outside.string(), token);
   ASSERT_FALSE(confined);
-  EXPECT_EQ(confined.error(), "Path is outside allowed directories");
+  EXPECT_EQ(confined.error(), "Path is outside allowed directories: " + outside.string());
 }
 
 TEST_F(ImageUploadTest, AddressRepliesDecideWhetherTheTransferRuns) {

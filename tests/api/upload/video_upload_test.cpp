@@ -105,7 +105,7 @@ TEST_F(VideoUploadTest, FilesThatMustNotBeSentAreRefusedBeforeAnyRequest) {
   for (const Case& c : {Case{(media_dir / "gone.mp4").string(),
                              "Rendered video file not found: " + (media_dir / "gone.mp4").string() +
                                  ". The file may have been moved or deleted."},
-                        Case{outside.string(), "Path is outside allowed directories"},
+                        Case{outside.string(), "Path is outside allowed directories: " + outside.string()},
                         Case{(media_dir / "folder.mp4").string(),
                              "Rendered video is not a regular file: " + (media_dir / "folder.mp4").string()}}) {
     auto result = upload_video(settings(), customer, c.path, token, "x");
