@@ -17,7 +17,9 @@ std::optional<ImageFormat> claimed_image_format(std::span<const std::uint8_t> by
 // Nothing when `bytes` decode whole as `format`, else why not.
 std::optional<std::string> whole_image_refusal(std::span<const std::uint8_t> bytes, ImageFormat format);
 
-// Pictures larger than this are no poster or still: they are not decoded.
-inline constexpr std::int64_t kMaxDecodedPixels = 120'000'000;
+// Pictures larger than this (4096 x 4096) are no poster or still the page
+// composes (1280 x 720): they are refused before any pixel is decoded, so a
+// save never holds more than 64 MiB of decoded pixels.
+inline constexpr std::int64_t kMaxDecodedPixels = 4096LL * 4096;
 
 }  // namespace sorvane::video

@@ -224,6 +224,8 @@ TEST_F(PictureSaves, NothingIsWrittenOutsideThePictureFoldersOrAsAnotherKind) {
   const std::string folders =
       "it is not in a folder where Sorvane keeps pictures (" + data + "/renders, " + data + "/thumbnails, " + data + "/filmstrips)";
   const std::string name_kind = "a picture is written only under a name ending in .jpg, .jpeg or .png";
+  std::string huge_png = png;
+  huge_png.replace(16, 4, std::string("\x00\x01\x00\x00", 4));  // 65536 pixels wide
   struct Case {
     std::string path;
     std::string bytes;
@@ -247,6 +249,8 @@ TEST_F(PictureSaves, NothingIsWrittenOutsideThePictureFoldersOrAsAnotherKind) {
       {renders("poster.png"), png + "#!/bin/sh\n", "the PNG data goes on after the end of its picture"},
       {renders("poster.png"), png.substr(0, png.size() - 20), "the PNG data does not decode whole: "},
       {renders("no-folder/poster.jpg"), jpeg, "Parent directory does not exist"},
+      // Judged by its header before any pixel is decoded.
+      {renders("huge.png"), huge_png, "the PNG picture is larger than any poster or still"},
   };
   for (const Case& c : cases) {
     const shell::Answer answer = save(c.path, c.bytes);
