@@ -225,7 +225,7 @@ TEST_F(PictureSaves, NothingIsWrittenOutsideThePictureFoldersOrAsAnotherKind) {
       "it is not in a folder where Sorvane keeps pictures (" + data + "/renders, " + data + "/thumbnails, " + data + "/filmstrips)";
   const std::string name_kind = "a picture is written only under a name ending in .jpg, .jpeg or .png";
   std::string huge_png = png;
-  huge_png.replace(16, 4, std::string("\x00\x01\x00\x00", 4));  // 65536 pixels wide
+  huge_png.replace(16, 4, std::string("\x00\x10\x00\x00", 4));  // 1,048,576 pixels wide
   struct Case {
     std::string path;
     std::string bytes;
