@@ -2,10 +2,12 @@
 #include "api/app_data_folder.h"
 #include "api/music_library.h"
 #include "api/music_duration.h"
+#include "api/music_sound.h"
 #include "api/temporary_sibling.h"
 #include "common/log.h"
 #include "common/path_text.h"
 #include "video/path_pieces.h"
+#include "video/path_policy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,14 +92,19 @@ ImportedMusicFile measured(const fs::path& destination, std::string filename) {
 
 }  // namespace
 
-CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle&, const std::string& source_path) {
-  const std::string not_found = "File not found: " + source_path;
-  struct stat source_facts {};
-  if (source_path.find('\0') != std::string::npos || ::stat(source_path.c_str(), &source_facts) != 0) {
-    return common::unexpected(not_found);
-  }
+CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle& app, const std::string& source_path) {
   auto folder = ensure_app_data_subfolder(kMusicFolderName, "Failed to create music directory");
   if (!folder) return common::unexpected(std::move(folder).error());
+  const auto refuse = [&](std::string_view reason) {
+    return common::unexpected(fmt::format("Refusing to import {}: {}", common::utf8_lossy(source_path), reason));
+  };
+  // Only a file the page may name for reading at all: inside the allowed
+  // roots or picked by the operator. Outside them the answer never tells
+  // whether the file exists.
+  if (auto refusal = video::input_path_refusal(source_path, app)) return refuse(*refusal);
+  const std::string not_found = "File not found: " + source_path;
+  struct stat source_facts {};
+  if (::stat(source_path.c_str(), &source_facts) != 0) return common::unexpected(not_found);
   const std::optional<std::string> name = video::last_name(fs::path(source_path));
   if (!name) return common::unexpected(std::string("Invalid filename"));
 
@@ -108,6 +115,8 @@ CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle&, const std:
     return common::unexpected("Failed to copy music file: " + os_error(errno));
   }
   if (!S_ISREG(source_facts.st_mode)) return common::unexpected("Not a regular file: " + source_path);
+  // Only music enters the library, where the page's asset URL serves it.
+  if (auto silent = no_sound_refusal(source_path)) return refuse(*silent);
 
   const fs::path destination = *folder / *name;
   struct stat existing {};

@@ -48,7 +48,9 @@ CommandResult<std::vector<state::MusicTrack>> fetch_music_tracks_for_page(
     shell::AppHandle& app, const ApiConnection& api, const std::optional<std::string>& auth_token);
 
 // Copies the regular file at `source_path` into the music folder and
-// measures it. The same file imported again answers the copy already there;
+// measures it: only a file inside the allowed roots or picked by the operator,
+// and only one the engine decodes sound from; else "Refusing to import
+// {path}: {reason}" and nothing is copied. The same file imported again answers the copy already there;
 // another file of the same name is kept beside it as "name (2).ext"; a file
 // picked from the music folder itself is refused.
 CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle& app, const std::string& source_path);

@@ -5,11 +5,13 @@
 
 namespace sorvane::render {
 
-// Built afresh for each request, in this order: the per-application data
-// folder, the home folder (each left out when unknown), the removable-media
-// roots, and the private per-user temporary folder (left out when it cannot
-// be made safe). The shared /tmp is never a root: anyone may plant links
-// there. The paths are not yet canonical.
+// The one folder where the page's own flows keep renders: `renders` in the
+// per-application data folder, made when missing; none without a data
+// folder. Everything in it is the app's own, so a render never replaces a
+// file of the operator's (the output path policy refuses anything else).
 std::vector<std::filesystem::path> render_output_roots();
+
+// The renders folder's name in the per-application data folder.
+inline constexpr const char* kRendersFolderName = "renders";
 
 }  // namespace sorvane::render

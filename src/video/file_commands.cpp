@@ -15,10 +15,13 @@
 
 #include <fmt/format.h>
 
+#include "common/ascii_case.h"
 #include "common/log.h"
 #include "common/path_text.h"
 #include "common/regular_file.h"
+#include "video/app_file_places.h"
 #include "video/base64.h"
+#include "video/image_decoding.h"
 #include "video/image_signature.h"
 #include "video/path_policy.h"
 #include "video/unique_fd.h"
@@ -89,12 +92,12 @@ FileCommandResult<nlohmann::json> check_file_exists(shell::AppHandle& app, const
 }
 
 FileCommandResult<nlohmann::json> delete_file(shell::AppHandle&, const std::string& path) {
-  auto resolved = confine_to_allowed_roots(path);
+  auto resolved = confine_app_deletion(path);
   if (!resolved) return common::unexpected(std::move(resolved).error());
   struct stat info {};
   if (::lstat(resolved->c_str(), &info) != 0) return nlohmann::json(nullptr);
   if (::unlink(resolved->c_str()) != 0) {
-    return common::unexpected("Failed to delete file: " + os_error_text(errno));
+    return common::unexpected(fmt::format("Failed to delete file {}: {}", common::path_to_text(*resolved), os_error_text(errno)));
   }
   log::logger(log::kVideo)->info("Deleted file: {}", common::path_to_text(*resolved));
   return nlohmann::json(nullptr);
@@ -140,15 +143,21 @@ FileCommandResult<std::string> read_image_base64(shell::AppHandle& app, const st
 
 FileCommandResult<std::string> save_base64_image(shell::AppHandle&, const std::string& path,
                                                  const std::string& data) {
-  auto resolved = confine_to_allowed_roots(path);
+  auto resolved = confine_app_output(path, picture_files());
   if (!resolved) return common::unexpected(std::move(resolved).error());
+  const auto refuse = [&](std::string_view reason) {
+    return common::unexpected(fmt::format("Refusing to write {}: {}", common::path_to_text(*resolved), reason));
+  };
   auto bytes = base64_decode(data);
   if (!bytes) return common::unexpected("Invalid base64 image data: " + bytes.error());
   if (bytes->empty()) return common::unexpected(std::string("Refusing to write empty image"));
-  if (!has_image_signature(*bytes)) return common::unexpected(std::string("Refusing to write data that is not a JPEG or PNG image"));
-  std::error_code error;
-  fs::create_directories(resolved->parent_path(), error);
-  if (error) return common::unexpected("Failed to create image directory: " + error.message());
+  const std::optional<ImageFormat> format = claimed_image_format(*bytes);
+  if (!format) return common::unexpected(std::string("Refusing to write data that is not a JPEG or PNG image"));
+  const bool png_name = common::ascii_lower(resolved->extension().string()) == ".png";
+  if (png_name != (*format == ImageFormat::kPng)) {
+    return refuse(png_name ? "the data is a JPEG picture, the name a PNG's" : "the data is a PNG picture, the name a JPEG's");
+  }
+  if (auto broken = whole_image_refusal(*bytes, *format)) return refuse(*broken);
   if (auto failure = replace_file(*resolved, *bytes)) {
     return common::unexpected("Failed to write image: " + *failure);
   }

@@ -18,7 +18,7 @@
 #include "native/engine_time.h"
 #include "native/filmstrip_frames.h"
 #include "native/media_queries.h"
-#include "platform/folders.h"
+#include "video/app_file_places.h"
 #include "video/path_policy.h"
 
 namespace sorvane::video {
@@ -41,20 +41,20 @@ bool is_valid_time(double seconds) { return native::is_engine_seconds(seconds) &
 
 // Confines the video to what the page may read (the allowed roots or what
 // the operator picked; alike whether it exists or not), then the output to
-// the allowed roots. The video's check resolves it only to look: the engine
-// reads the path as sent.
+// where the page keeps frames (app_file_places.h). The video's check resolves
+// it only to look: the engine reads the path as sent.
 FrameCommandResult<fs::path> confine_video_and_output(const shell::AppHandle& app, const std::string& video_path,
                                                       const std::string& output) {
   if (auto refusal = input_path_refusal(video_path, app)) return failure(std::move(*refusal));
-  return validate_path(output, safe_media_dirs(platform::app_data_dir()));
+  return confine_app_output(output, frame_files());
+}
 }
 
-// The folder with its missing ancestors; the OS error text on failure.
-std::optional<std::string> create_folder(const fs::path& folder) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return error.message();
-  return std::nullopt;
+FrameCommandResult<fs::path> confine_video_and_output_folder(const shell::AppHandle& app,
+                                                             const std::string& video_path,
+                                                             const std::string& folder) {
+  if (auto refusal = input_path_refusal(video_path, app)) return failure(std::move(*refusal));
+  return confine_app_output_folder(folder, frame_files());
 }
 
 bool entry_exists(const fs::path& path) {
@@ -90,9 +90,6 @@ FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle& app, const
                                                     const std::string& output_path) {
   auto output = confine_video_and_output(app, video_path, output_path);
   if (!output) return failure(std::move(output).error());
-  if (auto cause = create_folder(output->parent_path())) {
-    return failure("Failed to create thumbnail directory: " + *cause);
-  }
   auto made = native::generate_thumbnail(video_path, output->string(), kThumbnailPixels, kThumbnailSeconds);
   if (!made) return failure(std::move(made).error());
   if (!entry_exists(*output)) return failure("Thumbnail generation failed");
@@ -110,9 +107,8 @@ FrameCommandResult<std::vector<std::string>> extract_hero_stills(
       return failure("Invalid still timestamp: " + common::format_real_debug(seconds));
     }
   }
-  auto folder = confine_video_and_output(app, video_path, output_dir);
+  auto folder = confine_video_and_output_folder(app, video_path, output_dir);
   if (!folder) return failure(std::move(folder).error());
-  if (auto cause = create_folder(*folder)) return failure("Failed to create stills directory: " + *cause);
 
   auto logger = log::logger(log::kVideo);
   // Each still is its own engine call (open, seek, decode from the keyframe
@@ -159,9 +155,8 @@ FrameCommandResult<std::vector<std::string>> generate_filmstrip(shell::AppHandle
   if (!std::isfinite(duration) || !(duration > 0.0)) {
     return failure("Invalid video duration: " + common::format_real_debug(duration));
   }
-  auto folder = confine_video_and_output(app, video_path, output_dir);
+  auto folder = confine_video_and_output_folder(app, video_path, output_dir);
   if (!folder) return failure(std::move(folder).error());
-  if (auto cause = create_folder(*folder)) return failure("Failed to create filmstrip dir: " + *cause);
 
   const auto count = static_cast<int32_t>(frame_count);
   auto logger = log::logger(log::kVideo);

@@ -2,8 +2,10 @@
 // The picture commands of the page: one full-size frame, a clip thumbnail,
 // the stills of a rendered video and the filmstrip behind the editor's
 // timeline. The engine makes every picture; these commands confine the video
-// and the outputs to the allowed roots, check times and counts first, and
-// answer the written files' paths as text. Each blocks its thread for the
+// to the allowed roots and the outputs to where the page keeps frames (the
+// data folder's renders/, thumbnails/ and filmstrips/, .jpg names: see
+// app_file_places.h), check times and counts first, and answer the written
+// files' paths as text. Each blocks its thread for the
 // engine calls it makes.
 #include <cstdint>
 #include <string>
@@ -23,14 +25,13 @@ using FrameCommandResult = common::Expected<T, std::string>;
 FrameCommandResult<std::string> extract_frame(shell::AppHandle& app, const std::string& video_path,
                                               double timestamp, const std::string& output_path);
 
-// A JPEG of the frame at 1 s, at most 320 pixels, made afresh on every call;
-// the output's folder is created. Answers the resolved path.
+// A JPEG of the frame at 1 s, at most 320 pixels, made afresh on every call. Answers the resolved path.
 FrameCommandResult<std::string> get_video_thumbnail(shell::AppHandle& app,
                                                     const std::string& video_path,
                                                     const std::string& output_path);
 
 // still_NNNN.jpg (NNNN: the time's position from 1) for each of 1 to 24
-// times, at most 1920 pixels. A time the engine cannot serve is logged and
+// times, at most 1920 pixels, in `output_dir` (made when missing). A time the engine cannot serve is logged and
 // skipped, leaving a gap in the numbering; answers the stills written, in
 // the order of `timestamps`.
 FrameCommandResult<std::vector<std::string>> extract_hero_stills(
@@ -38,7 +39,7 @@ FrameCommandResult<std::vector<std::string>> extract_hero_stills(
     const std::vector<double>& timestamps);
 
 // frame_NNNN.jpg for 1 to 240 frames spread over the clip, at most 160
-// pixels. When every frame's name already exists in the folder they are
+// pixels, in `output_dir` (made when missing). When every frame's name already exists in the folder they are
 // answered without decoding the clip again (the page keeps one folder per
 // clip). `duration` is only checked: the engine spaces the frames over the
 // clip's own length.

@@ -33,12 +33,18 @@ std::string read_file(const fs::path& path) {
   return bytes.str();
 }
 
-// A per-application data folder of the test's own and a folder of sources.
+// What the engine answers for a file it decodes sound from.
+const std::string kSoundWindows = R"([{"timestamp":0.0,"rms_energy":0.1}])";
+
+// A per-application data folder of the test's own and a folder of sources in
+// the home folder; the engine hears sound in every file unless told otherwise.
 class LocalMusic : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::reset();
+    fake::script(fake::Entry::analyze_audio_energy, fake::Answer::with_text(kSoundWindows));
     env.set("XDG_DATA_HOME", data.path().string());
+    env.set("HOME", outside.path().string());
     fs::create_directories(sources);
   }
 
@@ -129,12 +135,10 @@ TEST_F(LocalMusic, RefusedSources) {
     std::string error;
   } cases[] = {
       {(outside.path() / "missing.mp3").string(), "File not found: " + (outside.path() / "missing.mp3").string()},
-      {"", "File not found: "},
       {(outside.path() / "folder.mp3").string(), "Not a regular file: " + (outside.path() / "folder.mp3").string()},
       // Refused at once: opening it must not wait for a writer.
       {(outside.path() / "pipe.mp3").string(), "Not a regular file: " + (outside.path() / "pipe.mp3").string()},
-      {"/", "Invalid filename"},
-      {outside.path().string() + "/..", "Invalid filename"},
+      {sources.string() + "/..", "Invalid filename"},
       {in_library->path, "Cannot import a file onto itself: " + in_library->path},
   };
   for (const auto& c : cases) {
@@ -144,6 +148,51 @@ TEST_F(LocalMusic, RefusedSources) {
   }
   EXPECT_EQ(read_file(in_library->path), "m4a bytes");
   EXPECT_EQ(std::distance(fs::directory_iterator(music_folder()), fs::directory_iterator()), 1);
+}
+
+// Only music the page may name is copied into the library, where the page's
+// asset URL would serve it: a file outside the roots that the operator did
+// not pick, or one without sound, is refused with its path and the reason.
+TEST_F(LocalMusic, ImportsOnlyMusicInsideTheRootsOrPicked) {
+  sorvane::testing::TempFolder elsewhere;
+  write_file(elsewhere.path() / "song.mp3", "ID3 elsewhere");
+  write_file(elsewhere.path() / "picked.mp3", "ID3 picked");
+  const fs::path notes = source("notes.txt", "my password is swordfish");
+  const fs::path silent = source("silent.mp4", "a clip without sound");
+  const std::string outside_roots = "Path is outside allowed directories";
+  struct Case {
+    std::string path;
+    std::string engine_says;  // the engine's sound windows; "null" when it cannot read the file
+    std::string reason;       // empty: imported
+  };
+  const Case cases[] = {
+      {"/etc/shadow", kSoundWindows, outside_roots},
+      {"/proc/self/environ", kSoundWindows, outside_roots},
+      {(elsewhere.path() / "song.mp3").string(), kSoundWindows, outside_roots},
+      {(elsewhere.path() / "missing.mp3").string(), kSoundWindows, outside_roots},
+      {"", kSoundWindows, outside_roots},
+      {notes.string(), "null", "it is not a media file the app can read"},
+      {silent.string(), "[]", "it holds no sound"},
+      {(elsewhere.path() / "picked.mp3").string(), kSoundWindows, ""},
+      {source("Drop.mp3", "ID3 drop").string(), kSoundWindows, ""},
+  };
+  video::testing::RecordingAppHandle picker;
+  picker.pick(elsewhere.path() / "picked.mp3");
+  for (const Case& c : cases) {
+    fake::script(fake::Entry::analyze_audio_energy,
+                 c.engine_says == "null" ? fake::Answer::null_text() : fake::Answer::with_text(c.engine_says));
+    auto result = import_music_file(picker, c.path);
+    if (c.reason.empty()) {
+      ASSERT_TRUE(result) << c.path << ": " << result.error();
+      EXPECT_EQ(read_file(result->path), read_file(c.path));
+    } else {
+      ASSERT_FALSE(result) << c.path;
+      EXPECT_EQ(result.error(), "Refusing to import " + c.path + ": " + c.reason);
+    }
+  }
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(music_folder())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"picked.mp3", "Drop.mp3"}));
 }
 
 TEST_F(LocalMusic, ScanListsAudioByExtensionOnly) {

@@ -128,7 +128,7 @@ TEST_F(RenderMusic, RenderWithAServiceTrackHasMusic) {
   const std::string second = media::clip({.id = 2, .seconds = 3.0, .audio_hz = 0});
   render::SequenceRenderOptions options;
   options.clips = {{first, 0.0, 2.0, std::nullopt}, {second, 0.0, 2.0, std::nullopt}};
-  options.output_path = (home.path() / "renders/with_music.mp4").string();
+  options.output_path = (home.path() / ".local/share/video.sorvane.desktop/renders/with_music.mp4").string();
   options.quality = render::RenderQuality::Final;
   options.music_path = track_url();
   options.music_start_offset = 0.0;

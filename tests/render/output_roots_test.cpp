@@ -1,12 +1,8 @@
 #include "render/output_roots.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "../support/scoped_env.h"
 #include "../support/temp_folder.h"
@@ -30,28 +26,17 @@ class OutputRoots : public ::testing::Test {
   fs::path base = temp.path();
 };
 
-TEST_F(OutputRoots, DataHomeVolumesThenPrivateTemp) {
-  EXPECT_EQ(render_output_roots(), (std::vector<fs::path>{base / "data/video.sorvane.desktop", base / "home",
-                                                          base / "volumes", base / "run/sorvane"}));
+// Only where the page keeps renders: never the home folder (where a render
+// would replace the operator's own files), a card, or a temporary folder.
+TEST_F(OutputRoots, OnlyTheRendersFolderOfTheDataFolder) {
+  EXPECT_EQ(render_output_roots(), (std::vector<fs::path>{base / "data/video.sorvane.desktop/renders"}));
+  EXPECT_TRUE(fs::is_directory(base / "data/video.sorvane.desktop/renders"));
 }
 
-TEST_F(OutputRoots, UnknownFoldersAreLeftOut) {
+TEST_F(OutputRoots, NoneWithoutADataFolder) {
   env.set("XDG_DATA_HOME", std::nullopt);
   env.set("HOME", std::nullopt);
-  EXPECT_EQ(render_output_roots(), (std::vector<fs::path>{base / "volumes", base / "run/sorvane"}));
-}
-
-TEST_F(OutputRoots, AnUnsafeTemporaryFolderIsLeftOut) {
-  std::ofstream(base / "run/sorvane") << "not a folder";
-  EXPECT_EQ(render_output_roots(),
-            (std::vector<fs::path>{base / "data/video.sorvane.desktop", base / "home", base / "volumes"}));
-}
-
-TEST_F(OutputRoots, NeverTheSharedTemporaryFolder) {
-  env.set("XDG_RUNTIME_DIR", std::nullopt);
-  const auto roots = render_output_roots();
-  EXPECT_EQ(std::count(roots.begin(), roots.end(), fs::path("/tmp")), 0);
-  EXPECT_EQ(roots.back(), fs::path("/tmp") / ("sorvane-" + std::to_string(geteuid())));
+  EXPECT_TRUE(render_output_roots().empty());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(RenderJobMedia, RenderSequenceWritesAPlayableMp4) {
   LaunchDetached launch = [&](DetachedTask task) { threads.emplace_back(std::move(task.run)); };
   SequenceRenderOptions options;
   options.clips = {{first, 0.0, 2.0, std::nullopt}, {second, 1.0, 3.0, std::nullopt}};
-  options.output_path = (home.path() / "renders/customer.mp4").string();
+  options.output_path = (home.path() / ".local/share/video.sorvane.desktop/renders/customer.mp4").string();
   RenderStart job = render_sequence(launch, options);
   ASSERT_TRUE(job) << job.error();
 
@@ -59,7 +59,7 @@ TEST(RenderJobMedia, VerticalSequenceWritesA9By16Mp4) {
   VerticalSequenceRenderOptions options;
   options.clips = {{media::clip({.id = 1, .seconds = 3.0}), 0.0, 0.5, std::nullopt, 0.3},
                    {media::clip({.id = 2, .seconds = 3.0}), 1.0, 1.5, std::nullopt, std::nullopt}};
-  options.output_path = (home.path() / "renders/reel.mp4").string();
+  options.output_path = (home.path() / ".local/share/video.sorvane.desktop/renders/reel.mp4").string();
   options.music_path = (home.path() / "no-such-music.m4a").string();  // passed on; the reel has no music
 
   const VerticalAnswer answer = render_vertical_sequence(options);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -55,7 +56,7 @@ class RenderJobTest : public ::testing::Test {
     env.set("XDG_DATA_HOME", (home.path() / ".local/share").string());
     clip = (home.path() / "clip.mp4").string();
     std::ofstream(clip) << "video";
-    output = (home.path() / "renders/out.mp4").string();
+    output = (home.path() / ".local/share/video.sorvane.desktop/renders/out.mp4").string();
     for (Entry e : {Entry::export_video, Entry::render_sequence, Entry::render_sequence_with_music,
                     Entry::render_sequence_branded, Entry::render_vertical_sequence}) {
       fake::script(e, writes_output(e));
@@ -144,6 +145,33 @@ TEST_F(RenderJobTest, RefusalsLeaveThePreviousJobVisible) {
   outside.output_path = "/etc/out.mp4";
   EXPECT_FALSE(render_sequence(launch, outside));
   EXPECT_EQ(get_render_progress(), done);
+}
+
+// A render writes only where the page keeps renders: never over a video of
+// the operator's in the home folder, nor onto a card.
+TEST_F(RenderJobTest, OutputsStayInTheRendersFolder) {
+  env.set("SORVANE_VOLUMES_ROOT", (home.path() / "volumes").string());
+  fs::create_directories(home.path() / "Videos");
+  fs::create_directories(home.path() / "volumes/GOPRO/DCIM");
+  const fs::path own = home.path() / "Videos/wedding.mp4";
+  std::ofstream(own) << "the operator's own video";
+  const std::string data_renders = (home.path() / ".local/share/video.sorvane.desktop/renders").string();
+  for (const fs::path& target : {own, home.path() / "new.mp4", home.path() / "volumes/GOPRO/DCIM/GX019999.mp4"}) {
+    SequenceRenderOptions o = options();
+    o.output_path = target.string();
+    auto started = render_sequence(launch, o);
+    ASSERT_FALSE(started) << target;
+    EXPECT_EQ(started.error(), "Output path is outside allowed directories: " + target.string());
+    RenderOptions single{clip, target.string(), {1.0, 3.0, std::nullopt, std::nullopt, std::nullopt}, std::nullopt,
+                         std::nullopt, RenderQuality::Final, false};
+    EXPECT_FALSE(render_final(launch, single)) << target;
+    EXPECT_FALSE(render_vertical_reel(window, clip, 0, 8, std::nullopt, 0.0, target.string())) << target;
+  }
+  std::ifstream kept(own);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the operator's own video");
+  EXPECT_FALSE(fs::exists(home.path() / "new.mp4"));
+  EXPECT_TRUE(fake::calls().empty());
+  EXPECT_TRUE(fs::is_directory(data_renders));
 }
 
 TEST_F(RenderJobTest, CancelBeforeTheWorkerStartsNeverCallsTheEngine) {
@@ -353,7 +381,7 @@ TEST_F(RenderJobTest, AReelBesideAJobNeitherTakesItsCancelNorItsProgress) {
   ASSERT_TRUE(job);
   ASSERT_TRUE(fake::wait_for_held_renders());
   VerticalSequenceRenderOptions reel{{{clip, 0.0, 2.0, std::nullopt, std::nullopt}},
-                                     (home.path() / "reel.mp4").string(), std::nullopt, std::nullopt};
+                                     (home.path() / ".local/share/video.sorvane.desktop/renders/reel.mp4").string(), std::nullopt, std::nullopt};
   VerticalAnswer reel_answer = common::unexpected(std::string("not answered"));
   std::thread reel_thread([&] { reel_answer = render_vertical_sequence(reel); });
   EXPECT_TRUE(cancel_render(launch));
@@ -387,7 +415,7 @@ TEST_F(RenderJobTest, ProgressTellsHowFarARunningReelIs) {
 }
 
 TEST_F(RenderJobTest, ReelRefusals) {
-  const std::string reel = (home.path() / "reel.mp4").string();
+  const std::string reel = (home.path() / ".local/share/video.sorvane.desktop/renders/reel.mp4").string();
   struct Case {
     std::string input;
     double start, duration;

@@ -83,7 +83,7 @@ TEST_F(FrameAndQrMedia, PhotoCodeDecodes) {
   EXPECT_EQ(found.value["customer_id"], "cus_8f2a61");
 
   const shell::Answer frame = run("extract_frame", {{"videoPath", in_home(clip_without_code())},
-                                                    {"timestamp", 1}, {"outputPath", at("home/frame.jpg")}});
+                                                    {"timestamp", 1}, {"outputPath", at("data/video.sorvane.desktop/renders/job_delivery_frame.jpg")}});
   ASSERT_TRUE(frame.resolved) << frame.value;
   const shell::Answer none = run("decode_qr_from_frame", {{"imagePath", frame.value}});
   ASSERT_TRUE(none.resolved) << none.value;
@@ -93,23 +93,23 @@ TEST_F(FrameAndQrMedia, PhotoCodeDecodes) {
 TEST_F(FrameAndQrMedia, PicturesAreWrittenWithinTheirSizes) {
   const std::string video = in_home(clip_with_code());
 
-  const shell::Answer frame = run("extract_frame", {{"videoPath", video}, {"timestamp", 2.5}, {"outputPath", at("home/frame.jpg")}});
+  const shell::Answer frame = run("extract_frame", {{"videoPath", video}, {"timestamp", 2.5}, {"outputPath", at("data/video.sorvane.desktop/renders/job_delivery_frame.jpg")}});
   ASSERT_TRUE(frame.resolved) << frame.value;
   EXPECT_EQ(long_side(frame.value), 640);
   const shell::Answer decoded = run("decode_qr_from_frame", {{"imagePath", frame.value}});
   EXPECT_EQ(decoded.value["qr_code"], kPayload);  // the frame is the one asked for
 
-  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumb.jpg")}});
+  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("data/video.sorvane.desktop/thumbnails/thumb_jump_0badc0de.jpg")}});
   ASSERT_TRUE(thumb.resolved) << thumb.value;
   EXPECT_EQ(long_side(thumb.value), 320);
 
-  const shell::Answer stills = run("extract_hero_stills", {{"videoPath", video}, {"outputDir", at("home/stills")},
+  const shell::Answer stills = run("extract_hero_stills", {{"videoPath", video}, {"outputDir", at("data/video.sorvane.desktop/renders/job_fallback_stills")},
                                                           {"timestamps", {0.5, 99.0, 3.0}}});
   ASSERT_TRUE(stills.resolved) << stills.value;
-  const std::string folder = fs::canonical(at("home/stills")).string();
+  const std::string folder = fs::canonical(at("data/video.sorvane.desktop/renders/job_fallback_stills")).string();
   EXPECT_EQ(stills.value, nlohmann::json({folder + "/still_0001.jpg", folder + "/still_0003.jpg"}));
 
-  const nlohmann::json strip_args = {{"videoPath", video}, {"outputDir", at("home/filmstrip")},
+  const nlohmann::json strip_args = {{"videoPath", video}, {"outputDir", at("data/video.sorvane.desktop/filmstrips/jump")},
                                      {"frameCount", 5}, {"duration", 4}};
   const shell::Answer strip = run("generate_filmstrip", strip_args);
   ASSERT_TRUE(strip.resolved) << strip.value;

@@ -104,49 +104,68 @@ TEST_F(FrameCommands, ArgumentsAreCheckedBeforeAnyPathOrEngineWork) {
   EXPECT_TRUE(fraction.value.get<std::string>().starts_with("invalid args `frameCount`")) << fraction.value;
 }
 
-TEST_F(FrameCommands, VideoAndOutputsAreConfinedToTheAllowedRoots) {
+// The video is read inside the allowed roots; the frames are written only
+// where the page keeps them, under a JPEG name: never over a file of the
+// operator's, a start-up file, or an autostart folder.
+TEST_F(FrameCommands, VideoAndOutputsAreConfinedToTheirPlaces) {
   const std::string video = at("home/clips/jump.mp4");
+  const std::string data = at("data/video.sorvane.desktop");
+  write("home/.bashrc", "# the operator's own");
+  write("home/holiday.jpg", "the operator's photo");
+  const std::string folders = "(" + data + "/renders, " + data + "/thumbnails, " + data + "/filmstrips)";
+  const std::string not_there = "it is not in a folder where Sorvane keeps frames " + folders;
+  const std::string no_folder = "it is not a folder where Sorvane keeps frames " + folders;
+  const std::string jpeg_name = "a frame is written only under a name ending in .jpg or .jpeg";
   struct Case {
     const char* command;
     nlohmann::json args;
     std::string text;
   };
   const Case cases[] = {
-      {"extract_frame", {{"videoPath", at("outside/jump.mp4")}, {"timestamp", 0}, {"outputPath", at("home/f.jpg")}},
+      {"extract_frame", {{"videoPath", at("outside/jump.mp4")}, {"timestamp", 0}, {"outputPath", data + "/renders/f.jpg"}},
        "Path is outside allowed directories: " + at("outside/jump.mp4")},
       {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("outside/f.jpg")}},
-       "Path is outside allowed directories"},
-      // No folder is made for a frame or a thumbnail: the policy wants the parent.
-      {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("home/thumbs/f.jpg")}},
-       "Parent directory does not exist"},
-      {"get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumbs/f.jpg")}},
-       "Parent directory does not exist"},
-      {"extract_hero_stills", {{"videoPath", video}, {"outputDir", at("outside/stills")}, {"timestamps", {1.0}}},
-       "Path is outside allowed directories"},
-      {"generate_filmstrip", {{"videoPath", at("outside/jump.mp4")}, {"outputDir", at("home/strip")}, {"frameCount", 4}, {"duration", 3}},
+       "Refusing to write " + at("outside/f.jpg") + ": " + not_there},
+      {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("home/holiday.jpg")}},
+       "Refusing to write " + at("home/holiday.jpg") + ": " + not_there},
+      {"get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/.bashrc")}},
+       "Refusing to write " + at("home/.bashrc") + ": " + jpeg_name},
+      {"get_video_thumbnail", {{"videoPath", video}, {"outputPath", data + "/thumbnails/t.png"}},
+       "Refusing to write " + data + "/thumbnails/t.png: " + jpeg_name},
+      // No folder is made for a frame or a thumbnail below the page's folders.
+      {"extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", data + "/renders/x/f.jpg"}},
+       "Refusing to write " + data + "/renders/x/f.jpg: Parent directory does not exist"},
+      {"extract_hero_stills", {{"videoPath", video}, {"outputDir", at("home/.config")}, {"timestamps", {1.0}}},
+       "Refusing to write into " + at("home/.config") + ": " + no_folder},
+      {"extract_hero_stills", {{"videoPath", video}, {"outputDir", data + "/music"}, {"timestamps", {1.0}}},
+       "Refusing to write into " + data + "/music: " + no_folder},
+      {"generate_filmstrip", {{"videoPath", video}, {"outputDir", at("home/strip")}, {"frameCount", 4}, {"duration", 3}},
+       "Refusing to write into " + at("home/strip") + ": " + no_folder},
+      {"generate_filmstrip", {{"videoPath", at("outside/jump.mp4")}, {"outputDir", data + "/filmstrips/jump"}, {"frameCount", 4}, {"duration", 3}},
        "Path is outside allowed directories: " + at("outside/jump.mp4")},
   };
   for (const Case& c : cases) expect_refused(run(c.command, c.args), c.text);
   EXPECT_TRUE(fake::calls().empty());
   EXPECT_FALSE(fs::exists(at("home/strip")));
+  EXPECT_FALSE(fs::exists(at("home/.config")));
+  EXPECT_EQ(read("home/.bashrc"), "# the operator's own");
 }
 
 TEST_F(FrameCommands, FrameAndThumbnailReachTheEngineAndAnswerTheWrittenFile) {
-  fs::create_directories(at("home/thumbs"));
   const std::string video = at("home/clips/../clips/jump.mp4");  // handed on as sent
   fake::script(Entry::generate_thumbnail, writes_still());
 
-  const shell::Answer frame = run("extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("home/thumbs/../thumbs/f.jpg")}});
+  const shell::Answer frame = run("extract_frame", {{"videoPath", video}, {"timestamp", 0}, {"outputPath", at("data/video.sorvane.desktop/thumbnails/../thumbnails/f.jpg")}});
   ASSERT_TRUE(frame.resolved) << frame.value;
-  EXPECT_EQ(frame.value, canonical("home/thumbs/f.jpg"));
-  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("home/thumbs/t.jpg")}});
+  EXPECT_EQ(frame.value, canonical("data/video.sorvane.desktop/thumbnails/f.jpg"));
+  const shell::Answer thumb = run("get_video_thumbnail", {{"videoPath", video}, {"outputPath", at("data/video.sorvane.desktop/thumbnails/t.jpg")}});
   ASSERT_TRUE(thumb.resolved) << thumb.value;
-  EXPECT_EQ(thumb.value, canonical("home/thumbs/t.jpg"));
+  EXPECT_EQ(thumb.value, canonical("data/video.sorvane.desktop/thumbnails/t.jpg"));
 
   const auto calls = fake::calls(Entry::generate_thumbnail);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(*calls[0].text(0), video);
-  EXPECT_EQ(*calls[0].text(1), canonical("home/thumbs/f.jpg"));
+  EXPECT_EQ(*calls[0].text(1), canonical("data/video.sorvane.desktop/thumbnails/f.jpg"));
   EXPECT_EQ(calls[0].real(2), 0.0);
   EXPECT_EQ(calls[0].integer(3), 1920);
   EXPECT_EQ(calls[1].real(2), 1.0);
@@ -154,10 +173,9 @@ TEST_F(FrameCommands, FrameAndThumbnailReachTheEngineAndAnswerTheWrittenFile) {
 }
 
 TEST_F(FrameCommands, EngineFailuresAndMissingFilesAreAnswered) {
-  fs::create_directories(at("home/thumbs"));
   const std::string video = at("home/clips/jump.mp4");
-  const nlohmann::json frame_args = {{"videoPath", video}, {"timestamp", 2.5}, {"outputPath", at("home/thumbs/f.jpg")}};
-  const nlohmann::json thumb_args = {{"videoPath", video}, {"outputPath", at("home/thumbs/t.jpg")}};
+  const nlohmann::json frame_args = {{"videoPath", video}, {"timestamp", 2.5}, {"outputPath", at("data/video.sorvane.desktop/thumbnails/f.jpg")}};
+  const nlohmann::json thumb_args = {{"videoPath", video}, {"outputPath", at("data/video.sorvane.desktop/thumbnails/t.jpg")}};
 
   fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-2));
   expect_refused(run("extract_frame", frame_args), "Failed to save thumbnail image");
@@ -173,10 +191,10 @@ TEST_F(FrameCommands, HeroStillsKeepTheirPositionsAcrossAFailedTime) {
   testing::LogCapture log;
   fake::script(Entry::generate_thumbnail, {writes_still(), fake::Answer::with_code(-1), writes_still()});
   const shell::Answer answer = run("extract_hero_stills", {{"videoPath", at("home/clips/jump.mp4")},
-                                                          {"outputDir", at("home/stills")},
+                                                          {"outputDir", at("data/video.sorvane.desktop/renders/job_fallback_stills")},
                                                           {"timestamps", {0.0, 2.25, 7.5}}});
   ASSERT_TRUE(answer.resolved) << answer.value;
-  const std::string folder = canonical("home/stills");
+  const std::string folder = canonical("data/video.sorvane.desktop/renders/job_fallback_stills");
 
   // The stills are taken several at a time, so any of the times may have
   // drawn the failing answer: the second call made.
@@ -203,18 +221,18 @@ TEST_F(FrameCommands, HeroStillsKeepTheirPositionsAcrossAFailedTime) {
 
   fake::script(Entry::generate_thumbnail, fake::Answer::with_code(-1));
   expect_refused(run("extract_hero_stills", {{"videoPath", at("home/clips/jump.mp4")},
-                                             {"outputDir", at("home/none")},
+                                             {"outputDir", at("data/video.sorvane.desktop/renders/job_none")},
                                              {"timestamps", {1.0}}}),
                  "Failed to extract any photo stills");
-  EXPECT_TRUE(fs::is_directory(at("home/none")));  // what was made before a failure stays
+  EXPECT_TRUE(fs::is_directory(at("data/video.sorvane.desktop/renders/job_none")));  // what was made before a failure stays
 }
 
 TEST_F(FrameCommands, FilmstripIsReusedWhenEveryFrameIsOnDisk) {
   testing::LogCapture log;
   fake::script(Entry::generate_filmstrip, writes_frames());
-  const std::string folder = canonical("home/strip");
+  const std::string folder = canonical("data/video.sorvane.desktop/filmstrips/jump");
   auto strip = [&](int count) {
-    return run("generate_filmstrip", {{"videoPath", at("home/clips/jump.mp4")}, {"outputDir", at("home/strip")},
+    return run("generate_filmstrip", {{"videoPath", at("home/clips/jump.mp4")}, {"outputDir", at("data/video.sorvane.desktop/filmstrips/jump")},
                                       {"frameCount", count}, {"duration", 12.5}});
   };
   auto frames = [&](int count) {
