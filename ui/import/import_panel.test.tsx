@@ -172,7 +172,8 @@ describe("import panel", () => {
     expect(screen.getByText(/Insert a camera card — or use/).textContent).toBe(
       "Insert a camera card — or use Import to load a folder or individual clips.");
     expect(screen.getByText("2 customers booked today")).toBeTruthy();
-    expect(screen.getByText("0 imported")).toBeTruthy();
+    expect(screen.getByText("0/2 matched")).toBeTruthy();
+    expect(screen.getByText("0 cards in the day")).toBeTruthy();
   });
 
   it("with only photos loaded names them and the selected customer", async () => {
@@ -189,7 +190,8 @@ describe("import panel", () => {
     });
     await renderPanel();
     expect(screen.getByText("Ready to edit")).toBeTruthy();
-    expect(screen.getByText("2 imported")).toBeTruthy();
+    // A folder import brings no card: the clips are counted.
+    expect(screen.getByText("2 clips imported")).toBeTruthy();
     expect(summaryShown()).toBe(false);
     expect(screen.queryByText("Imported Videos")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: `Open ${BEN.name}` }));
@@ -211,13 +213,13 @@ describe("import panel", () => {
     const card = (name: string) => screen.getByRole("group", { name });
     const actionsOf = (name: string) => within(card(name)).queryAllByRole("button").map((button) => button.getAttribute("aria-label"));
     expect(["CARD1", "CARD2", "CARD3"].map((name) => [card(name).textContent, actionsOf(name)])).toEqual([
-      ["CARD1: in the dayEject", ["Eject CARD1"]],
+      ["CARD1: In the day · safe to pullEject", ["Eject CARD1"]],
       ["CARD2: Copying into Sorvane", []],
-      ["CARD3: safe to pullOpenEject", ["Open CARD3", "Eject CARD3"]],
+      ["CARD3: Safe to pullOpenEject", ["Open CARD3", "Eject CARD3"]],
     ]);
     // CARD3's clips go to the queue with their customer's item: nothing is left to open.
     act(() => useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: waiting.videos![0].path }] } as never] }));
-    expect([card("CARD3").textContent, actionsOf("CARD3")]).toEqual(["CARD3: in the dayEject", ["Eject CARD3"]]);
+    expect([card("CARD3").textContent, actionsOf("CARD3")]).toEqual(["CARD3: In the day · safe to pullEject", ["Eject CARD3"]]);
     // Ejecting, a card offers no second eject.
     act(() => putRows({ ...inDay, ejecting: true }));
     expect(actionsOf("CARD1")).toEqual([]);
@@ -233,7 +235,7 @@ describe("import panel", () => {
       putHeldRow(copiedRow("/media/op/CARD2", "CARD2"));
       cardStore.setState({ detectedDrives: cards });
     });
-    expect(screen.getByRole("group", { name: "CARD1" }).textContent).toBe("CARD1: in the day");
+    expect(screen.getByRole("group", { name: "CARD1" }).textContent).toBe("CARD1: In the day · safe to pull");
     expect(within(screen.getByRole("group", { name: "CARD1" })).queryAllByRole("button")).toEqual([]);
     expect(screen.getByRole("button", { name: "Open CARD2 safe copy" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Open CARD1 safe copy" })).toBeNull();
