@@ -7,6 +7,7 @@ import type { RemovableDrive } from "../core/backend_records";
 import { fakeBackend } from "../core/testing/fake_backend";
 import { completedIngestKey } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
+import { FINGERPRINTS_V3_KEY } from "../cards/card_storage";
 import type { CardRow } from "../cards/card_types";
 import { videoGroups } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
@@ -239,6 +240,36 @@ describe("import panel", () => {
     expect(within(screen.getByRole("group", { name: "CARD1" })).queryAllByRole("button")).toEqual([]);
     expect(screen.getByRole("button", { name: "Open CARD2 safe copy" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Open CARD1 safe copy" })).toBeNull();
+  });
+
+  it("says a card is detected only while one waits to be copied, and counts the cards in the day", async () => {
+    const cards = ["CARD1", "CARD2"].map((name) => drive({ path: `/media/op/${name}`, name }));
+    fakeBackend.drives = cards;
+    const first = copiedRow("/media/op/CARD1", "CARD1");
+    const second = copiedRow("/media/op/CARD2", "CARD2");
+    // Both cards' customers were rendered and delivered: their clips are in the queue, the import is empty.
+    useAppStore.setState({
+      dayManifest: [ANA, BEN],
+      renderQueue: [first, second].map((row, index) => ({
+        id: `r${index}`, status: "Complete", sent_at: "2026-06-01T12:00:00Z", customer: [ANA, BEN][index],
+        source_clips: [{ path: row.videos![0].path }],
+      }) as never),
+    });
+    await renderPanel(() => {
+      putHeldRow(first);
+      putHeldRow(second);
+      cardStore.setState({ detectedDrives: cards });
+    });
+    expect(screen.queryByText("Camera SD card detected! Import videos to get started.")).toBeNull();
+    expect(screen.getByText(/Insert a camera card — or use/)).toBeTruthy();
+    expect(screen.getByText("2/2 matched")).toBeTruthy();
+    expect(screen.getByText("2 cards in the day")).toBeTruthy();
+    // A third card goes in, one this machine copied on another day (so no copy starts by itself): now one waits to be copied.
+    const third = drive({ path: "/media/op/CARD3", name: "CARD3" });
+    localStorage.setItem(FINGERPRINTS_V3_KEY, JSON.stringify({ [third.path]: ["CARD3:1v:0p:2048b"] }));
+    act(() => cardStore.setState({ detectedDrives: [...cards, third] }));
+    expect(screen.getByText("Camera SD card detected! Import videos to get started.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: /^Import from CARD3/ })).toBeTruthy();
   });
 
   it("an active card hides the source line, the summary and the group card", async () => {

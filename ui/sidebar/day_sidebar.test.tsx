@@ -184,4 +184,17 @@ describe("day sidebar: batch and cards", () => {
     await ui.clickOn(summary.querySelector(".card-summary-title")!);
     expect(summary.querySelectorAll(".card-summary-row")).toHaveLength(0);
   });
+
+  it("cards only detected are not copying: no spinner, no percentage", async () => {
+    await seed({
+      cardMonitorRows: [
+        { key: "d", name: "GOPRO_1", statusLabel: "Detected — open Import to copy", active: false, failed: false, safe: false,
+          progress: null, backupProgress: null, customerName: null, customerId: null },
+      ],
+    });
+    const summary = ui.host.querySelector(".card-summary")!;
+    expect(summary.querySelector(".card-summary-title")!.textContent).toBe("1 card to import");
+    expect(summary.querySelector(".spin")).toBeNull();
+    expect(summary.querySelector('[role="progressbar"]')).toBeNull();
+  });
 });
