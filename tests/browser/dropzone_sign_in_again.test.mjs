@@ -88,26 +88,31 @@ try {
     }
   }
 
-  // Sign Out, and in again (by the form when the service ended the session).
+  /**
+   * Signs in by the form when the page asks (Sign Out ended the session the
+   * automation hook signed in with), then waits for the signed-in layout.
+   */
+  async function signInWhenAsked() {
+    const signInForm = page.locator('input[placeholder="Email"]');
+    const deadline = Date.now() + 15000;
+    while (Date.now() < deadline && (await signInForm.count()) === 0) await new Promise((resolve) => setTimeout(resolve, 250));
+    if (await signInForm.count() > 0) {
+      await page.fill('input[placeholder="Email"]', DEMO_EMAIL);
+      await page.fill('input[placeholder="Password"]', DEMO_PASSWORD);
+      await page.click('button[type="submit"]');
+    }
+    await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
+  }
+
+  // Sign Out, and in again.
   await page.locator(".header-user").click();
   await page.getByRole("menuitem", { name: "Sign Out" }).click();
-  const signInForm = page.locator('input[placeholder="Email"]');
-  await Promise.race([
-    signInForm.waitFor({ timeout: 30000 }),
-    page.waitForSelector('[data-screen="header"]', { state: "detached", timeout: 30000 }),
-  ]);
-  await eventually("the sign-in screen or the signed-in layout", async () =>
-    (await signInForm.count()) > 0 || (await page.locator('[data-screen="header"]').count()) > 0, 30000);
-  if (await signInForm.count() > 0) {
-    await page.fill('input[placeholder="Email"]', DEMO_EMAIL);
-    await page.fill('input[placeholder="Password"]', DEMO_PASSWORD);
-    await page.click('button[type="submit"]');
-  }
-  await page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
+  await signInWhenAsked();
   await cardsKnownAsCopied("after signing in again", copiesBefore);
 
   // Sorvane starts again: the page's new run on the same origin.
   await day.restartCore();
+  await signInWhenAsked();
   await cardsKnownAsCopied("after a restart", [0, 0]);
   assert.deepEqual(day.problems, []);
 } finally {
