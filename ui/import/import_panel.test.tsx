@@ -191,7 +191,8 @@ describe("import panel", () => {
     });
     await renderPanel();
     expect(screen.getByText("Ready to edit")).toBeTruthy();
-    // A folder import brings no card: the clips are counted.
+    // A folder import brings no card; its clips are counted beside the cards.
+    expect(screen.getByText("0 cards in the day")).toBeTruthy();
     expect(screen.getByText("2 clips imported")).toBeTruthy();
     expect(summaryShown()).toBe(false);
     expect(screen.queryByText("Imported Videos")).toBeNull();

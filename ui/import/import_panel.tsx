@@ -69,9 +69,8 @@ function Chips() {
     <div className={css("import-chips")}>
       <span className={css("chip")}>{counted(customers.booked, "customer")} booked today</span>
       {customers.booked > 0 && <span className={css("chip")}>{customers.matched}/{customers.booked} matched</span>}
-      <span className={css("chip")}>
-        {cards.inDay > 0 || clips === 0 ? `${counted(cards.inDay, "card")} in the day` : `${counted(clips, "clip")} imported`}
-      </span>
+      <span className={css("chip")}>{counted(cards.inDay, "card")} in the day</span>
+      {clips > 0 && <span className={css("chip")}>{counted(clips, "clip")} imported</span>}
     </div>
   );
 }
