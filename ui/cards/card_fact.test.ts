@@ -53,6 +53,15 @@ describe("the day's cards", () => {
     expect(cardEntry(A, undefined, false).action).toBe("import");
   });
 
+  it("a card emptied by its format stays listed in its slot, formatted and safe to pull", () => {
+    const formatted = copiedRow(A.path, "GOPRO_A", { formattedAt: "2026-12-17T12:00:00Z", resumedFromDisk: true, fingerprint: "GOPRO_A:1v:0p:2048b" });
+    const empty = { ...A, video_count: 0, media_bytes: 0 };
+    const cards = dayCards({ ...inputs, cardRows: rowsOf(formatted), detectedDrives: [empty], importedVideos: formatted.videos! });
+    expect(cards.map((card) => [card.name, card.fact.label])).toEqual([["GOPRO_A", "In the day · formatted, safe to pull"]]);
+    expect(cardMonitorRows({ ...inputs, cardRows: rowsOf(formatted), detectedDrives: [empty], importedVideos: formatted.videos! })
+      .map((row) => row.statusLabel)).toEqual(["In the day · formatted, safe to pull"]);
+  });
+
   it("nothing running is never reported as copying", () => {
     const rows = cardMonitorRows({ ...inputs, cardRows: rowsOf(loaded) });
     expect(rows.filter((row) => row.active)).toEqual([]);

@@ -38,6 +38,8 @@ const BUSY_LABELS: Partial<Record<CardStatus, string>> = {
  */
 export function rowOfDrive(row: CardRow | undefined, drive: RemovableDrive | undefined): CardRow | undefined {
   if (!row || !drive || !row.resumedFromDisk || !row.fingerprint) return row;
+  // An empty card was formatted after its copy; only new footage makes it another card.
+  if (drive.video_count === 0 && drive.photo_count === 0) return row;
   return row.fingerprint === cardFingerprint(drive) ? row : undefined;
 }
 
@@ -81,12 +83,14 @@ export interface DayCard {
 
 /**
  * Every card of the day once: the camera cards in the slots, then the cards
- * known only by their copy (pulled, or seen in an earlier sign-in).
+ * known by their copy, in a slot still (emptied by a format) or not (pulled,
+ * or seen in an earlier sign-in).
  */
 export function dayCards(inputs: DayCardInputs): DayCard[] {
   const { cardRows, detectedDrives, importedVideos, importedPhotos, queuedClips } = inputs;
   const inserted = cameraCardsWithMedia(detectedDrives);
   const present = new Set(inserted.map((drive) => drive.path));
+  const slotOf = (path: string) => detectedDrives.find((drive) => drive.path === path);
   const card = (drivePath: string, drive: RemovableDrive | undefined, row: CardRow | undefined): DayCard => {
     const own = drive ? rowOfDrive(row, drive) : row;
     const inDay = !!own && isCardInDay(own, importedVideos, importedPhotos, queuedClips);
@@ -101,7 +105,8 @@ export function dayCards(inputs: DayCardInputs): DayCard[] {
   };
   return [
     ...inserted.map((drive) => card(drive.path, drive, cardRows[drive.path])),
-    ...Object.values(cardRows).filter((row) => !present.has(row.drivePath)).map((row) => card(row.drivePath, undefined, row)),
+    ...Object.values(cardRows).filter((row) => !present.has(row.drivePath))
+      .map((row) => card(row.drivePath, slotOf(row.drivePath), row)),
   ];
 }
 
