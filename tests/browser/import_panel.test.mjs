@@ -71,7 +71,7 @@ try {
   // Every clip matched to the booking: no clip is left for hand assignment.
   // The editor may take over once the customer is selected; the panel
   // stays in the page, only hidden.
-  await panel.getByText("2 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
+  await panel.getByText("2 clips imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
   assert.equal(await panel.getByText("Imported Videos").count(), 0, "no clip is left without its customer");
   // The day sidebar lists the clips under their customer.
   await page.getByRole("complementary", { name: "Customers" })
@@ -79,13 +79,13 @@ try {
 
   // Back on the panel, the second card of the same customer arrives.
   await backToPanel();
-  await panel.getByText("2 imported", { exact: true }).waitFor();
+  await panel.getByText("2 clips imported", { exact: true }).waitFor();
   card.insert(volumes);
   await page.getByText(`Card ${SECOND_CARD} detected — copying into Sorvane automatically`).waitFor({ timeout: 20000 });
   // Copied, verified and probed: its QR names the customer being edited,
   // so it joins the day on its own as that customer's further camera: four
   // clips, all his.
-  await panel.getByText("4 imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
+  await panel.getByText("4 clips imported", { exact: true }).waitFor({ state: "attached", timeout: 120000 });
   assert.equal(await panel.getByText("Imported Videos").count(), 0);
   // In the day now, the card is no longer offered to open; it can be ejected.
   await backToPanel();

@@ -76,7 +76,8 @@ try {
   // Today's bookings fill the sidebar; the seeded customers have no jump date, so they are listed on every day.
   const sidebar = page.locator(".day-sidebar");
   await sidebar.getByText("Noah Bergström").waitFor({ timeout: 15000 });
-  assert.equal(await sidebar.locator(".day-sidebar-count").textContent(), "8 booked · +3");
+  // The count reads matched against the bookings from the start, so it never switches form as footage arrives.
+  assert.equal(await sidebar.locator(".day-sidebar-count").textContent(), "0/8 matched · +3");
 
   // A booking without footage opens its card; the code drawn on the page reads back through the core.
   await page.click('.customer-row-button:has-text("Noah Bergström")');

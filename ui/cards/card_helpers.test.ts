@@ -4,7 +4,7 @@ import type { Customer, RemovableDrive } from "../core/backend_records";
 import type { VideoGroup } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
 import {
-  cardActionHint, cardCombineDecision, cardStatusLabel, completedIngestKey, formatCheckDrive, isCardLoaded, isEjectGoneError,
+  cardActionHint, cardCombineDecision, completedIngestKey, formatCheckDrive, isCardLoaded, isEjectGoneError,
   mergeOperatorEdits, newIngestToken, reappearedDriveRows, relinkClipToCopy,
 } from "./card_rules";
 import {
@@ -185,22 +185,6 @@ describe("rows, runs and copies", () => {
       ["copy:/media/op/A:1", two, null],
     ];
     for (const [jobId, rows, drive] of cases) expect(formatCheckDrive(jobId, rows), jobId).toBe(drive);
-  });
-
-  it.each([
-    [{ status: "copying", ejectedAt: "t" }, "Ejected"],
-    [{ status: "scanning" }, "Scanning card"],
-    [{ status: "copying" }, "Copying into Sorvane"],
-    [{ status: "backing_up" }, "Backing up to SSD"],
-    [{ status: "formatting" }, "Formatting card"],
-    [{ status: "ready", formattedAt: "t" }, "Formatted, safe to pull"],
-    [{ status: "ready" }, "Safe to pull"],
-    [{ status: "opened" }, "Opened in editor"],
-    [{ status: "opened", addedToDayAt: "t" }, "Added to the day"],
-    [{ status: "failed" }, "Needs attention"],
-    [{ status: "toString" }, null],
-  ])("status label of %o", (fields, text) => {
-    expect(cardStatusLabel(fields as CardRow)).toBe(text);
   });
 });
 

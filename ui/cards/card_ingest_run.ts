@@ -17,7 +17,7 @@ import type { CardMonitor } from "./card_monitor";
 import { maybeStartCardProbe } from "./card_probe";
 import { clipSourcePath, completedIngestKey, hasSettledRow, isActiveCardStatus, newIngestToken } from "./card_rules";
 import { cardStore } from "./card_state";
-import { cardFingerprint, recordCompletedIngest, recordIngestedFingerprint } from "./card_storage";
+import { cardFingerprint, markCompletedIngestUsed, recordCompletedIngest, recordIngestedFingerprint } from "./card_storage";
 import { decideFormat, formatCardIfAllowed, type FormatDecision } from "./format_gate";
 import { applyCopyToImport, safeCopyCard, showCardWhileCopying, type SafeCopy } from "./ingest_copy";
 import { relinkToSafeCopies } from "./relink_copies";
@@ -162,11 +162,12 @@ export async function runCardIngest(monitor: CardMonitor, drive: RemovableDrive,
       error: copy.formatError,
     }, token);
 
+    const ingestKey = completedIngestKey(drive.path, token);
     if (copy.localDir) {
       const row = cardStore.getState().cardRows[drive.path];
       const own = row?.ingestToken === token ? row : undefined;
       recordCompletedIngest({
-        key: completedIngestKey(drive.path, token),
+        key: ingestKey,
         drivePath: drive.path,
         driveName: drive.name,
         ingestToken: token,
@@ -176,12 +177,15 @@ export async function runCardIngest(monitor: CardMonitor, drive: RemovableDrive,
         customerName: own?.customerName,
         customerId: own?.customerId,
         completedAt: Date.now(),
+        fingerprint: cardFingerprint(drive),
       }, authStore.getState().user?.dropzone_id ?? null);
     }
 
     if (backgroundBackup) void startBackgroundBackup(monitor, drive, copy, setStatus, token, decision);
 
     processed = await processCopies(drive, copy);
+    // The card was shown as the import: its copy is in the day.
+    if (processed) markCompletedIngestUsed(ingestKey);
   } catch (failure) {
     const error = errorText(failure);
     console.error("Failed to import from drive:", failure);

@@ -10,10 +10,9 @@ import type { CardIngest } from "./card_ingest";
 import { DRIVE_POLL_MS, startCardMonitor, stopCardMonitor, type CardMonitor } from "./card_monitor";
 import { newIngestToken } from "./card_rules";
 import { cardStore } from "./card_state";
-import { hasCardActivity, offlineCardRows } from "./card_monitor_rows";
 import {
   BACKUP_ENABLED_KEY, BACKUP_ROOT_KEY, COMPLETED_INGESTS_KEY, FINGERPRINTS_V2_KEY, FINGERPRINTS_V3_KEY,
-  readCompletedIngests, recordCompletedIngest, recordIngestedFingerprint, removeCompletedIngest,
+  markCompletedIngestUsed, readCompletedIngests, recordCompletedIngest, recordIngestedFingerprint, removeCompletedIngest,
 } from "./card_storage";
 import type { CompletedIngest } from "./card_types";
 
@@ -182,13 +181,14 @@ describe("automatic copy of a new card", () => {
     ["resumed and copied before", () => {
       store(COMPLETED_INGESTS_KEY, [completed("CARD1", 7)]);
       store(FINGERPRINTS_V3_KEY, { "/media/op/CARD1": ["CARD1:2v:0p:4096b"] });
-    }, 0],
-  ])("a card %s", async (_, given, copies) => {
+    }, 0, "Safe to pull"],
+  ])("a card %s", async (_, given, copies, shown = "Detected — open Import to copy") => {
     given();
     await startWith(CARD1);
     expect(ingest.importFromDrive).toHaveBeenCalledTimes(copies);
     expect(toasts()).toHaveLength(copies);
-    if (copies === 0) expect(monitorRows()).toEqual(["CARD1: Detected — open Import to copy"]);
+    // A card known only by its fingerprint has no copy to offer; one with its copy's record is copied.
+    if (copies === 0) expect(monitorRows()).toEqual([`CARD1: ${shown}`]);
   });
 
   it("leaves a card that has a row of its own run", async () => {
@@ -340,6 +340,39 @@ describe("resume at start", () => {
     expect(monitorRows()).toEqual(["CARD1: Safe to pull", "CARD3: Safe to pull"]);
   });
 
+  // Signing out and in again (or a restart) starts the monitor afresh: a
+  // card whose copy joined the day today is still known as copied.
+  it("a copy used today comes back in the day and is never copied again; one used on an earlier day is forgotten", async () => {
+    const today = Date.now();
+    const fingerprint = "CARD1:2v:0p:4096b";
+    store(FINGERPRINTS_V3_KEY, { [CARD1.path]: [fingerprint] });
+    store(COMPLETED_INGESTS_KEY, [
+      completed("CARD1", 7, { completedAt: today, usedAt: new Date(today).toISOString(), fingerprint }),
+      completed("CARD2", 7, { completedAt: today, usedAt: new Date(today).toISOString(), fingerprint: "CARD2:0v:3p:4096b" }),
+      completed("GONE", 7, { usedAt: "2026-01-01T10:00:00Z" }),
+    ]);
+    useAppStore.setState({ importedVideos: [{ path: "/data/imports/CARD1/A.MP4", filename: "A.MP4" }] });
+    await startWith(CARD1);
+    expect(readCompletedIngests().map((record) => record.driveName)).toEqual(["CARD1", "CARD2"]);
+    expect(rows()[CARD1.path]).toMatchObject({ status: "opened", resumedFromDisk: true, fingerprint, safeToRemove: true });
+    // CARD2 is out and its copy not loaded: it is listed as copied, to open again.
+    expect(monitorRows()).toEqual(["CARD1: In the day · safe to pull", "CARD2: Safe to pull"]);
+    await nextPoll(CARD1);
+    expect(ingest.importFromDrive).not.toHaveBeenCalled();
+    expect(toasts()).toEqual([]);
+  });
+
+  it("a card in the slot that holds other footage than its copied record is a new card", async () => {
+    const today = Date.now();
+    store(COMPLETED_INGESTS_KEY, [completed("CARD1", 7, { completedAt: today, usedAt: new Date(today).toISOString(), fingerprint: "CARD1:1v:0p:10b" })]);
+    ingestClaimsCard();
+    fakeBackend.drives = [CARD1];
+    monitor = startCardMonitor({ ingest: ingest as CardIngest, pickFolder });
+    expect(monitorRows()).toEqual(["CARD1: Safe to pull"]);
+    await settle();
+    expect(ingest.importFromDrive).toHaveBeenCalledTimes(1);
+  });
+
   it("changes nothing while the signed-in user has no dropzone", async () => {
     authStore.setState({ user: { email: "op@dz.test" } });
     store(COMPLETED_INGESTS_KEY, [completed("OTHER", 8)]);
@@ -421,7 +454,7 @@ describe("what the monitor publishes", () => {
 });
 
 describe("stored records", () => {
-  it("keeps the last 20 completed ingests, one per key, stamped with the dropzone", () => {
+  it("keeps the last 20 completed ingests of earlier days, one per key, stamped with the dropzone", () => {
     localStorage.setItem(COMPLETED_INGESTS_KEY, "not json");
     expect(readCompletedIngests()).toEqual([]);
     for (let i = 0; i < 22; i += 1) recordCompletedIngest(completed(`C${i}`, undefined), 7);
@@ -436,6 +469,19 @@ describe("stored records", () => {
     expect(readCompletedIngests().some((record) => record.driveName === "C5")).toBe(false);
   });
 
+  it("keeps every copy of today however many, and marks a used copy once", () => {
+    const now = Date.now();
+    for (let i = 0; i < 24; i += 1) recordCompletedIngest(completed(`T${i}`, 7, { completedAt: now }), 7);
+    recordCompletedIngest(completed("OLD", 7), 7);
+    expect(readCompletedIngests().map((record) => record.driveName)).toEqual([...Array.from({ length: 24 }, (_, i) => `T${i}`)]);
+    markCompletedIngestUsed("/media/op/T3::tok-T3", new Date(now));
+    markCompletedIngestUsed("/media/op/T3::tok-T3", new Date(now + 60_000));
+    markCompletedIngestUsed(undefined);
+    expect(readCompletedIngests().filter((record) => record.usedAt)).toEqual([
+      expect.objectContaining({ driveName: "T3", usedAt: new Date(now).toISOString() }),
+    ]);
+  });
+
   it("appends fingerprints per drive and never writes the older form", () => {
     store(FINGERPRINTS_V2_KEY, { "/m/A": "A:1v:0p:1b" });
     recordIngestedFingerprint("/m/A", "A:2v:0p:2b");
@@ -447,16 +493,6 @@ describe("stored records", () => {
 });
 
 describe("card activity", () => {
-  it("counts detected cards with media and rows of cards that are out", async () => {
-    const rowsOf = (...given: [string, string][]) =>
-      Object.fromEntries(given.map(([path, status]) => [path, { drivePath: path, driveName: path, status, message: "", safeToRemove: false }])) as never;
-    const empty = drive("EMPTY", { video_count: 0 });
-    expect(hasCardActivity({}, [empty, drive("USB", { is_camera_card: false })])).toBe(false);
-    expect(hasCardActivity({}, [CARD2])).toBe(true);
-    const out = rowsOf([CARD1.path, "copying"], [CARD2.path, "ready"], [empty.path, "failed"]);
-    expect(offlineCardRows(out, [CARD2, empty]).map((row) => row.drivePath)).toEqual([CARD1.path, empty.path]);
-  });
-
   it("hides the second-card banner when a new automatic edit arrives or the import empties", async () => {
     useAppStore.setState({ importedVideos: [{ path: "/a" }], autoEditSummary: { old: true } });
     await startWith();

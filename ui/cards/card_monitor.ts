@@ -14,8 +14,9 @@ import {
   clipSourcePath, FORMAT_CHECK_JOB_PREFIX, formatCheckDrive, randomSuffix, reappearedDriveRows, relinkClipToCopy,
 } from "./card_rules";
 import { cardStore, initialCardState, type CardState } from "./card_state";
+import { localDateText } from "./card_texts";
 import {
-  cardFingerprint, isFingerprintIngested, readBackupEnabled, readBackupRoot, readCompletedIngests, readFingerprints,
+  cardFingerprint, isFingerprintIngested, isIngestOfDay, readBackupEnabled, readBackupRoot, readCompletedIngests, readFingerprints,
   writeBackupEnabled, writeBackupRoot, writeCompletedIngests,
 } from "./card_storage";
 import {
@@ -84,6 +85,7 @@ export class CardMonitor {
   private pollApplied = 0;
   private pollsInFlight = 0;
   private previousPaths = new Set<string>();
+  private firstPollApplied = false;
   private lastSignature: string | null = null;
   /** "{path}::{fingerprint}" of every card announced in this run. */
   private readonly autoIngestSeen = new Set<string>();
@@ -110,7 +112,8 @@ export class CardMonitor {
     this.publishMonitorRows();
     this.unsubscribers.push(cardStore.subscribe((state, before) => this.onCardStateChange(state, before)));
     this.unsubscribers.push(useAppStore.subscribe((state, before) => {
-      if (state.importedVideos !== before.importedVideos || state.importedPhotos !== before.importedPhotos) {
+      if (state.importedVideos !== before.importedVideos || state.importedPhotos !== before.importedPhotos
+          || state.renderQueue !== before.renderQueue) {
         this.publishMonitorRows();
       }
       const newSummary = state.autoEditSummary != null && state.autoEditSummary !== before.autoEditSummary;
@@ -163,8 +166,12 @@ export class CardMonitor {
       flog(`drive poll: ${signature}`, "info");
     }
     const current = drives.map((drive) => drive.path);
-    // A card pulled and put back is a new card: its settled row goes.
-    const reappeared = reappearedDriveRows(this.state.cardRows, this.previousPaths, current);
+    // A card pulled and put back is a new card: its settled row goes. The
+    // first poll of a start has seen nothing before it: a card found then
+    // is kept with the row of its copy (restored from storage), which
+    // speaks for it only while the card holds what was copied.
+    const reappeared = this.firstPollApplied ? reappearedDriveRows(this.state.cardRows, this.previousPaths, current) : [];
+    this.firstPollApplied = true;
     this.previousPaths = new Set(current);
     this.set((state) => {
       if (reappeared.length === 0) return { detectedDrives: drives };
@@ -311,28 +318,33 @@ export class CardMonitor {
 
   // Resume and automatic ingest
 
-  /** Rows for the copies finished in an earlier run of this dropzone, so they can be opened again. */
+  /**
+   * Rows for the copies of this dropzone finished in an earlier sign-in or
+   * run: a copy not yet used can be opened again; a copy that joined the day
+   * today stays known as copied and in the day, so its card is never offered
+   * for copying again. Used copies of earlier days are forgotten.
+   */
   private resumeCompletedIngests(): void {
     const records = readCompletedIngests();
     if (records.length === 0) return;
     const dropzoneId = authStore.getState().user?.dropzone_id;
     if (dropzoneId === undefined || dropzoneId === null || dropzoneId === "") return;
-    const kept = records.filter((record) => record.dropzoneId != null && String(record.dropzoneId) === String(dropzoneId));
-    if (kept.length !== records.length) {
-      writeCompletedIngests(kept);
-      const line = `[FP-1] dropped ${records.length - kept.length} completed-ingest record(s) from another/unstamped dropzone`;
+    const ofDropzone = records.filter((record) => record.dropzoneId != null && String(record.dropzoneId) === String(dropzoneId));
+    if (ofDropzone.length !== records.length) {
+      const line = `[FP-1] dropped ${records.length - ofDropzone.length} completed-ingest record(s) from another/unstamped dropzone`;
       console.warn(line);
       logToBackend(line, "warn");
     }
+    const today = localDateText();
+    const kept = ofDropzone.filter((record) => !record.usedAt || isIngestOfDay(record, today));
+    if (kept.length !== records.length) writeCompletedIngests(kept);
     const byDrive = new Map<string, (typeof kept)[number]>();
     for (const record of kept) if (record.localDir && Array.isArray(record.videos)) byDrive.set(record.drivePath, record);
     for (const record of byDrive.values()) {
       if (this.state.cardRows[record.drivePath]) continue;
-      this.updateCardRow(record.drivePath, {
+      const common = {
         driveName: record.driveName,
         ingestToken: record.ingestToken,
-        status: "ready",
-        message: `Verified copy from ${record.driveName} — Open to resume.`,
         safeToRemove: true,
         progress: 100,
         localDir: record.localDir,
@@ -340,8 +352,12 @@ export class CardMonitor {
         photos: record.photos ?? [],
         customerName: record.customerName,
         customerId: record.customerId,
+        fingerprint: record.fingerprint,
         resumedFromDisk: true,
-      });
+      };
+      this.updateCardRow(record.drivePath, record.usedAt
+        ? { ...common, status: "opened", message: "Copied into Sorvane and added to the day.", addedToDayAt: record.usedAt }
+        : { ...common, status: "ready", message: `Verified copy from ${record.driveName} — Open to resume.` });
     }
   }
 
@@ -445,6 +461,7 @@ export class CardMonitor {
       detectedDrives: this.state.detectedDrives,
       importedVideos: app.importedVideos,
       importedPhotos: app.importedPhotos,
+      queuedClips: app.renderQueue.flatMap((item) => item.source_clips ?? []),
     });
     if (JSON.stringify(rows) !== JSON.stringify(app.cardMonitorRows)) useAppStore.setState({ cardMonitorRows: rows });
   }

@@ -3,7 +3,7 @@
 // being edited, and the identifiers of ingest runs.
 import type { CopiedMediaFile, Customer } from "../core/backend_records";
 import type { ImportedClip } from "../workflow/imported_clip";
-import type { CardRow, CardStatus } from "./card_types";
+import type { CardRow } from "./card_types";
 
 const ACTIVE: readonly string[] = ["scanning", "copying", "backing_up", "formatting"];
 const SETTLED: readonly string[] = ["ready", "opened", "failed"];
@@ -188,25 +188,6 @@ export function formatCheckDrive(jobId: string, rows: Readonly<Record<string, Ca
   // The canonical path differs from the detected one only through a link;
   // with a single card being formatted, the check is that card's.
   return formatting.length === 1 ? formatting[0].drivePath : null;
-}
-
-const STATUS_LABELS: Record<CardStatus, string> = {
-  scanning: "Scanning card",
-  copying: "Copying into Sorvane",
-  backing_up: "Backing up to SSD",
-  formatting: "Formatting card",
-  ready: "Safe to pull",
-  opened: "Opened in editor",
-  failed: "Needs attention",
-};
-
-/** The short status text of a card row, or null for an unknown status. */
-export function cardStatusLabel(row: Pick<CardRow, "status" | "ejectedAt" | "formattedAt" | "addedToDayAt">): string | null {
-  if (row.ejectedAt) return "Ejected";
-  // A card that joined the day beside others was not opened in the editor.
-  if (row.status === "opened" && row.addedToDayAt) return "Added to the day";
-  if (row.status === "ready" && row.formattedAt) return "Formatted, safe to pull";
-  return Object.hasOwn(STATUS_LABELS, row.status) ? STATUS_LABELS[row.status] : null;
 }
 
 /** Where a clip was read from: its card file once it points at a copy. */

@@ -3,6 +3,7 @@
 // and the backup settings. Storage faults never reach the caller: an
 // unreadable value reads as empty and a failed write is dropped.
 import type { RemovableDrive } from "../core/backend_records";
+import { localDateString } from "../core/local_date";
 import type { CompletedIngest } from "./card_types";
 
 export const COMPLETED_INGESTS_KEY = "sorvane_completed_ingests_v1";
@@ -42,11 +43,34 @@ export function writeCompletedIngests(records: readonly CompletedIngest[]): void
   writeText(COMPLETED_INGESTS_KEY, JSON.stringify(records));
 }
 
-/** Stamps the dropzone when missing, replaces a record of the same key, keeps the last 20. */
+/** Whether the record's copy was made on the local day `today` ("YYYY-MM-DD"). */
+export const isIngestOfDay = (record: Pick<CompletedIngest, "completedAt">, today: string): boolean =>
+  Number.isFinite(record.completedAt) && localDateString(new Date(record.completedAt)) === today;
+
+/**
+ * Stamps the dropzone when missing and replaces a record of the same key.
+ * Every copy of today stays, so the day knows all its cards however many
+ * there are; of older records the newest are kept up to 20 in all.
+ */
 export function recordCompletedIngest(record: CompletedIngest, dropzoneId?: string | number | null): void {
   const stamped = { ...record, dropzoneId: record.dropzoneId ?? dropzoneId ?? null };
-  const kept = readCompletedIngests().filter((old) => old.key !== record.key);
-  writeCompletedIngests([...kept, stamped].slice(-MAX_COMPLETED_INGESTS));
+  const records = [...readCompletedIngests().filter((old) => old.key !== record.key), stamped];
+  const today = localDateString();
+  const ofToday = records.filter((old) => isIngestOfDay(old, today));
+  const older = records.filter((old) => !isIngestOfDay(old, today));
+  const room = Math.max(0, MAX_COMPLETED_INGESTS - ofToday.length);
+  const keep = new Set([...ofToday, ...older.slice(Math.max(0, older.length - room))]);
+  const kept = records.filter((old) => keep.has(old));
+  writeCompletedIngests(kept);
+}
+
+/** The copy joined the day: its record stays, marked, so the card is known as copied for the rest of the day. */
+export function markCompletedIngestUsed(key: string | null | undefined, when: Date = new Date()): void {
+  if (!key) return;
+  const records = readCompletedIngests();
+  if (!records.some((record) => record.key === key && !record.usedAt)) return;
+  writeCompletedIngests(records.map((record) =>
+    (record.key === key && !record.usedAt ? { ...record, usedAt: when.toISOString() } : record)));
 }
 
 export function removeCompletedIngest(key: string | null | undefined): void {

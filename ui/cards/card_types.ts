@@ -51,6 +51,8 @@ export interface CardRow {
   customerName?: string;
   customerId?: string;
   resumedFromDisk?: boolean;
+  /** What the card held when it was copied (cardFingerprint); set on rows kept from an earlier run. */
+  fingerprint?: string;
 }
 
 /** Fields an update may carry; a field given as undefined is removed from the row. */
@@ -77,6 +79,10 @@ export interface CompletedIngest {
   customerName?: string;
   customerId?: string;
   completedAt: number;
+  /** What the card held (cardFingerprint), so the same card found again is known as copied. */
+  fingerprint?: string;
+  /** When the copy joined the day (opened, added or combined); the record then stays for the day. */
+  usedAt?: string;
 }
 
 /** One line of the day sidebar's card list. */

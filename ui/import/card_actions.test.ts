@@ -58,7 +58,8 @@ describe("automatic append", () => {
     expect([state.wasDayImport, state.importSource]).toEqual([true, "CARD2 safe copy"]);
     expect(rowOf(CARD)).toMatchObject({ status: "opened", message: "Added to the current day automatically. Card is safe to remove." });
     expect(toasts()).toEqual(["success: CARD2 added to the day automatically."]);
-    expect(readCompletedIngests()).toEqual([]);
+    // The record stays, marked used: after a sign-in or a restart the card is known as copied and in the day.
+    expect(readCompletedIngests()).toEqual([expect.objectContaining({ drivePath: CARD, usedAt: expect.any(String) })]);
     // A later evaluation leaves the card alone: it is loaded now, and was tried.
     putRows({ ...rowOf(CARD), status: "ready" });
     await autoAppendCards();

@@ -1,8 +1,9 @@
 // What a copied card becomes: the current import, a further camera of the
 // customer being edited, or one more part of the day's import. Each action
 // reports through the card's row (the run that owns it, by its token) and a
-// toast; once a card's copy is used, its completed-ingest record goes, so a
-// card resumed after a restart is offered only until it is used once.
+// toast; once a card's copy is used, its completed-ingest record is marked
+// so, and the card stays known as copied and in the day for the rest of the
+// day (after a sign-in or a restart too) instead of being offered again.
 import { hasManualEdits } from "../autoedit/manual_edit_stamps";
 import { useAppStore } from "../core/app_store";
 import type { Customer } from "../core/backend_records";
@@ -12,7 +13,7 @@ import { flog } from "../core/logging";
 import { activeCardMonitor } from "../cards/card_monitor";
 import { cardCombineDecision, completedIngestKey, isCardCopyVerified, isCardInDay, isCardLoaded } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
-import { removeCompletedIngest } from "../cards/card_storage";
+import { markCompletedIngestUsed, removeCompletedIngest } from "../cards/card_storage";
 import type { CardRow, CardRowFields } from "../cards/card_types";
 import { otherCameraSource } from "../cards/import_grouping";
 import { showCardWhileCopying } from "../cards/ingest_copy";
@@ -41,6 +42,8 @@ function updateRow(row: CardRow, fields: CardRowFields): void {
   activeCardMonitor()?.updateCardRow(row.drivePath, fields, row.ingestToken);
 }
 
+/** The copy joined the day: its record stays for the day, so the card is never offered for copying again. */
+const markCopyUsed = (row: CardRow) => markCompletedIngestUsed(completedIngestKey(row.drivePath, row.ingestToken));
 const forgetCompletedIngest = (row: CardRow) => removeCompletedIngest(completedIngestKey(row.drivePath, row.ingestToken));
 
 function markOpened(row: CardRow, message: string, extra: CardRowFields = {}): void {
@@ -102,7 +105,7 @@ export async function openCard(row: CardRow): Promise<void> {
   if (!hasLists(row)) return;
   const { importedVideos, importedPhotos, isProcessing, renderQueue } = app();
   if (isCardInDay(row, importedVideos, importedPhotos, renderQueue.flatMap((item) => item.source_clips))) {
-    forgetCompletedIngest(row);
+    markCopyUsed(row);
     markOpened(row, ALREADY_LOADED);
     return;
   }
@@ -110,7 +113,7 @@ export async function openCard(row: CardRow): Promise<void> {
     setPendingCard(row);
     return;
   }
-  forgetCompletedIngest(row);
+  markCopyUsed(row);
   await openCopyOrCard(row);
 }
 
@@ -119,12 +122,12 @@ export async function replaceImportWithCard(): Promise<void> {
   const row = livePendingCard();
   if (!hasLists(row) || app().isProcessing) return;
   if (isCardLoaded(row, app().importedVideos, app().importedPhotos)) {
-    forgetCompletedIngest(row);
+    markCopyUsed(row);
     markOpened(row, ALREADY_LOADED);
     setPendingCard(null);
     return;
   }
-  forgetCompletedIngest(row);
+  markCopyUsed(row);
   app().clearImport();
   setPendingCard(null);
   await openCopyOrCard(row);
@@ -137,7 +140,7 @@ export async function addCardToDay(): Promise<void> {
   setPendingCard(null);
   const result = await app().appendDayImportBatch(row.videos, row.photos, { source: safeCopySource(row) });
   if (result === "merged" || result === "duplicate") {
-    forgetCompletedIngest(row);
+    markCopyUsed(row);
     markOpened(row, result === "merged"
       ? "Added to the current day. Card is safe to remove."
       : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });
@@ -183,7 +186,7 @@ export async function combineCardIntoEdit(row: CardRow, cameraSource?: CameraSou
   }
   const batchId = app().importBatchId;
   labelCardBatch(batchId, row.driveName);
-  forgetCompletedIngest(row);
+  markCopyUsed(row);
   markOpened(row, "Combined into the current edit. Card is safe to remove.", { combinedAt: new Date().toISOString() });
   if (hadManualEdits) {
     heldBackBatch = batchId;
@@ -261,7 +264,7 @@ async function appendCardToDay(row: CardRow & { videos: ImportedClip[] }, key: s
   }
   const result = await app().appendDayImportBatch(row.videos, row.photos ?? [], { source: safeCopySource(row) });
   if (result === "merged" || result === "duplicate") {
-    forgetCompletedIngest(row);
+    markCopyUsed(row);
     markOpened(row, result === "merged"
       ? "Added to the current day automatically. Card is safe to remove."
       : "Already loaded in the current day. Card is safe to remove.", { addedToDayAt: new Date().toISOString() });

@@ -2,13 +2,12 @@
 // the one action that does something for it and, in the strip, Eject where
 // the card can be pulled.
 import { AlertTriangle, CheckCircle, HardDrive, Image, Loader2 } from "lucide-react";
-import { useAppStore } from "../core/app_store";
 import type { RemovableDrive } from "../core/backend_records";
 import { ejectCard } from "../cards/card_eject";
 import { importFromDrive } from "../cards/card_ingest_run";
 import { activeCardMonitor } from "../cards/card_monitor";
-import { isCardInDay } from "../cards/card_rules";
 import { cardMediaSummary } from "../cards/card_texts";
+import type { DayCard } from "../cards/card_fact";
 import type { CardRow } from "../cards/card_types";
 import { cardEntry, type CardEntry } from "./card_entry";
 import { openCard } from "./card_actions";
@@ -27,19 +26,11 @@ function eject(row: CardRow): void {
   if (monitor) void ejectCard(monitor, row);
 }
 
-function useCardEntry(drive: RemovableDrive | undefined, row: CardRow | undefined): CardEntry {
-  const clips = useAppStore((state) => state.importedVideos);
-  const photos = useAppStore((state) => state.importedPhotos);
-  const queue = useAppStore((state) => state.renderQueue);
-  const inDay = !!row && isCardInDay(row, clips, photos, queue.flatMap((item) => item.source_clips));
-  return cardEntry(drive, row, inDay);
-}
-
-function CardMark({ entry, drive, row, large }: { entry: CardEntry; drive?: RemovableDrive; row?: CardRow; large?: boolean }) {
+function CardMark({ entry, drive, large }: { entry: CardEntry; drive?: RemovableDrive; large?: boolean }) {
   // In the strip the strip's own card mark stands for every card; only a running card gets its own.
   if (entry.busy) return <Loader2 className={css("spin")} size={16} aria-hidden />;
   if (!large) return null;
-  if (row?.safeToRemove) return <CheckCircle className={css("colour-green")} size={16} aria-hidden />;
+  if (entry.fact.safe) return <CheckCircle className={css("colour-green")} size={16} aria-hidden />;
   if (!drive) return <AlertTriangle className={css("colour-orange")} size={16} aria-hidden />;
   if (drive.video_count === 0) return <Image size={16} aria-hidden />;
   return <HardDrive size={16} aria-hidden />;
@@ -62,15 +53,16 @@ function ActionButton({ entry, drive, row, large }: { entry: CardEntry; drive?: 
   return null;
 }
 
-/** One card: what it is, and only the actions that do something for it. */
-export function CardEntryView({ drive, row, large }: { drive?: RemovableDrive; row?: CardRow; large?: boolean }) {
-  const entry = useCardEntry(drive, row);
+/** One card: what it is (its fact, as the day sidebar says it), and only the actions that do something for it. */
+export function CardEntryView({ card, large }: { card: DayCard; large?: boolean }) {
+  const { drive, row } = card;
+  const entry = cardEntry(drive, row, card.fact.inDay);
   return (
     <div role="group" aria-label={entry.name} className={css(large ? "card-entry card-entry-large" : "card-entry")}>
       {/* A large Import button already names the card and what it holds. */}
       {!(large && entry.action === "import") && (
         <span className={css("card-state")}>
-          <CardMark entry={entry} drive={drive} row={row} large={large} />
+          <CardMark entry={entry} drive={drive} large={large} />
           {entry.name}: {entry.state}
         </span>
       )}
@@ -84,11 +76,12 @@ export function CardEntryView({ drive, row, large }: { drive?: RemovableDrive; r
   );
 }
 
-export function CardStrip({ drives, rows }: { drives: RemovableDrive[]; rows: Record<string, CardRow> }) {
+/** The cards in the slots, above what is loaded. */
+export function CardStrip({ cards }: { cards: readonly DayCard[] }) {
   return (
     <div className={css("card-strip")}>
       <HardDrive size={16} aria-hidden />
-      {drives.map((drive) => <CardEntryView key={drive.path} drive={drive} row={rows[drive.path]} />)}
+      {cards.map((card) => <CardEntryView key={card.drivePath} card={card} />)}
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { fakeBackend } from "../core/testing/fake_backend";
 import { fakeFileDialog } from "../core/testing/fake_bridge";
 import { completedIngestKey } from "../cards/card_rules";
 import { cardStore } from "../cards/card_state";
+import { FINGERPRINTS_V3_KEY } from "../cards/card_storage";
 import type { CardRow } from "../cards/card_types";
 import { videoGroups } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
@@ -173,7 +174,8 @@ describe("import panel", () => {
     expect(screen.getByText(/Insert a camera card — or use/).textContent).toBe(
       "Insert a camera card — or use Import to load a folder or individual clips.");
     expect(screen.getByText("2 customers booked today")).toBeTruthy();
-    expect(screen.getByText("0 imported")).toBeTruthy();
+    expect(screen.getByText("0/2 matched")).toBeTruthy();
+    expect(screen.getByText("0 cards in the day")).toBeTruthy();
   });
 
   it("in a browser without Sorvane's window invites only a card, never a folder import", async () => {
@@ -201,7 +203,9 @@ describe("import panel", () => {
     });
     await renderPanel();
     expect(screen.getByText("Ready to edit")).toBeTruthy();
-    expect(screen.getByText("2 imported")).toBeTruthy();
+    // A folder import brings no card; its clips are counted beside the cards.
+    expect(screen.getByText("0 cards in the day")).toBeTruthy();
+    expect(screen.getByText("2 clips imported")).toBeTruthy();
     expect(summaryShown()).toBe(false);
     expect(screen.queryByText("Imported Videos")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: `Open ${BEN.name}` }));
@@ -223,13 +227,13 @@ describe("import panel", () => {
     const card = (name: string) => screen.getByRole("group", { name });
     const actionsOf = (name: string) => within(card(name)).queryAllByRole("button").map((button) => button.getAttribute("aria-label"));
     expect(["CARD1", "CARD2", "CARD3"].map((name) => [card(name).textContent, actionsOf(name)])).toEqual([
-      ["CARD1: in the dayEject", ["Eject CARD1"]],
+      ["CARD1: In the day · safe to pullEject", ["Eject CARD1"]],
       ["CARD2: Copying into Sorvane", []],
-      ["CARD3: safe to pullOpenEject", ["Open CARD3", "Eject CARD3"]],
+      ["CARD3: Safe to pullOpenEject", ["Open CARD3", "Eject CARD3"]],
     ]);
     // CARD3's clips go to the queue with their customer's item: nothing is left to open.
     act(() => useAppStore.setState({ renderQueue: [{ id: "r1", source_clips: [{ path: waiting.videos![0].path }] } as never] }));
-    expect([card("CARD3").textContent, actionsOf("CARD3")]).toEqual(["CARD3: in the dayEject", ["Eject CARD3"]]);
+    expect([card("CARD3").textContent, actionsOf("CARD3")]).toEqual(["CARD3: In the day · safe to pullEject", ["Eject CARD3"]]);
     // Ejecting, a card offers no second eject.
     act(() => putRows({ ...inDay, ejecting: true }));
     expect(actionsOf("CARD1")).toEqual([]);
@@ -245,10 +249,40 @@ describe("import panel", () => {
       putHeldRow(copiedRow("/media/op/CARD2", "CARD2"));
       cardStore.setState({ detectedDrives: cards });
     });
-    expect(screen.getByRole("group", { name: "CARD1" }).textContent).toBe("CARD1: in the day");
+    expect(screen.getByRole("group", { name: "CARD1" }).textContent).toBe("CARD1: In the day · safe to pull");
     expect(within(screen.getByRole("group", { name: "CARD1" })).queryAllByRole("button")).toEqual([]);
     expect(screen.getByRole("button", { name: "Open CARD2 safe copy" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Open CARD1 safe copy" })).toBeNull();
+  });
+
+  it("says a card is detected only while one waits to be copied, and counts the cards in the day", async () => {
+    const cards = ["CARD1", "CARD2"].map((name) => drive({ path: `/media/op/${name}`, name }));
+    fakeBackend.drives = cards;
+    const first = copiedRow("/media/op/CARD1", "CARD1");
+    const second = copiedRow("/media/op/CARD2", "CARD2");
+    // Both cards' customers were rendered and delivered: their clips are in the queue, the import is empty.
+    useAppStore.setState({
+      dayManifest: [ANA, BEN],
+      renderQueue: [first, second].map((row, index) => ({
+        id: `r${index}`, status: "Complete", sent_at: "2026-06-01T12:00:00Z", customer: [ANA, BEN][index],
+        source_clips: [{ path: row.videos![0].path }],
+      }) as never),
+    });
+    await renderPanel(() => {
+      putHeldRow(first);
+      putHeldRow(second);
+      cardStore.setState({ detectedDrives: cards });
+    });
+    expect(screen.queryByText("Camera SD card detected! Import videos to get started.")).toBeNull();
+    expect(screen.getByText(/Insert a camera card — or use/)).toBeTruthy();
+    expect(screen.getByText("2/2 matched")).toBeTruthy();
+    expect(screen.getByText("2 cards in the day")).toBeTruthy();
+    // A third card goes in, one this machine copied on another day (so no copy starts by itself): now one waits to be copied.
+    const third = drive({ path: "/media/op/CARD3", name: "CARD3" });
+    localStorage.setItem(FINGERPRINTS_V3_KEY, JSON.stringify({ [third.path]: ["CARD3:1v:0p:2048b"] }));
+    act(() => cardStore.setState({ detectedDrives: [...cards, third] }));
+    expect(screen.getByText("Camera SD card detected! Import videos to get started.")).toBeTruthy();
+    expect(screen.getByRole("button", { name: /^Import from CARD3/ })).toBeTruthy();
   });
 
   it("an active card hides the source line, the summary and the group card", async () => {

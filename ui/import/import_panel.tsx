@@ -6,12 +6,13 @@
 import { Loader2, X } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
 import { useAppStore } from "../core/app_store";
-import type { Customer, RemovableDrive } from "../core/backend_records";
+import type { Customer } from "../core/backend_records";
 import { useStore } from "../core/store_kit";
 import { CardMonitorHost } from "../cards/card_monitor_host";
-import { cameraCardsWithMedia, offlineCardRows } from "../cards/card_monitor_rows";
+import type { DayCard } from "../cards/card_fact";
+import { isListedCard } from "../cards/card_monitor_rows";
+import { useDayCards } from "../cards/use_day_cards";
 import { cardStore } from "../cards/card_state";
-import type { CardRow } from "../cards/card_types";
 import { livePendingCard, watchAutoAppend } from "./card_actions";
 import { CardEntryView, CardStrip } from "./card_strip";
 import { CustomerGroupCard } from "./customer_group_card";
@@ -22,6 +23,7 @@ import {
   autoEditAndQueueAll, dismissSecondCardBanner, markSuggestedJump, openClipInEditor, openEditor, queueAllCustomers,
   rerunAutoEditForSecondCard,
 } from "./panel_actions";
+import { useTodayCounts } from "../sidebar/use_day_counts";
 import { photoOwners } from "../workflow/photo_owners";
 import { NO_FILE_DIALOG_TEXTS, useFileDialogAvailable } from "../shell/file_dialog_availability";
 import { scopedClasses } from "../views/scoped_classes";
@@ -61,12 +63,18 @@ function ImportInvitation() {
   );
 }
 
-function Chips({ imported }: { imported: number }) {
-  const booked = useAppStore((state) => state.dayManifest.length);
+const counted = (count: number, one: string) => `${count} ${one}${plural(count)}`;
+
+/** Today's figures, the ones the day sidebar counts. */
+function Chips() {
+  const { customers, cards } = useTodayCounts();
+  const clips = useAppStore((state) => state.importedVideos.length);
   return (
     <div className={css("import-chips")}>
-      <span className={css("chip")}>{booked} customers booked today</span>
-      <span className={css("chip")}>{imported} imported</span>
+      <span className={css("chip")}>{counted(customers.booked, "customer")} booked today</span>
+      {customers.booked > 0 && <span className={css("chip")}>{customers.matched}/{customers.booked} matched</span>}
+      <span className={css("chip")}>{counted(cards.inDay, "card")} in the day</span>
+      {clips > 0 && <span className={css("chip")}>{counted(clips, "clip")} imported</span>}
     </div>
   );
 }
@@ -87,26 +95,26 @@ function MatchedCustomers({ groups }: { groups: { customer: Customer | null }[] 
   );
 }
 
-function StartScreen({ drives, offline }: { drives: RemovableDrive[]; offline: CardRow[] }) {
-  const rows = useStore(cardStore, (state) => state.cardRows);
+function StartScreen({ cards }: { cards: readonly DayCard[] }) {
   const photos = useAppStore((state) => state.importedPhotos.length);
   const customer = useAppStore((state) => state.customer);
   const renderQueue = useAppStore((state) => state.renderQueue);
-  const activity = drives.length > 0 || offline.length > 0;
+  // The invitation to import stands only while a card waits to be copied.
+  const toImport = cards.some((card) => card.fact.kind === "detected");
   return (
     <div className={css("import-start")}>
       <img src="/sorvane-logo.png" alt="Sorvane" width={64} height={64} />
       <h2>Ready to edit</h2>
-      {activity ? <p>Camera SD card detected! Import videos to get started.</p> : <ImportInvitation />}
+      {toImport ? <p>Camera SD card detected! Import videos to get started.</p> : <ImportInvitation />}
       {photos > 0 && (
         <p className={css("colour-purple")}>{photosLoadedText(photos, customer, renderQueue)}</p>
       )}
-      {activity ? (
+      {cards.length > 0 && (
         <div className={css("card-buttons")}>
-          {drives.map((drive) => <CardEntryView key={drive.path} drive={drive} row={rows[drive.path]} large />)}
-          {offline.map((row) => <CardEntryView key={row.drivePath} row={row} large />)}
+          {cards.map((card) => <CardEntryView key={card.key} card={card} large />)}
         </div>
-      ) : <Chips imported={0} />}
+      )}
+      <Chips />
     </div>
   );
 }
@@ -148,7 +156,7 @@ export function ImportPanel() {
   const batchProgress = useAppStore((state) => state.batchProgress);
   const renderQueue = useAppStore((state) => state.renderQueue);
   const cardRows = useStore(cardStore, (state) => state.cardRows);
-  const detectedDrives = useStore(cardStore, (state) => state.detectedDrives);
+  const cards = useDayCards();
   const pendingCard = useStore(cardStore, (state) => livePendingCard(state.pendingCard, state.cardRows));
   const secondCardBanner = useStore(cardStore, (state) => state.secondCardBanner);
 
@@ -156,8 +164,9 @@ export function ImportPanel() {
   const values = importValues({
     importedVideos, importedPhotos, groups, cardRows, customer, selectedTrack, isProcessing, wasDayImport, pendingCard, renderQueue,
   });
-  const drives = cameraCardsWithMedia(detectedDrives);
-  const offline = offlineCardRows(cardRows, detectedDrives);
+  const inserted = cards.filter((card) => card.drive);
+  // The cards the day sidebar lists, so the two never list different cards.
+  const listed = cards.filter(isListedCard);
   const hasClips = importedVideos.length > 0;
   const unassigned = groups.find((group) => !group.customer);
   const includedCount = importedVideos.filter((clip) => clip.included !== false).length;
@@ -171,8 +180,8 @@ export function ImportPanel() {
   return (
     <div className={css("import-panel")}>
       <CardMonitorHost />
-      {hasClips && drives.length > 0 && <CardStrip drives={drives} rows={cardRows} />}
-      {!hasClips ? <StartScreen drives={drives} offline={offline} /> : (
+      {hasClips && inserted.length > 0 && <CardStrip cards={inserted} />}
+      {!hasClips ? <StartScreen cards={listed} /> : (
         <div className={css("import-view")}>
           {secondCardBanner && (
             <div className={css("second-card-banner colour-amber")} role="status">
@@ -277,7 +286,7 @@ export function ImportPanel() {
               <h2>Ready to edit</h2>
               <MatchedCustomers groups={groups} />
               <ImportInvitation />
-              <Chips imported={importedVideos.length} />
+              <Chips />
             </div>
           )}
           {values.showUnassignedGroups && unassigned && (

@@ -112,3 +112,7 @@ export function renderSourceClips(item: Pick<RenderQueueItem, "source_clips" | "
   const clips = item.source_clips?.length ? item.source_clips : item.clips ?? [];
   return clips.filter((clip) => !isIntroClip(clip) && !isOutroClip(clip));
 }
+
+/** A customer's open items (not archived), in queue order; none for an empty id. */
+export const openItemsOf = <T extends Pick<RenderQueueItem, "customer" | "archived_at">>(customerId: string, queue: readonly T[]): T[] =>
+  customerId ? queue.filter((item) => item.customer?.id === customerId && !item.archived_at) : [];

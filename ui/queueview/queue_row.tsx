@@ -3,7 +3,7 @@
 // shown. The row keeps only the address being typed and whether its e-mail
 // editor is open.
 import { Archive, Eye, Loader2, Mail, Pencil, RotateCcw, Send, Trash2, Upload, User, X } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useAppStore } from "../core/app_store";
 import { isValidEmail } from "../core/clip_helpers";
 import { deliveryStateLabel } from "../delivery/delivery_failure";
@@ -24,6 +24,8 @@ export interface QueueRowProps {
   onDismiss?(): void;
   onArchive?(): void;
   onPreview?(): void;
+  /** The row is of the customer picked in the day list: marked, and brought into view. */
+  selected?: boolean;
 }
 
 // The stills strip writes the choice straight into the item; photos already
@@ -39,7 +41,11 @@ function writeSelectedPhotos(renderId: string, paths: string[]): void {
   }));
 }
 
-export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, onCancel, onDismiss, onArchive, onPreview }: QueueRowProps) {
+export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, onCancel, onDismiss, onArchive, onPreview, selected = false }: QueueRowProps) {
+  const row = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (selected) row.current?.scrollIntoView?.({ block: "nearest" });
+  }, [selected]);
   const [typed, setTyped] = useState("");
   const [editorOpen, setEditorOpen] = useState(false);
   const facts = rowFacts(render, typed);
@@ -60,7 +66,8 @@ export function QueueRow({ render, isActive = false, onSend, onEdit, onRetry, on
     : facts.uploading ? `${render.progress}% uploaded` : `${render.progress}% complete`;
 
   return (
-    <div className={`queue-row${isActive ? " queue-row-active" : ""}`} data-render={render.id}>
+    <div ref={row} className={`queue-row${isActive ? " queue-row-active" : ""}${selected ? " queue-row-selected" : ""}`}
+      data-render={render.id} aria-current={selected || undefined}>
       <div className="queue-row-main">
         <span className={`queue-avatar${render.customer ? " queue-avatar-customer" : ""}`}><User aria-hidden /></span>
         <div className="queue-row-body">

@@ -33,10 +33,31 @@ export interface QueueSections {
   unsentEarlier: RenderQueueItem[];
 }
 
+/**
+ * Each customer once: their latest video sent today stands for them; an
+ * earlier one of the same day goes to the history with the other days'.
+ */
+function latestPerCustomer(items: readonly RenderQueueItem[]): Set<RenderQueueItem> {
+  const latest = new Map<string, RenderQueueItem>();
+  const shown = new Set<RenderQueueItem>();
+  for (const item of items) {
+    const id = item.customer?.id;
+    if (!id) {
+      shown.add(item);
+      continue;
+    }
+    const before = latest.get(id);
+    if (!before || (item.sent_at ?? "") >= (before.sent_at ?? "")) latest.set(id, item);
+  }
+  for (const item of latest.values()) shown.add(item);
+  return shown;
+}
+
 export function queueSections(queue: readonly RenderQueueItem[], now: Date = new Date()): QueueSections {
   const today = localDateString(now);
   const delivered = queue.filter(isDelivered);
   const ready = queue.filter(isReady);
+  const shownToday = latestPerCustomer(delivered.filter((item) => !item.archived_at && deliveryDay(item) === today));
   return {
     pending: queue.filter((item) => item.status === "Queued" || item.status === "Processing"),
     ready,
@@ -44,8 +65,8 @@ export function queueSections(queue: readonly RenderQueueItem[], now: Date = new
     uploading: queue.filter((item) => item.status === "Uploading"),
     toSend: queue.filter((item) => item.status === "Uploading" || isReady(item)),
     queued: queue.filter((item) => item.status === "Queued"),
-    deliveredToday: delivered.filter((item) => !item.archived_at && deliveryDay(item) === today),
-    history: delivered.filter((item) => !!item.archived_at || deliveryDay(item) !== today),
+    deliveredToday: delivered.filter((item) => shownToday.has(item)),
+    history: delivered.filter((item) => !shownToday.has(item)),
     failed: queue.filter((item) => item.status === "Failed" || item.status === "Cancelled"),
     unsentEarlier: queue.filter((item) => !isDelivered(item) && dayOf(item.created_at) !== today),
   };

@@ -35,7 +35,7 @@ beforeEach(async () => {
   vi.setSystemTime(new Date(2026, 11, 17, 23, 59));
   deliveryStates.clear();
   useAppStore.setState({
-    renderQueue: [], activeRender: null, importedVideos: [], video: null, isBatchProcessing: false, batchProgress: null,
+    renderQueue: [], activeRender: null, importedVideos: [], video: null, isBatchProcessing: false, batchProgress: null, selectedCustomerId: null,
     setView: vi.fn(), sendAllReady: vi.fn(async () => {}), requestSendRender: vi.fn(), cancelRender: vi.fn(),
     retryRender: vi.fn(), archiveRender: vi.fn(), removeFromQueue: vi.fn(), editRender: vi.fn(),
   });
@@ -92,6 +92,28 @@ describe("render queue: header and sections", () => {
     expect(headings()).toEqual(["Ready to Send (2)", "Queued (1)", "Failed (2)", "History (3)"]);
     // Every item not delivered and queued before today counts, whatever its status.
     expect(ui.text()).toContain("5 unsent from previous days");
+  });
+
+  it("Delivered Today lists each customer once, with their latest video; the earlier one goes to the history", async () => {
+    const noah = customer("Noah");
+    const first = queueItem({ status: "Complete", sent_at: at(11), created_at: at(10), customer: noah });
+    const second = queueItem({ status: "Complete", sent_at: at(15), created_at: at(14), customer: noah });
+    const ann = queueItem({ status: "Complete", sent_at: at(12), created_at: at(11), customer: customer("Ann") });
+    await seed([first, second, ann]);
+    expect(headings()).toEqual(["Delivered Today (2)", "History (1)"]);
+    const delivered = ui.host.querySelector(".queue-section")!;
+    expect([...delivered.querySelectorAll("[data-render]")].map((shown) => shown.getAttribute("data-render"))).toEqual([second.id, ann.id]);
+    await ui.click("Today — 1 delivered");
+    expect(row(first)).not.toBeNull();
+  });
+
+  it("marks the rows of the customer picked in the day list", async () => {
+    const bo = customer("Bo");
+    const ready = queueItem({ status: "Complete", created_at: at(21), customer: bo });
+    const other = queueItem({ status: "Complete", created_at: at(21), customer: customer("Cy") });
+    await seed([ready, other], { selectedCustomerId: bo.id });
+    expect(row(ready).getAttribute("aria-current")).toBe("true");
+    expect(row(other).getAttribute("aria-current")).toBeNull();
   });
 
   it("the row of the item being rendered shows progress, then its completion stage", async () => {

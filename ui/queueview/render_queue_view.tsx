@@ -54,7 +54,9 @@ export function RenderQueueView() {
   const hasVideo = useAppStore((s) => s.video !== null);
   const isBatchProcessing = useAppStore((s) => s.isBatchProcessing);
   const batchProgress = useAppStore((s) => s.batchProgress);
+  const selectedCustomerId = useAppStore((s) => s.selectedCustomerId);
   const actions = useAppStore.getState;
+  const mine = (item: RenderQueueItem) => selectedCustomerId !== null && item.customer?.id === selectedCustomerId;
 
   const [preview, setPreview] = useState<Preview | null>(null);
   const [dismissId, setDismissId] = useState<string | null>(null);
@@ -125,7 +127,7 @@ export function RenderQueueView() {
             <Section heading={`Ready to Send (${sections.toSend.length})`} action={sendAll}>
               {sections.toSend.map((item) => (
                 <QueueRow
-                  key={item.id} render={item} onEdit={edit(item)} onPreview={showPreview(item)}
+                  key={item.id} render={item} onEdit={edit(item)} onPreview={showPreview(item)} selected={mine(item)}
                   onSend={(email) => actions().requestSendRender(item.id, email)}
                 />
               ))}
@@ -134,7 +136,7 @@ export function RenderQueueView() {
           {sections.queued.length > 0 && (
             <Section heading={`Queued (${sections.queued.length})`}>
               {sections.queued.map((item) => (
-                <QueueRow key={item.id} render={item} onCancel={() => actions().cancelRender(item.id)} />
+                <QueueRow key={item.id} render={item} selected={mine(item)} onCancel={() => actions().cancelRender(item.id)} />
               ))}
             </Section>
           )}
@@ -142,7 +144,7 @@ export function RenderQueueView() {
             <Section heading={`Delivered Today (${sections.deliveredToday.length})`}>
               {sections.deliveredToday.map((item) => (
                 <QueueRow
-                  key={item.id} render={item} onEdit={edit(item)} onPreview={showPreview(item)}
+                  key={item.id} render={item} onEdit={edit(item)} onPreview={showPreview(item)} selected={mine(item)}
                   onArchive={() => actions().archiveRender(item.id)}
                 />
               ))}
@@ -152,7 +154,7 @@ export function RenderQueueView() {
             <Section heading={`Failed (${sections.failed.length})`}>
               {sections.failed.map((item) => (
                 <QueueRow
-                  key={item.id} render={item} onRetry={() => actions().retryRender(item.id)}
+                  key={item.id} render={item} selected={mine(item)} onRetry={() => actions().retryRender(item.id)}
                   onDismiss={() => setDismissId(item.id)}
                 />
               ))}

@@ -1,6 +1,6 @@
 // The camera cards that belong to no customer yet, summed up in one box:
 // copying, safe, or needing attention, with one line per card.
-import { AlertTriangle, CheckCircle2, Loader2 } from "lucide-react";
+import { AlertTriangle, CheckCircle2, HardDrive, Loader2 } from "lucide-react";
 import { useState } from "react";
 import type { CardMonitorRow } from "../cards/card_types";
 import { cardSummary } from "./day_entries";
@@ -16,7 +16,8 @@ export function ProgressBar({ percent, colour }: { percent: number; colour: "cya
 export function CardIngestSummary({ rows, onOpen }: { rows: CardMonitorRow[]; onOpen(): void }) {
   const [expanded, setExpanded] = useState(true);
   const summary = cardSummary(rows);
-  const Symbol = summary.tone === "safe" ? CheckCircle2 : summary.tone === "failed" ? AlertTriangle : Loader2;
+  const Symbol = summary.tone === "safe" ? CheckCircle2 : summary.tone === "failed" ? AlertTriangle
+    : summary.tone === "busy" ? Loader2 : HardDrive;
   return (
     <div className={`card-summary card-summary-border-${summary.border}`}>
       <button type="button" className={`card-summary-title tone-${summary.tone}`} aria-expanded={expanded} onClick={() => setExpanded(!expanded)}>

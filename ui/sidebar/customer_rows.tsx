@@ -5,12 +5,13 @@
 import { AlertTriangle, Loader2 } from "lucide-react";
 import type { ReactNode } from "react";
 import type { CardMonitorRow } from "../cards/card_types";
-import { groupDuration } from "../cards/import_grouping";
 import type { Customer } from "../core/backend_records";
 import type { RenderQueueItem } from "../queue/render_queue_item";
 import type { VideoGroup } from "../workflow/customer_groups";
 import { ProgressBar } from "./card_ingest_summary";
-import { bookedRowDetail, cardsOfCustomer, chipLooks, customerStatusChip, formatMinutesSeconds, openItemsOf, plural, type ChipKey } from "./day_entries";
+import {
+  bookedRowDetail, cardsOfCustomer, chipLooks, customerState, customerStateText, customerStatusChip, footageLine, plural, type ChipKey,
+} from "./day_entries";
 
 const initialOf = (name: string) => (name ? name[0].toUpperCase() : "?");
 
@@ -58,10 +59,7 @@ function RowShell({ name, detail, chip, selected, dimmed, initialClass, title, o
   );
 }
 
-const clipsLine = (group: VideoGroup) => {
-  const included = group.videos.filter((clip) => clip.included !== false).length;
-  return `${plural(included, "clip", "clips")} · ${formatMinutesSeconds(groupDuration(group))}`;
-};
+const clipsLine = (group: VideoGroup) => footageLine(group.videos);
 
 export function CustomerGroupRow({ group, manifestCustomer, cards, renderQueue, selected, onSelect }: {
   group: VideoGroup; manifestCustomer: Customer | null; cards: readonly CardMonitorRow[];
@@ -120,11 +118,11 @@ export function ManifestCustomerRow({ customer, cards, renderQueue, selected, on
 export function QueuedCustomerRow({ customer, renderQueue, onOpenQueue }: {
   customer: Customer; renderQueue: readonly RenderQueueItem[]; onOpenQueue(): void;
 }) {
-  const count = openItemsOf(customer.id, renderQueue).length;
+  const state = customerState(customer.id, renderQueue, customer.video_status, false);
   return (
     <RowShell
-      name={customer.name} detail={`${plural(count, "render", "renders")} in queue`}
-      chip={customerStatusChip(customer.id, renderQueue, customer.video_status, false)} selected={false}
+      name={customer.name} detail={customerStateText(state)}
+      chip={state.stage} selected={false}
       initialClass="customer-initial-purple" title="Open the render queue" onPress={onOpenQueue}
     />
   );

@@ -3,12 +3,12 @@
 import { describe, expect, it } from "vitest";
 import type { CardMonitorRow } from "../cards/card_types";
 import type { Customer } from "../core/backend_records";
-import { customer, queueItem } from "../queueview/testing/queue_items";
+import { at, customer, queueItem } from "../queueview/testing/queue_items";
 import { videoGroups } from "../workflow/customer_groups";
 import type { ImportedClip } from "../workflow/imported_clip";
 import {
-  bookedRowDetail, cardsOfCustomer, cardSummary, customerCountLabel, customerStatusChip, entryChip, formatMinutesSeconds, monthGrid,
-  sidebarEntries, type DayInputs, type SidebarEntry,
+  bookedRowDetail, cardsOfCustomer, cardSummary, customerCountLabel, customerState, customerStatusChip, dayCounts, entryChip, footageLine,
+  formatMinutesSeconds, monthGrid, sidebarEntries, type DayInputs, type SidebarEntry,
 } from "./day_entries";
 
 const TODAY = "2026-12-17";
@@ -25,7 +25,12 @@ describe("bookedRowDetail", () => {
   it.each([
     ["nothing cut yet", [], "pending", "10:30 · no footage yet"],
     ["a render running", [mine("Encoding")], "pending", "10:30 · 1 render in queue"],
-    ["renders waiting to send", [mine("Complete"), mine("Complete")], "pending", "10:30 · 2 renders in queue"],
+    ["renders waiting to send", [mine("Complete"), mine("Complete")], "pending", "10:30 · rendered — ready to send"],
+    ["one sending", [mine("Uploading")], "pending", "10:30 · sending"],
+    ["a failed render", [mine("Failed")], "pending", "10:30 · render failed"],
+    // A video sent is no longer "in queue" beside the DELIVERED chip; a new render of theirs is.
+    ["a second render after a delivery", [queueItem({ status: "Complete", sent_at: at(11), customer: ann }), mine("Queued")], "delivered",
+      "10:30 · 1 render in queue"],
     ["another customer's render only", [queueItem({ status: "Queued", customer: customer("Bo", "", { id: "c2" }) })], "pending", "10:30 · no footage yet"],
     ["delivered by the service", [], "delivered", "10:30 · video delivered"],
   ])("%s", (_, queue, videoStatus, detail) => {
@@ -34,6 +39,15 @@ describe("bookedRowDetail", () => {
 
   it("says Today without a jump time", () => {
     expect(bookedRowDetail({ ...ann, jump_time: "" }, [])).toBe("Today · no footage yet");
+  });
+
+  it("a delivered customer reads delivered, with the time, never renders in queue", () => {
+    const sent = [queueItem({ status: "Complete", sent_at: at(11, 5), customer: ann }), queueItem({ status: "Complete", sent_at: at(12, 40), customer: ann })];
+    const clock = new Date(at(12, 40)).toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit" });
+    expect(bookedRowDetail({ ...ann, video_status: "delivered" }, sent)).toBe(`10:30 · video delivered at ${clock}`);
+    expect(customerState(ann.id, sent, "delivered", false)).toEqual({
+      stage: "delivered", inQueue: 0, deliveredAt: at(12, 40), hasFootage: true,
+    });
   });
 });
 
@@ -71,19 +85,22 @@ describe("sidebar entries and the count", () => {
     const { entries, hiddenCount } = day({ groups: videoGroups(clips), dayManifest: booked });
     expect(names(entries)).toEqual(["group:Ann", "group:Bo", "booked:Cy", "booked:Di", "booked:Ed", "group:Flo"]);
     expect(hiddenCount).toBe(0);
-    expect(customerCountLabel(entries, booked.length)).toBe("2/5 matched · +1");
+    expect(customerCountLabel(dayCounts(entries, booked.length, []))).toBe("2/5 matched · +1");
     expect(entries.slice(0, 2).map((entry) => entryChip(entry, []))).toEqual(["ready", "editing"]);
   });
 
   it.each([
     ["no bookings, nothing imported or queued", [], [], [], "0"],
-    ["bookings without footage", booked.slice(0, 2), [], [], "2 booked"],
-    ["bookings plus a queued customer", booked.slice(0, 2), [], [queueItem({ customer: customer("Gus") })], "2 booked · +1"],
+    ["bookings without footage", booked.slice(0, 2), [], [], "0/2 matched"],
+    ["bookings plus a queued customer", booked.slice(0, 2), [], [queueItem({ customer: customer("Gus") })], "0/2 matched · +1"],
+    // Footage that went on to the queue or out to the customer still counts: the count never drops as the day moves on.
+    ["a booked customer queued, one delivered, one loaded", booked.slice(0, 3), [clip(booked[2])],
+      [queueItem({ customer: booked[0] }), queueItem({ status: "Complete", sent_at: "x", customer: booked[1] })], "3/3 matched"],
     ["no bookings, a group, the unassigned clips and a queued customer",
       [], [clip(customer("Hal")), clip(undefined)], [queueItem({ customer: customer("Gus") })], "2"],
   ])("%s", (_, manifest, clips, queue, label) => {
     const { entries } = day({ groups: videoGroups(clips), dayManifest: manifest, renderQueue: queue });
-    expect(customerCountLabel(entries, manifest.length)).toBe(label);
+    expect(customerCountLabel(dayCounts(entries, manifest.length, queue))).toBe(label);
   });
 
   it("another day lists only that day's imported customers, those of the latest import and the undated", () => {
@@ -98,7 +115,7 @@ describe("sidebar entries and the count", () => {
     const { entries, hiddenCount } = day({ groups, dayManifest: booked, renderQueue: queue, importBatchId: "new", pickedDay: "2026-12-16" });
     expect(names(entries)).toEqual(["group:Yan", "group:Lia", "group:Una", "group:(none)", "queued:Qi"]);
     expect(hiddenCount).toBe(1);
-    expect(customerCountLabel(entries, 0)).toBe("4");
+    expect(customerCountLabel(dayCounts(entries, 0, queue))).toBe("4");
   });
 
   it("queue items add a customer once, not for archived items, and delivered customers go last", () => {
@@ -131,13 +148,25 @@ describe("cards and the card summary", () => {
 
   it.each([
     ["one safe, one copying", [card({ safe: true }), card({ active: true, progress: 40 })], "Copying 1 card", 70, "busy"],
-    ["a detected card only", [card({})], "Copying 0 cards", null, "busy"],
+    // A card only detected is not copying: no spinner, no "Copying 0 cards".
+    ["a detected card only", [card({})], "1 card to import", null, "waiting"],
+    ["two detected, one safe", [card({}), card({}), card({ safe: true })], "2 cards to import", null, "waiting"],
     ["two copying, one backing up", [card({ active: true, progress: 10 }), card({ active: true, backupProgress: 60, progress: 100 })],
       "Copying 2 cards", 35, "busy"],
     ["all safe", [card({ safe: true }), card({ safe: true })], "Cards safe — 2 done", null, "safe"],
     ["one failed", [card({ failed: true }), card({ active: true, progress: 50 })], "Card needs attention", 25, "failed"],
   ])("%s", (_, rows, title, percent, tone) => {
     expect(cardSummary(rows)).toMatchObject({ title, percent, tone });
+  });
+});
+
+describe("a customer's footage line", () => {
+  it("counts every clip and its whole length, whatever the edit left out, so equal footage reads equal", () => {
+    const opened = [{ duration: 50, included: false }, { duration: 50 }, { duration: 50 }, { duration: 50 }];
+    const others = [{ duration: 50 }, { duration: 50 }, { duration: 50 }, { duration: 50 }];
+    expect(footageLine(opened)).toBe("4 clips · 3:20");
+    expect(footageLine(others)).toBe(footageLine(opened));
+    expect(footageLine([{ duration: 30 }])).toBe("1 clip · 0:30");
   });
 });
 

@@ -5,8 +5,9 @@
 import type { CardMonitorRow } from "../cards/card_types";
 import type { Customer } from "../core/backend_records";
 import { localDateString } from "../core/local_date";
-import type { RenderQueueItem } from "../queue/render_queue_item";
+import { openItemsOf, type RenderQueueItem } from "../queue/render_queue_item";
 import type { VideoGroup } from "../workflow/customer_groups";
+import type { ImportedClip } from "../workflow/imported_clip";
 
 export type ChipKey = "awaiting" | "ready" | "editing" | "rendering" | "uploading" | "to_send" | "delivered" | "failed";
 
@@ -23,26 +24,81 @@ export const chipLooks: Readonly<Record<ChipKey, { label: string; colour: string
 
 type QueueFields = Pick<RenderQueueItem, "customer" | "status" | "sent_at" | "archived_at">;
 
-/** The customer's open queue items (not archived), in queue order. */
-export const openItemsOf = <T extends QueueFields>(customerId: string, queue: readonly T[]): T[] =>
-  customerId ? queue.filter((item) => item.customer?.id === customerId && !item.archived_at) : [];
+export { openItemsOf };
 
-/** Where a customer stands: the queue decides while it holds open work, else the booking and the footage. */
-export function customerStatusChip(
-  customerId: string, queue: readonly QueueFields[], videoStatus: string | null | undefined, hasFootage: boolean,
-): ChipKey {
+const isSent = (item: QueueFields) => item.status === "Complete" && !!item.sent_at;
+const isClosed = (item: QueueFields) => item.status === "Failed" || item.status === "Cancelled";
+
+/** Where a customer stands, as every screen says it. */
+export interface CustomerState {
+  /** Also the sidebar chip. */
+  stage: ChipKey;
+  /** Renders still on their way: queued, rendering, waiting to be sent, sending. */
+  inQueue: number;
+  /** When their latest video went out; null when none did (or only the service knows it). */
+  deliveredAt: string | null;
+  /** Footage of theirs is in the day: loaded, in the queue, or delivered. */
+  hasFootage: boolean;
+}
+
+/**
+ * The one selector of a customer's state: the queue decides while it holds
+ * open work, else the booking and the footage. `loaded` says whether clips
+ * of theirs are in the import.
+ */
+export function customerState(
+  customerId: string, queue: readonly QueueFields[], videoStatus: string | null | undefined, loaded: boolean,
+): CustomerState {
   const items = openItemsOf(customerId, queue);
+  const any = (test: (item: QueueFields) => boolean) => items.some(test);
+  const inQueue = items.filter((item) => !isSent(item) && !isClosed(item)).length;
+  const sentTimes = items.filter(isSent).map((item) => item.sent_at!).sort();
+  const deliveredAt = sentTimes.length > 0 ? sentTimes[sentTimes.length - 1] : null;
+  const state = (stage: ChipKey): CustomerState =>
+    ({ stage, inQueue, deliveredAt, hasFootage: loaded || items.length > 0 || stage === "delivered" });
   if (items.length > 0) {
-    const any = (test: (item: QueueFields) => boolean) => items.some(test);
-    if (any((item) => ["Queued", "Processing", "Encoding"].includes(item.status))) return "rendering";
-    if (any((item) => item.status === "Uploading")) return "uploading";
-    if (any((item) => item.status === "Complete" && !item.sent_at)) return "to_send";
-    if (any((item) => item.status === "Failed" || item.status === "Cancelled")) return "failed";
-    if (any((item) => item.status === "Complete" && !!item.sent_at)) return "delivered";
+    if (any((item) => ["Queued", "Processing", "Encoding"].includes(item.status))) return state("rendering");
+    if (any((item) => item.status === "Uploading")) return state("uploading");
+    if (any((item) => item.status === "Complete" && !item.sent_at)) return state("to_send");
+    if (any(isClosed)) return state("failed");
+    if (any(isSent)) return state("delivered");
   }
-  if (videoStatus === "delivered") return "delivered";
-  if (videoStatus === "editing") return "editing";
-  return hasFootage ? "ready" : "awaiting";
+  if (videoStatus === "delivered") return state("delivered");
+  if (videoStatus === "editing") return state("editing");
+  return state(loaded ? "ready" : "awaiting");
+}
+
+/** The customer's chip; kept for the callers that need only the chip. */
+export const customerStatusChip = (
+  customerId: string, queue: readonly QueueFields[], videoStatus: string | null | undefined, hasFootage: boolean,
+): ChipKey => customerState(customerId, queue, videoStatus, hasFootage).stage;
+
+const clockOf = (stamp: string | null): string => {
+  const when = stamp ? new Date(stamp) : null;
+  return when && !Number.isNaN(when.getTime())
+    ? when.toLocaleTimeString(undefined, { hour: "2-digit", minute: "2-digit" }) : "";
+};
+
+/** What a customer's state says in words: the second line of a row without footage in the import. */
+export function customerStateText(state: CustomerState): string {
+  switch (state.stage) {
+    case "rendering":
+      return `${plural(state.inQueue, "render", "renders")} in queue`;
+    case "uploading":
+      return "sending";
+    case "to_send":
+      return "rendered — ready to send";
+    case "failed":
+      return "render failed";
+    case "delivered": {
+      const clock = clockOf(state.deliveredAt);
+      return clock ? `video delivered at ${clock}` : "video delivered";
+    }
+    case "editing":
+      return "in editing";
+    default:
+      return "no footage yet";
+  }
 }
 
 /**
@@ -51,12 +107,16 @@ export function customerStatusChip(
  * delivered (the import may have been cleared after their render was queued).
  */
 export function bookedRowDetail(customer: Pick<Customer, "id" | "jump_time" | "video_status">, queue: readonly QueueFields[]): string {
-  const time = customer.jump_time || "Today";
-  const open = openItemsOf(customer.id, queue).length;
-  if (open > 0) return `${time} · ${plural(open, "render", "renders")} in queue`;
-  if (customer.video_status === "delivered") return `${time} · video delivered`;
-  if (customer.video_status === "editing") return `${time} · in editing`;
-  return `${time} · no footage yet`;
+  return `${customer.jump_time || "Today"} · ${customerStateText(customerState(customer.id, queue, customer.video_status, false))}`;
+}
+
+/**
+ * A customer's footage in the import, the same for every customer whatever
+ * their edit left out: every clip and its whole length.
+ */
+export function footageLine(clips: readonly Pick<ImportedClip, "duration">[]): string {
+  const seconds = clips.reduce((sum, clip) => sum + (clip.duration ?? 0), 0);
+  return `${plural(clips.length, "clip", "clips")} · ${formatMinutesSeconds(seconds)}`;
 }
 
 export type SidebarEntry =
@@ -120,17 +180,38 @@ export function sidebarEntries(inputs: DayInputs): { entries: SidebarEntry[]; hi
   return { entries, hiddenCount: extra.filter((group) => !shown(group)).length };
 }
 
-/** The count beside "Customers": matched against the bookings when there are any, else how many are listed. */
-export function customerCountLabel(entries: readonly SidebarEntry[], bookedCount: number): string {
-  const groups = entries.filter((entry) => entry.kind === "group" && entry.group.customer).length;
-  const matched = entries.filter((entry) => entry.kind === "group" && entry.manifestCustomer).length;
-  const queuedOnly = entries.filter((entry) => entry.kind === "queued").length;
-  const extra = Math.max(0, groups - matched) + queuedOnly;
-  if (bookedCount > 0) {
-    const base = matched > 0 ? `${matched}/${bookedCount} matched` : `${bookedCount} booked`;
-    return extra > 0 ? `${base} · +${extra}` : base;
+export interface DayCounts {
+  booked: number;
+  /** Booked customers with footage in the day: loaded, queued or delivered. */
+  matched: number;
+  /** Customers with footage who are not booked for the day (or whose booking is not listed). */
+  extra: number;
+  /** Customers listed (the unassigned clips are nobody). */
+  listed: number;
+}
+
+/** The day's customer counts, from the same entries and customer states the rows show. */
+export function dayCounts(entries: readonly SidebarEntry[], bookedCount: number, queue: readonly QueueFields[]): DayCounts {
+  let matched = 0;
+  let extra = 0;
+  let listed = 0;
+  for (const entry of entries) {
+    if (entry.kind === "group" && !entry.group.customer) continue;
+    listed += 1;
+    const booked = entry.kind === "booked" || (entry.kind === "group" && entry.manifestCustomer !== null);
+    if (!booked) extra += 1;
+    else if (entry.kind === "group" || customerState(entry.customer.id, queue, entry.customer.video_status, false).hasFootage) {
+      matched += 1;
+    }
   }
-  return String(groups + queuedOnly);
+  return { booked: bookedCount, matched, extra, listed };
+}
+
+/** The count beside "Customers": matched against the bookings when there are any, else how many are listed. */
+export function customerCountLabel(counts: DayCounts): string {
+  if (counts.booked === 0) return String(counts.listed);
+  const base = `${counts.matched}/${counts.booked} matched`;
+  return counts.extra > 0 ? `${base} · +${counts.extra}` : base;
 }
 
 /** m:ss; "0:00" for nothing, a missing or a non-finite value. */
@@ -152,9 +233,9 @@ export const unclaimedCards = (rows: readonly CardMonitorRow[]): CardMonitorRow[
 
 export interface CardSummary {
   title: string;
-  /** Symbol and title colour. */
-  tone: "safe" | "failed" | "busy";
-  border: "safe" | "failed" | "busy";
+  /** Symbol and title colour; "waiting" for cards detected and not copied yet, with nothing running. */
+  tone: "safe" | "failed" | "busy" | "waiting";
+  border: "safe" | "failed" | "busy" | "waiting";
   /** The mean progress, shown only while a card is active. */
   percent: number | null;
 }
@@ -163,17 +244,15 @@ export function cardSummary(rows: readonly CardMonitorRow[]): CardSummary {
   const failed = rows.some((row) => row.failed);
   const allSafe = rows.length > 0 && rows.every((row) => row.safe);
   const active = rows.filter((row) => row.active).length;
+  const waiting = rows.filter((row) => !row.active && !row.safe && !row.failed).length;
   const mean = rows.length === 0 ? 0
     : rows.reduce((sum, row) => sum + (row.safe ? 100 : row.backupProgress ?? row.progress ?? 0), 0) / rows.length;
+  const tone = failed ? "failed" : allSafe ? "safe" : active > 0 ? "busy" : "waiting";
   const title = failed ? "Card needs attention"
     : allSafe ? `Cards safe — ${rows.length} done`
-    : `Copying ${plural(active, "card", "cards")}`;
-  return {
-    title,
-    tone: allSafe ? "safe" : failed ? "failed" : "busy",
-    border: failed ? "failed" : allSafe ? "safe" : "busy",
-    percent: active > 0 ? Math.round(mean) : null,
-  };
+    : active > 0 ? `Copying ${plural(active, "card", "cards")}`
+    : `${plural(waiting, "card", "cards")} to import`;
+  return { title, tone, border: tone, percent: active > 0 ? Math.round(mean) : null };
 }
 
 /** The 42 days (six weeks from the Monday on or before the 1st) the picker shows for a month (0-based). */

@@ -57,15 +57,18 @@ describe("day sidebar: customers", () => {
     expect(count()).toBe("1/2 matched · +1");
     expect(ui.text()).toContain("10:30 · no footage yet");
     expect(ui.text()).toContain("1 clip · 0:45");
-    expect(ui.text()).toContain("1 clip · 1:01");
-    expect(ui.text()).toContain("2 renders in queue");
+    // Every clip of the unassigned footage counts, the one left out of the render too.
+    expect(ui.text()).toContain("2 clips · 1:46");
+    // The failed render is not "in queue".
+    expect(ui.text()).toContain("Gus1 render in queue");
     expect([...ui.host.querySelectorAll("[data-chip]")].map((chip) => chip.textContent)).toEqual(["awaiting", "ready", "rendering"]);
     expect(ui.host.querySelector(".customer-row-selected .customer-row-name")!.textContent).toBe("Bo");
 
     await ui.click("A" + "Ann" + "10:30 · no footage yet" + "awaiting");
     expect(store().selectCustomer).toHaveBeenLastCalledWith(ann.id);
+    // A customer known only from the queue is selected too: their rows there are marked.
     await ui.click("Open the render queue");
-    expect(store().setView).toHaveBeenLastCalledWith("queue");
+    expect(store().selectCustomer).toHaveBeenLastCalledWith(gus.id);
     expect(ui.host.querySelector(".customer-row-unassigned button")).toBeNull();
 
     await seed({ isProcessing: true });
@@ -190,5 +193,18 @@ describe("day sidebar: batch and cards", () => {
     expect(onImportMore).toHaveBeenCalledTimes(1);
     await ui.clickOn(summary.querySelector(".card-summary-title")!);
     expect(summary.querySelectorAll(".card-summary-row")).toHaveLength(0);
+  });
+
+  it("cards only detected are not copying: no spinner, no percentage", async () => {
+    await seed({
+      cardMonitorRows: [
+        { key: "d", name: "GOPRO_1", statusLabel: "Detected — open Import to copy", active: false, failed: false, safe: false,
+          progress: null, backupProgress: null, customerName: null, customerId: null },
+      ],
+    });
+    const summary = ui.host.querySelector(".card-summary")!;
+    expect(summary.querySelector(".card-summary-title")!.textContent).toBe("1 card to import");
+    expect(summary.querySelector(".spin")).toBeNull();
+    expect(summary.querySelector('[role="progressbar"]')).toBeNull();
   });
 });

@@ -10,7 +10,7 @@ import { batchButtonCount, batchReadyCount } from "../queue/footage_gaps";
 import { CardIngestSummary } from "./card_ingest_summary";
 import { CustomerGroupRow, ManifestCustomerRow, MatchingFootageRow, QueuedCustomerRow } from "./customer_rows";
 import { DatePicker } from "./date_picker";
-import { customerCountLabel, plural, sidebarEntries, unclaimedCards, type SidebarEntry } from "./day_entries";
+import { customerCountLabel, dayCounts, plural, sidebarEntries, unclaimedCards, type SidebarEntry } from "./day_entries";
 import "./sidebar.css";
 
 export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
@@ -32,7 +32,7 @@ export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
   const isToday = pickedDay === today;
   const groups = getVideoGroups();
   const { entries, hiddenCount } = sidebarEntries({ groups, dayManifest, renderQueue, importBatchId, pickedDay, today });
-  const countLabel = customerCountLabel(entries, isToday ? dayManifest.length : 0);
+  const countLabel = customerCountLabel(dayCounts(entries, isToday ? dayManifest.length : 0, renderQueue));
   const renderable = batchReadyCount(groups, renderQueue);
   const batchBusy = isBatchProcessing || isQueueingRender || isProcessing;
   const unclaimed = unclaimedCards(cards);
@@ -50,7 +50,7 @@ export function DaySidebar({ onImportMore }: { onImportMore(): void }) {
     if (entry.kind === "queued") {
       return (
         <QueuedCustomerRow
-          key={`q:${entry.customer.id}`} customer={entry.customer} renderQueue={renderQueue} onOpenQueue={() => store().setView("queue")}
+          key={`q:${entry.customer.id}`} customer={entry.customer} renderQueue={renderQueue} onOpenQueue={() => select(entry.customer.id)}
         />
       );
     }

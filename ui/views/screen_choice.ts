@@ -1,5 +1,6 @@
 // Which main screen fills the area beside the day sidebar.
 import type { AppState } from "../core/app_store";
+import { openItemsOf } from "../queue/render_queue_item";
 
 export type MainScreen = "queue" | "booking" | "editor" | "import";
 
@@ -11,11 +12,10 @@ export function chooseMainScreen(state: ScreenInputs): MainScreen {
   const id = state.selectedCustomerId;
   const inManifest = id !== null && state.dayManifest.some((customer) => customer.id === id);
   const hasClips = state.importedVideos.some((clip) => clip.customer?.id === id);
-  const hasQueueItem = state.renderQueue.some((item) => {
-    const queued = item as { customer?: { id?: string }; archived_at?: unknown };
-    return queued.customer?.id === id && queued.archived_at == null;
-  });
+  const hasQueueItem = id !== null && openItemsOf(id, state.renderQueue).length > 0;
   if (inManifest && !hasClips && !hasQueueItem) return "booking";
+  // A customer whose footage went on to the queue stands there, never on an empty import.
+  if (id !== null && !hasClips && hasQueueItem) return "queue";
   return state.video ? "editor" : "import";
 }
 

@@ -83,6 +83,31 @@ describe("selectCustomer", () => {
     expect(loadedPaths()).toEqual([]);
   });
 
+  // Rendered and waiting to be sent (or delivered): their footage left the
+  // import with their queue item, and their rows in the queue are where
+  // they stand, never an empty import screen.
+  it.each<[string, Customer[], Record<string, unknown>]>([
+    ["a booked customer whose render waits to be sent", [C1, C2, customer("c9")], { status: "Complete" }],
+    ["a customer known only from the queue", [C1, C2], { status: "Complete", sent_at: "2026-06-01T12:00:00Z" }],
+  ])("%s opens the queue with them selected", async (_, manifest, item) => {
+    useAppStore.setState({
+      ...working(), dayManifest: manifest,
+      renderQueue: [{ id: "r9", customer: customer("c9"), source_clips: [], clips: [], ...item } as never],
+    });
+    app().selectCustomer("c9");
+    await settle();
+    expect(app()).toMatchObject({ selectedCustomerId: "c9", view: "queue", autoEditSummary: null, autoEditSummaryByCustomer: keptC1 });
+    expect(loadedPaths()).toEqual([]);
+  });
+
+  it("an archived item does not count: a booking without footage shows its card", () => {
+    useAppStore.setState({
+      ...working(), renderQueue: [{ id: "r9", customer: customer("c9"), archived_at: "x", source_clips: [], clips: [] } as never],
+    });
+    app().selectCustomer("c9");
+    expect(app()).toMatchObject({ selectedCustomerId: "c9", view: "edit" });
+  });
+
   it("changes nothing for an unknown id without footage", () => {
     useAppStore.setState(working());
     const before = app();

@@ -10,6 +10,7 @@ import { pickEditorClip, type Markers } from "../core/clip_helpers";
 import { fetchCustomersToday } from "../core/commands";
 import { defaultFilmingMode, filmingModeFor } from "../core/dropzone_settings";
 import { localDateString } from "../core/local_date";
+import { openItemsOf } from "../queue/render_queue_item";
 import type { StoreApi } from "../core/store_kit";
 import { withCustomer } from "./clip_actions";
 import { clipsOfCustomerId, videoGroups, type VideoGroup } from "./customer_groups";
@@ -97,6 +98,12 @@ export function customerSelectionActions(
       }
       const clips = clipsOfCustomerId(state.importedVideos, customerId);
       if (clips.length === 0) {
+        const cleared = { ...snapshotCustomerSummary(state), selectedCustomerId: customerId, autoEditSummary: null, musicSync: null };
+        // Their footage has gone on to the queue: their rows there are where they stand.
+        if (openItemsOf(customerId, state.renderQueue).length > 0) {
+          set({ ...cleared, view: "queue" });
+          return;
+        }
         // A booking without footage yet: the layout shows its booking card.
         if (!state.dayManifest.some((booked) => booked.id === customerId)) return;
         set({ ...snapshotCustomerSummary(state), selectedCustomerId: customerId, view: "edit", autoEditSummary: null, musicSync: null });
