@@ -48,7 +48,6 @@ FrameCommandResult<fs::path> confine_video_and_output(const shell::AppHandle& ap
   if (auto refusal = input_path_refusal(video_path, app)) return failure(std::move(*refusal));
   return confine_app_output(output, frame_files());
 }
-}
 
 FrameCommandResult<fs::path> confine_video_and_output_folder(const shell::AppHandle& app,
                                                              const std::string& video_path,
