@@ -25,8 +25,10 @@ struct CairoSurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
+// Divided rather than multiplied: a PNG header's sizes reach 2^32 - 1 each,
+// whose product does not fit the type.
 bool size_allowed(std::int64_t width, std::int64_t height) {
-  return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
+  return width > 0 && height > 0 && width <= kMaxDecodedPixels && height <= kMaxDecodedPixels / width;
 }
 
 std::optional<std::string> jpeg_refusal(std::span<const std::uint8_t> bytes) {

@@ -19,6 +19,7 @@
 #include "platform/folders.h"
 #include "video/byte_count.h"
 #include "video/card_files.h"
+#include "video/copy_destinations.h"
 #include "video/copy_leftovers.h"
 #include "video/copy_name.h"
 #include "video/copy_progress.h"
@@ -58,6 +59,8 @@ common::Expected<std::vector<CheckedSource>, std::string> check_sources(
     const std::vector<std::string>& files, const std::vector<fs::path>& roots) {
   std::vector<CheckedSource> sources;
   for (const std::string& file : files) {
+    // One answer for a path outside, there or not.
+    if (auto refusal = read_path_refusal(file, roots)) return common::unexpected(std::move(*refusal));
     auto validated = validate_path(file, roots);
     if (!validated) return common::unexpected(std::move(validated).error());
     struct stat facts {};
@@ -107,12 +110,19 @@ CopyJobResult copy_files_to_directory_blocking(shell::AppHandle* app, const std:
                                                const std::optional<std::string>& copy_job_id,
                                                bool include_card_files, const CopyHooks* hooks) {
   if (files.empty()) return std::vector<CopiedMediaFile>{};
-  const std::vector<fs::path> roots = safe_media_dirs(platform::app_data_dir());
+  const std::vector<fs::path> picked = app ? app->picked_paths() : std::vector<fs::path>{};
+  // Sources are read from wherever the page may read; copies are written
+  // only where its flows copy cards.
+  std::vector<fs::path> roots = safe_media_dirs(platform::app_data_dir());
+  roots.insert(roots.end(), picked.begin(), picked.end());
 
   // Every copy is created relative to this descriptor: a folder swapped for a
   // link after the check cannot redirect them.
-  auto opened = open_destination_folder(destination_dir, roots);
-  if (!opened) return common::unexpected(std::move(opened).error());
+  auto opened = open_destination_folder(destination_dir, copy_destination_roots(picked));
+  if (!opened) {
+    if (opened.error() == kOutsideRootsText) return common::unexpected(copy_destination_refusal(destination_dir));
+    return common::unexpected(std::move(opened).error());
+  }
   const UniqueFd folder = std::move(opened->fd);
   const fs::path destination = std::move(opened->path);
   const std::string destination_text = common::path_to_text(destination);

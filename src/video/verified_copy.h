@@ -18,7 +18,11 @@ namespace sorvane::video {
 using CopyJobResult = common::Expected<std::vector<CopiedMediaFile>, std::string>;
 
 // The job itself, on the calling thread. Checks the destination and every
-// source against the path policy before copying any, copies in the order
+// source before copying any: the destination must lie where the page's
+// flows copy cards (copy_destination_roots, with what the operator picked
+// through `app`; else copy_destination_refusal), every source inside the
+// allowed roots or what the operator picked (read_path_refusal: a missing
+// source outside is answered as an existing one). Copies in the order
 // given, emits "media-copy-progress" and "media-copy-file-complete" through
 // `app` when `copy_job_id` is present, and records the card's verified-copy
 // fingerprint once every file is copied.

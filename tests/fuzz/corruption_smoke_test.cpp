@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "../analysis/shared_fixtures.h"
+#include "../video/test_pictures.h"
 #include "fixtures/telemetry_synth.h"
 #include "fixtures/telemetry_track.h"
 #include "fuzz_targets.h"
@@ -129,6 +130,9 @@ TEST(CorruptionSmoke, TextReadersSurviveCorruptedInputs) {
        fuzz_image_signature,
        {bytes_of(std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)), bytes_of(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)),
         bytes_of("/9j/4AAQSkZJRg==")}},
+      {"image decoding",
+       fuzz_image_decoding,
+       {bytes_of(video::testing::jpeg_picture()), bytes_of(video::testing::png_picture())}},
       {"update signature",
        fuzz_update_signature,
        {bytes_of("untrusted comment: signature from minisign secret key\n" + signature_line +

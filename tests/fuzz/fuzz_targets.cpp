@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <string>
@@ -26,6 +27,7 @@
 #include "gpmf_accel.h"
 #include "host/minisign_verifier.h"
 #include "video/base64.h"
+#include "video/image_decoding.h"
 #include "video/image_signature.h"
 
 namespace sorvane::fuzz {
@@ -135,6 +137,20 @@ void fuzz_image_signature(const std::uint8_t* data, std::size_t size) {
   if (decoded) {
     (void)video::has_image_signature(*decoded);
     if (video::base64_encode(*decoded).size() > size + 3) __builtin_trap();
+  }
+}
+
+void fuzz_image_decoding(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> bytes(data, size);
+  const std::optional<video::ImageFormat> claimed = video::claimed_image_format(bytes);
+  for (const video::ImageFormat format : {video::ImageFormat::kJpeg, video::ImageFormat::kPng}) {
+    if (video::whole_image_refusal(bytes, format)) continue;
+    // A picture taken whole is of the kind its signature claims, and ends
+    // where its data ends: a byte more is refused.
+    if (claimed != format) __builtin_trap();
+    std::vector<std::uint8_t> longer(bytes.begin(), bytes.end());
+    longer.push_back(0);
+    if (!video::whole_image_refusal(longer, format)) __builtin_trap();
   }
 }
 

@@ -25,6 +25,10 @@ void fuzz_json_reader(const std::uint8_t* data, std::size_t size);
 // the page sends.
 void fuzz_image_signature(const std::uint8_t* data, std::size_t size);
 
+// `data` is a picture the page sends to be saved: decoded whole as the JPEG
+// or PNG its signature claims, and as the other format too.
+void fuzz_image_decoding(const std::uint8_t* data, std::size_t size);
+
 // `data` is an update's signature file, also read as a configured public
 // key; the signature is checked against a fixed key and file.
 void fuzz_update_signature(const std::uint8_t* data, std::size_t size);

@@ -56,8 +56,10 @@ class CardFormat : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
+  // The data folder's imports, where the page copies cards.
+  fs::path copies() const { return sandbox.path("data") / "video.sorvane.desktop/imports"; }
   CopyJobResult copy(const std::vector<std::string>& files, const std::string& folder = "imports") {
-    return copy_files_to_directory_blocking(&app, files, (sandbox.home() / folder).string(), std::nullopt);
+    return copy_files_to_directory_blocking(&app, files, (copies() / folder).string(), std::nullopt);
   }
   std::string format(const fs::path& card, const std::string& name = "CARD") {
     auto formatted = format_removable_drive_blocking(*disks, card.string(), name);
@@ -85,7 +87,7 @@ TEST_F(CardFormat, ACopiedCardIsErasedOnceAndItsRecordDropped) {
   EXPECT_EQ(disks->actions(), (Actions{{"eraseVolume", "exfat", "Jump1206A", "/dev/CARD", card.string()},
                                        {"unmountDisk", "/dev/CARD"}}));
   EXPECT_TRUE(fs::is_empty(card));
-  EXPECT_EQ(fs::file_size(sandbox.home() / "imports/GX010002.MP4"), 5000u);
+  EXPECT_EQ(fs::file_size(copies() / "imports/GX010002.MP4"), 5000u);
 
   // The record went with the media: a second attempt finds none.
   write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 10, 1);
@@ -184,17 +186,17 @@ TEST_F(CardFormat, EveryFileOnTheCardNeedsAVerifiedCopyBeforeTheErase) {
   EXPECT_EQ(refusal.find("lost+found"), std::string::npos);
 
   // The card's import takes them too: then the card may be erased.
-  auto whole = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "imports").string(), std::nullopt, true);
+  auto whole = copy_files_to_directory_blocking(&app, media, (copies() / "imports").string(), std::nullopt, true);
   ASSERT_TRUE(whole.has_value()) << whole.error();
   // A file changed after its copy is again one without a copy.
   std::ofstream(card / "AUDIO/ZOOM0001.WAV", std::ios::app) << "more";
   EXPECT_NE(format(card).find(": 1 file(s) on this volume have no verified Sorvane copy: AUDIO/ZOOM0001.WAV."),
             std::string::npos);
-  ASSERT_TRUE(copy_files_to_directory_blocking(&app, media, (sandbox.home() / "again").string(), std::nullopt, true)
+  ASSERT_TRUE(copy_files_to_directory_blocking(&app, media, (copies() / "again").string(), std::nullopt, true)
                   .has_value());
   EXPECT_EQ(format(card), "ok");
   for (const std::string& other : others) {
-    EXPECT_TRUE(fs::is_regular_file(sandbox.home() / "again/card_files" / other)) << other;
+    EXPECT_TRUE(fs::is_regular_file(copies() / "again/card_files" / other)) << other;
   }
 }
 
@@ -220,11 +222,11 @@ TEST_F(CardFormat, AFileDeeperThanTheLongestPathIsCopiedVerifiedAndGuarded) {
   EXPECT_EQ(testing::read_below(card, deep), raw);
 
   // The card's import copies it in the card's layout, verified like any file.
-  const auto copied = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "imports").string(),
+  const auto copied = copy_files_to_directory_blocking(&app, media, (copies() / "imports").string(),
                                                        std::nullopt, true);
   ASSERT_TRUE(copied.has_value()) << copied.error().substr(0, 300);
-  const fs::path copy_of_deep = fs::canonical(sandbox.home() / "imports") / "card_files" / deep;
-  EXPECT_EQ(testing::read_below(sandbox.home() / "imports/card_files", deep), raw);
+  const fs::path copy_of_deep = fs::canonical(copies() / "imports") / "card_files" / deep;
+  EXPECT_EQ(testing::read_below(copies() / "imports/card_files", deep), raw);
   const auto record = verified_copy_fingerprint(card.string());
   ASSERT_TRUE(record.has_value());
   const auto recorded = std::find_if(record->copies.begin(), record->copies.end(),
@@ -236,7 +238,7 @@ TEST_F(CardFormat, AFileDeeperThanTheLongestPathIsCopiedVerifiedAndGuarded) {
   // The erase reads that copy back too: garbled (same length and time), it
   // stops the format.
   {
-    const int fd = testing::open_below(sandbox.home() / "imports/card_files", deep, O_WRONLY);
+    const int fd = testing::open_below(copies() / "imports/card_files", deep, O_WRONLY);
     ASSERT_GE(fd, 0);
     struct stat before {};
     ASSERT_EQ(::fstat(fd, &before), 0);
@@ -252,10 +254,10 @@ TEST_F(CardFormat, AFileDeeperThanTheLongestPathIsCopiedVerifiedAndGuarded) {
   EXPECT_EQ(disks->actions(), Actions{});
 
   ASSERT_TRUE(
-      copy_files_to_directory_blocking(&app, media, (sandbox.home() / "again").string(), std::nullopt, true).has_value());
+      copy_files_to_directory_blocking(&app, media, (copies() / "again").string(), std::nullopt, true).has_value());
   EXPECT_EQ(format(card), "ok");
   EXPECT_TRUE(fs::is_empty(card));
-  EXPECT_EQ(testing::read_below(sandbox.home() / "again/card_files", deep), raw);
+  EXPECT_EQ(testing::read_below(copies() / "again/card_files", deep), raw);
 }
 
 // What the app's user cannot read on a card may hold anything: the card's
@@ -309,7 +311,7 @@ TEST_F(CardFormat, WhatCannotBeReadFailsTheCopyAndRefusesTheFormat) {
       ASSERT_LT(opened, 0) << c.unreadable << " is readable";
       ASSERT_EQ(error, EACCES);
 
-      const fs::path into = sandbox.home() / ("whole" + std::to_string(run));
+      const fs::path into = copies() / ("whole" + std::to_string(run));
       const auto whole = copy_files_to_directory_blocking(&app, media, into.string(), std::nullopt, true);
       ASSERT_FALSE(whole.has_value());
       EXPECT_EQ(whole.error(), filled(c.copy_error, card));
@@ -330,7 +332,7 @@ TEST_F(CardFormat, WhatCannotBeReadFailsTheCopyAndRefusesTheFormat) {
   fs::permissions(card / "lost+found", fs::perms::owner_write | fs::perms::owner_exec);
   {
     const testing::PermissionBitsHold held;
-    const auto whole = copy_files_to_directory_blocking(&app, media, (sandbox.home() / "housekeeping").string(),
+    const auto whole = copy_files_to_directory_blocking(&app, media, (copies() / "housekeeping").string(),
                                                         std::nullopt, true);
     EXPECT_TRUE(whole.has_value()) << whole.error();
     // Every guard passes: the erase is asked for (the fake's own emptying of

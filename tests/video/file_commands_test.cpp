@@ -226,6 +226,9 @@ TEST_F(PictureSaves, NothingIsWrittenOutsideThePictureFoldersOrAsAnotherKind) {
   const std::string name_kind = "a picture is written only under a name ending in .jpg, .jpeg or .png";
   std::string huge_png = png;
   huge_png.replace(16, 4, std::string("\x00\x10\x00\x00", 4));  // 1,048,576 pixels wide
+  // Sizes whose product overflows a 64-bit count (2^32 - 1 each way).
+  std::string widest_png = png;
+  widest_png.replace(16, 8, std::string(8, '\xFF'));
   struct Case {
     std::string path;
     std::string bytes;
@@ -251,6 +254,7 @@ TEST_F(PictureSaves, NothingIsWrittenOutsideThePictureFoldersOrAsAnotherKind) {
       {renders("no-folder/poster.jpg"), jpeg, "Parent directory does not exist"},
       // Judged by its header before any pixel is decoded.
       {renders("huge.png"), huge_png, "the PNG picture is larger than any poster or still"},
+      {renders("widest.png"), widest_png, "the PNG picture is larger than any poster or still"},
   };
   for (const Case& c : cases) {
     const shell::Answer answer = save(c.path, c.bytes);

@@ -64,7 +64,9 @@ class VerifiedCopy : public ::testing::Test {
     for (const fs::path& source : sources) files.push_back(source.string());
     return copy_files_to_directory_blocking(&app, files, destination.string(), job_id, include_card_files, hooks);
   }
-  fs::path imports() const { return sandbox.home() / "imports"; }
+  // The data folder's, where the page copies cards.
+  fs::path data_folder() const { return sandbox.path("data") / "video.sorvane.desktop"; }
+  fs::path imports() const { return data_folder() / "imports"; }
 
   testing::CardSandbox sandbox;
   testing::RecordingAppHandle app;
@@ -135,7 +137,7 @@ TEST_F(VerifiedCopy, NamesNeverTakeAnExistingEntry) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path card = sandbox.card("CARD" + std::to_string(run));
-    const fs::path destination = sandbox.home() / ("dest" + std::to_string(run++));
+    const fs::path destination = imports() / ("dest" + std::to_string(run++));
     std::vector<fs::path> sources;
     unsigned seed = 10;
     for (const std::string& source : c.sources) sources.push_back(write_patterned_file(card / source, 100, seed++));
@@ -225,10 +227,10 @@ TEST_F(VerifiedCopy, TwoJobsIntoOneFolderNeverShareAFile) {
 
 TEST_F(VerifiedCopy, EdgeJobs) {
   // Nothing to copy: nothing created, nothing sent.
-  const CopyJobResult none = copy({}, sandbox.home() / "never");
+  const CopyJobResult none = copy({}, imports() / "never");
   ASSERT_TRUE(none.has_value());
   EXPECT_TRUE(none->empty());
-  EXPECT_FALSE(fs::exists(sandbox.home() / "never"));
+  EXPECT_FALSE(fs::exists(imports() / "never"));
   EXPECT_TRUE(app.events().empty());
 
   // Empty files: each is reported, and the job reads 100 percent throughout.
@@ -243,11 +245,11 @@ TEST_F(VerifiedCopy, EdgeJobs) {
   for (const RecordedEvent& event : progress) EXPECT_EQ(event.payload["progress"], 100.0);
 
   // A destination reached through a link answers the resolved folder.
-  fs::create_directories(sandbox.home() / "real");
-  fs::create_directory_symlink(sandbox.home() / "real", sandbox.home() / "linked");
-  const CopyJobResult linked = copy({empty_a}, sandbox.home() / "linked", std::nullopt);
+  fs::create_directories(imports() / "real");
+  fs::create_directory_symlink(imports() / "real", imports() / "linked");
+  const CopyJobResult linked = copy({empty_a}, imports() / "linked", std::nullopt);
   ASSERT_TRUE(linked.has_value()) << linked.error();
-  EXPECT_EQ((*linked)[0].path, (fs::canonical(sandbox.home() / "real") / "a.MP4").string());
+  EXPECT_EQ((*linked)[0].path, (fs::canonical(imports() / "real") / "a.MP4").string());
 }
 
 // A failure deletes only the copy it was making; earlier copies stay.
@@ -312,7 +314,7 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
     SCOPED_TRACE(c.what);
     write_patterned_file(second, 3 * kMiB + 1, 2);
     *writes = 0;
-    const fs::path destination = sandbox.home() / ("imports" + std::to_string(run++));
+    const fs::path destination = imports() / ("imports" + std::to_string(run++));
     const CopyJobResult copied = copy({first, second}, destination, "copy:CARD", c.hooks);
     ASSERT_FALSE(copied.has_value());
     EXPECT_EQ(copied.error().substr(0, c.error.size()), c.error);
@@ -331,11 +333,11 @@ TEST_F(VerifiedCopy, FailuresLeaveOnlyVerifiedCopies) {
     }
   };
   const std::size_t reported = events_named(app, "media-copy-file-complete").size();
-  const CopyJobResult copied = copy({first, second}, sandbox.home() / "flipped", "copy:CARD", &flip_the_first);
+  const CopyJobResult copied = copy({first, second}, imports() / "flipped", "copy:CARD", &flip_the_first);
   ASSERT_FALSE(copied.has_value());
   const std::string failed_first = "Copy verification failed for " + fs::canonical(first).string() + ":";
   EXPECT_EQ(copied.error().substr(0, failed_first.size()), failed_first);
-  EXPECT_TRUE(fs::is_empty(sandbox.home() / "flipped"));
+  EXPECT_TRUE(fs::is_empty(imports() / "flipped"));
   EXPECT_EQ(events_named(app, "media-copy-file-complete").size(), reported);
 }
 
@@ -366,9 +368,16 @@ TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
        "Source file does not exist: " + (card / "DCIM/folder.MP4").string()},
       {"a missing file", {clip, card / "DCIM/none.MP4"}, imports(),
        "Source file does not exist: " + (card / "DCIM/none.MP4").string()},
-      {"a source outside the roots", {clip, outside}, imports(), "Path is outside allowed directories"},
+      {"a source outside the roots", {clip, outside}, imports(), "Path is outside allowed directories: " + outside.string()},
+      // Answered as the existing one: the refusal tells nothing of what is outside.
+      {"a missing source outside the roots", {clip, sandbox.root() / "outside/none.MP4"}, imports(),
+       "Path is outside allowed directories: " + (sandbox.root() / "outside/none.MP4").string()},
+      {"a source in a missing folder outside the roots", {clip, sandbox.root() / "nowhere/none.MP4"}, imports(),
+       "Path is outside allowed directories: " + (sandbox.root() / "nowhere/none.MP4").string()},
       {"a destination outside the roots", {clip}, sandbox.root() / "outside/new/deeper",
-       "Path is outside allowed directories"},
+       "Refusing to copy into " + (sandbox.root() / "outside/new/deeper").string() +
+           ": Sorvane copies cards only into " + imports().string() + ", onto a removable drive (" +
+           sandbox.volumes().string() + ") or into a folder picked in a dialog"},
       {"a name that is not UTF-8", {odd_name}, imports(), "Invalid source filename: " + odd_name.string()},
   };
   for (const Case& c : cases) {
@@ -383,36 +392,33 @@ TEST_F(VerifiedCopy, RefusesBeforeCopyingAnything) {
 }
 
 // The destination is resolved as a whole before any folder is made: a path
-// that climbs out of the roots through folders it would create leaves
+// that climbs out of the imports through folders it would create leaves
 // nothing behind, and one that stays inside makes only the folder it names.
 TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
   const fs::path clip = write_patterned_file(sandbox.card("CARD") / "DCIM/GX010001.MP4", 10, 1);
+  const fs::path base = imports() / "resolving";
+  fs::create_directories(base);
   fs::create_directories(sandbox.root() / "elsewhere");
-  fs::create_directory_symlink(sandbox.root() / "elsewhere", sandbox.home() / "out-link");
-  fs::create_directory_symlink(sandbox.root() / "elsewhere/missing", sandbox.home() / "dangling");
-  const std::string outside = "Path is outside allowed directories";
+  fs::create_directory_symlink(sandbox.root() / "elsewhere", base / "out-link");
+  fs::create_directory_symlink(sandbox.root() / "elsewhere/missing", base / "dangling");
+  const auto refused = [](const std::string& destination) { return "Refusing to copy into " + destination + ":"; };
   struct Case {
     const char* what;
     std::string destination;
-    std::string error;     // "" when accepted
+    std::string error;     // the start of the refusal; "" when accepted
     fs::path accepted_as;  // the folder the copy lands in
   };
-  const std::string home = sandbox.home().string();
-  const Case cases[] = {
-      {"climbing out through new folders", home + "/new/../../escaped/made", outside, {}},
-      {"climbing out deep below new folders", home + "/a/b/c/../../../../escaped", outside, {}},
-      {"climbing out through a link", home + "/out-link/made", outside, {}},
-      {"climbing out after a link", home + "/out-link/../../escaped", outside, {}},
-      {"staying inside through new folders", home + "/fresh/../imports/day1", "",
-       sandbox.home() / "imports/day1"},
-      // The data folder itself is made on its first use.
-      {"into the data folder before it exists", sandbox.path("data").string() + "/video.sorvane.desktop/imports", "",
-       sandbox.path("data") / "video.sorvane.desktop/imports"},
+  const std::string from = base.string();
+  const std::vector<Case> cases = {
+      {"climbing out through new folders", from + "/new/../../../escaped/made", refused(from + "/new/../../../escaped/made"), {}},
+      {"climbing out deep below new folders", from + "/a/b/c/../../../../../escaped",
+       refused(from + "/a/b/c/../../../../../escaped"), {}},
+      {"climbing out through a link", from + "/out-link/made", refused(from + "/out-link/made"), {}},
+      {"climbing out after a link", from + "/out-link/../../escaped", refused(from + "/out-link/../../escaped"), {}},
+      {"staying inside through new folders", from + "/fresh/../day1", "", base / "day1"},
+      {"the imports folder itself", imports().string(), "", imports()},
       // A link is never a folder to make or go through.
-      {"a dangling link on the way", home + "/dangling/sub",
-       "Failed to create destination directory: Not a directory", {}},
-      {"an existing file on the way", clip.string() + "/sub",
-       "Failed to create destination directory: Not a directory", {}},
+      {"a dangling link on the way", from + "/dangling/sub", "Failed to create destination directory: Not a directory", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -422,13 +428,79 @@ TEST_F(VerifiedCopy, DestinationsAreResolvedBeforeAnythingIsMade) {
       EXPECT_EQ((*copied)[0].path, (fs::canonical(c.accepted_as) / "GX010001.MP4").string());
     } else {
       ASSERT_FALSE(copied.has_value());
-      EXPECT_EQ(copied.error(), c.error);
+      EXPECT_EQ(copied.error().substr(0, c.error.size()), c.error);
     }
   }
-  EXPECT_FALSE(fs::exists(sandbox.root() / "escaped"));
-  EXPECT_FALSE(fs::exists(sandbox.path("escaped")));
+  EXPECT_FALSE(fs::exists(data_folder() / "escaped"));
+  EXPECT_FALSE(fs::exists(imports() / "escaped"));
   EXPECT_TRUE(fs::is_empty(sandbox.root() / "elsewhere"));
-  EXPECT_EQ(names_in(sandbox.home()), (std::vector<std::string>{"dangling", "imports", "out-link"}));
+  EXPECT_EQ(names_in(base), (std::vector<std::string>{"dangling", "day1", "out-link"}));
+
+  // An existing file on the way, on the card (a removable root).
+  const CopyJobResult through_a_file = copy({clip}, clip.string() + "/sub", std::nullopt);
+  ASSERT_FALSE(through_a_file.has_value());
+  EXPECT_EQ(through_a_file.error(), "Failed to create destination directory: Not a directory");
+}
+
+// A copy writes only where the page copies cards: into the data folder's
+// imports, onto a removable drive (a backup drive) or into a folder the
+// operator picked this run; never into the home (a card's other files would
+// then land wherever the page named, an autostart entry among them), nor
+// elsewhere in the data folder or the temporary folders.
+TEST_F(VerifiedCopy, DestinationsAreOnlyWhereCardsAreCopied) {
+  const fs::path card = sandbox.card("CARD");
+  const fs::path clip = write_patterned_file(card / "DCIM/100GOPRO/GX010001.MP4", 100, 1);
+  write_patterned_file(card / "launch.desktop", 50, 2);
+  const fs::path picked = sandbox.root() / "picked-backup";
+  fs::create_directories(picked);
+  app.pick(picked);
+  const fs::path home = sandbox.home();
+  struct Case {
+    const char* what;
+    fs::path destination;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the home's autostart folder", home / ".config/autostart", false},
+      {"the home itself", home, false},
+      {"the data folder's music", data_folder() / "music", false},
+      {"the data folder itself", data_folder(), false},
+      {"a folder outside every root", sandbox.root() / "outside", false},
+      {"the private temporary folder", sandbox.path("runtime") / "sorvane", false},
+      {"a folder the operator picked", picked / "2026-06-01/Jump", true},
+      {"the imports", imports() / "CARD_2026-06-01T09-30-12-345Z", true},
+      {"a backup drive", sandbox.volumes() / "SSD/Backups/2026-06-01", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CopyJobResult copied = copy({clip}, c.destination, std::nullopt, nullptr, true);
+    if (c.accepted) {
+      ASSERT_TRUE(copied.has_value()) << copied.error();
+      EXPECT_EQ(read_file(c.destination / "GX010001.MP4"), read_file(clip));
+      EXPECT_TRUE(fs::exists(c.destination / "card_files/launch.desktop"));
+      continue;
+    }
+    ASSERT_FALSE(copied.has_value());
+    EXPECT_EQ(copied.error(), "Refusing to copy into " + c.destination.string() + ": Sorvane copies cards only into " +
+                                  imports().string() + ", onto a removable drive (" + sandbox.volumes().string() +
+                                  ") or into a folder picked in a dialog");
+    EXPECT_FALSE(fs::exists(c.destination / "GX010001.MP4"));
+    EXPECT_FALSE(fs::exists(c.destination / "card_files"));
+  }
+  EXPECT_FALSE(fs::exists(home / ".config")) << "a refused copy makes no folder";
+}
+
+// A source is read wherever the page may read: inside the allowed roots or
+// in what the operator picked (a folder on a second disk).
+TEST_F(VerifiedCopy, SourcesMayLieInAPickedFolder) {
+  const fs::path clip = write_patterned_file(sandbox.root() / "second-disk/GX010001.MP4", 100, 1);
+  const CopyJobResult before = copy({clip}, imports(), std::nullopt);
+  ASSERT_FALSE(before.has_value());
+  EXPECT_EQ(before.error(), "Path is outside allowed directories: " + clip.string());
+  app.pick(sandbox.root() / "second-disk");
+  const CopyJobResult picked = copy({clip}, imports(), std::nullopt);
+  ASSERT_TRUE(picked.has_value()) << picked.error();
+  EXPECT_EQ(read_file((*picked)[0].path), read_file(clip));
 }
 
 // A copy is written under a temporary name and takes its own only once it
@@ -556,17 +628,17 @@ TEST_F(VerifiedCopy, ACardsOtherFilesAreCopiedBesideItsMediaInTheCardsLayout) {
 
   // Another card's file among the sources: nothing is copied.
   const fs::path elsewhere = write_patterned_file(sandbox.card("OTHER") / "DCIM/GX020001.MP4", 10, 3);
-  const CopyJobResult mixed = copy({clip, elsewhere}, sandbox.home() / "mixed", std::nullopt, nullptr, true);
+  const CopyJobResult mixed = copy({clip, elsewhere}, imports() / "mixed", std::nullopt, nullptr, true);
   ASSERT_FALSE(mixed.has_value());
   EXPECT_EQ(mixed.error(), "Cannot copy the card's other files: " + elsewhere.string() + " is not on the card of " +
                                clip.string());
-  EXPECT_FALSE(fs::exists(sandbox.home() / "mixed/GX010001.MP4"));
+  EXPECT_FALSE(fs::exists(imports() / "mixed/GX010001.MP4"));
 }
 
 // A real full file system where one can be mounted (root with the right to
 // mount); the injected failure above covers the rest.
 TEST_F(VerifiedCopy, AFullFileSystemFailsTheCopyAndLeavesNoPartialFile) {
-  const fs::path small = sandbox.home() / "small";
+  const fs::path small = imports() / "small";
   fs::create_directories(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a small file system here";
