@@ -101,7 +101,10 @@ CommandResult<ImportedMusicFile> import_music_file(shell::AppHandle& app, const 
   // Only a file the page may name for reading at all: inside the allowed
   // roots or picked by the operator. Outside them the answer never tells
   // whether the file exists.
-  if (auto refusal = video::input_path_refusal(source_path, app)) return refuse(*refusal);
+  if (auto refusal = video::input_path_refusal(source_path, app)) {
+    // The import's own text names the path once.
+    return refuse(refusal->starts_with(video::kOutsideRootsText) ? video::kOutsideRootsText : std::string_view(*refusal));
+  }
   const std::string not_found = "File not found: " + source_path;
   struct stat source_facts {};
   if (::stat(source_path.c_str(), &source_facts) != 0) return common::unexpected(not_found);

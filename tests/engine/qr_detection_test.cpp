@@ -38,10 +38,12 @@ std::string qr_heic(const std::string& name, const std::string& payload) {
   return generated(name + ".heic", "heif-enc -q 90 -o \"$OUT\" " + quoted(png) + " >/dev/null");
 }
 
-// 3 s of test pattern; the code is shown from 1 s on, mid-picture.
-std::string qr_video(const std::string& payload) {
-  const std::string png = qr_png("video_code", payload);
-  return generated("qr_from_1s.mp4",
+// 3 s of test pattern; the code is shown from 1 s on, mid-picture. Each
+// test names its own video: generated files are shared by name across the
+// test programs, so one name with two payloads would hand a test the other's.
+std::string qr_video(const std::string& name, const std::string& payload) {
+  const std::string png = qr_png(name + "_code", payload);
+  return generated(name + ".mp4",
                    "ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x480:rate=25:duration=3 "
                    "-i " + quoted(png) + " -filter_complex \"[1]scale=200:200[q];[0][q]overlay=220:140:"
                    "enable='gte(t,1)'\" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \"$OUT\"");
@@ -154,7 +156,7 @@ TEST(QrBuffer, LongestPayloadTheBridgeBufferTakes) {
 
 TEST(QrInVideo, ReadsTheFrameAtTheTime) {
   const std::string payload = "SORVANE:frame-\xC3\xA9\xC3\xA8" "123";
-  const std::string video = qr_video(payload);
+  const std::string video = qr_video("frame_from_1s", payload);
   const Detection early = detect_frame(video, 0.2);
   EXPECT_EQ(early.code, 0);
   EXPECT_EQ(early.text, "");
@@ -235,11 +237,11 @@ TEST(QrScan, AnswersAsTheFrameEntryPointTimeByTimeUpToTheFirstCode) {
     int capacity;
   };
   const Case cases[] = {
-      {"small picture, code from 1 s", qr_video(payload), kBridgeBuffer},
+      {"small picture, code from 1 s", qr_video("scan_from_1s", payload), kBridgeBuffer},
       {"large picture, large code", large_qr_video("scan_large_code", payload, 16), kBridgeBuffer},
       {"large picture, small code", large_qr_video("scan_small_code", payload, 3), kBridgeBuffer},
       {"no code, times past the end", clip({.seconds = 2.0, .width = 1920, .height = 1440}), kBridgeBuffer},
-      {"code too long for the buffer", qr_video(payload), 8},
+      {"code too long for the buffer", qr_video("scan_from_1s", payload), 8},
       {"not a video", scratch_folder("qr_scan_not_video") + "/missing.mp4", kBridgeBuffer},
   };
   for (const Case& c : cases) {

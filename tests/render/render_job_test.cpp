@@ -400,10 +400,14 @@ TEST_F(RenderJobTest, ProgressTellsHowFarARunningReelIs) {
   EXPECT_EQ(get_render_progress().reel_progress, std::nullopt);
   fake::hold_renders();
   VerticalSequenceRenderOptions reel{{{clip, 0.0, 2.0, std::nullopt, std::nullopt}},
-                                     (home.path() / "reel.mp4").string(), std::nullopt, std::nullopt};
+                                     (home.path() / ".local/share/video.sorvane.desktop/renders/reel.mp4").string(),
+                                     std::nullopt, std::nullopt};
   VerticalAnswer reel_answer = common::unexpected(std::string("not answered"));
   std::thread reel_thread([&] { reel_answer = render_vertical_sequence(reel); });
-  ASSERT_TRUE(fake::wait_for_held_renders());
+  if (!fake::wait_for_held_renders()) {
+    reel_thread.join();
+    FAIL() << "the reel never reached the engine: " << (reel_answer ? "answered" : reel_answer.error());
+  }
   EXPECT_EQ(get_render_progress().reel_progress, 0.0);
   ASSERT_TRUE(fake::report_progress(0.42f));
   const RenderProgressInfo running = get_render_progress();
