@@ -153,13 +153,16 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue, final
 
   /**
    * The core ends and starts again; the page reloads on the new run's
-   * address. `sudden` ends it at once, whatever it is doing.
+   * address. `sudden` ends it at once, whatever it is doing. Without
+   * `signedIn` the caller waits for what comes next itself: a sign-in kept
+   * only in memory is gone, and the page may show its header for a moment
+   * before it asks to sign in.
    */
-  day.restartCore = async ({ sudden = false } = {}) => {
+  day.restartCore = async ({ sudden = false, signedIn = true } = {}) => {
     await (sudden ? day.server.kill() : day.server.stop());
     day.server = await day.startCore();
     await day.page.goto(day.server.url);
-    await day.page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
+    if (signedIn) await day.page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
   };
 
   day.close = () => closeDropzoneDay(day);

@@ -111,7 +111,7 @@ try {
   await cardsKnownAsCopied("after signing in again", copiesBefore);
 
   // Sorvane starts again: the page's new run on the same origin.
-  await day.restartCore();
+  await day.restartCore({ signedIn: false });
   await signInWhenAsked();
   await cardsKnownAsCopied("after a restart", [0, 0]);
   assert.deepEqual(day.problems, []);

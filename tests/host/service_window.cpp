@@ -16,13 +16,25 @@ void ServiceWindowTest::SetUp() {
   base_ = fs::temp_directory_path() / (name_ + "_" + std::to_string(::getpid()));
   fs::create_directories(base_ / "data");
   ::setenv("XDG_DATA_HOME", (base_ / "data").c_str(), 1);
+  // The service keeps its data in the home's .cache, as with `make run`:
+  // its music tracks name files there, and the core reads files only inside
+  // its allowed folders, of which the home is one.
+  const char* home = std::getenv("HOME");
+  home_before_ = home ? std::optional<std::string>(home) : std::nullopt;
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::optional<std::string> tmpdir_before = tmpdir ? std::optional<std::string>(tmpdir) : std::nullopt;
+  fs::create_directories(base_ / "home" / ".cache");
+  ::setenv("HOME", (base_ / "home").c_str(), 1);
+  ::setenv("TMPDIR", (base_ / "home" / ".cache").c_str(), 1);
   service_.start();
+  if (tmpdir_before) ::setenv("TMPDIR", tmpdir_before->c_str(), 1); else ::unsetenv("TMPDIR");
   ::setenv("SORVANE_API_URL", service_.base_url().c_str(), 1);
 }
 
 void ServiceWindowTest::TearDown() {
   ::unsetenv("SORVANE_HARNESS_TOKEN");
   service_.stop();
+  if (home_before_) ::setenv("HOME", home_before_->c_str(), 1); else ::unsetenv("HOME");
   fs::remove_all(base_);
 }
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace sorvane::host::testing {
@@ -30,6 +31,7 @@ class ServiceWindowTest : public ::testing::Test {
 
  private:
   std::string name_;
+  std::optional<std::string> home_before_;
 };
 
 // The core's host with the real command table and a shown window that has
