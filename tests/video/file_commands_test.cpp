@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_sandbox.h"
+#include "permission_bits_hold.h"
 #include "test_pictures.h"
 #include "video/base64.h"
 #include "video/file_commands.h"
@@ -295,12 +296,16 @@ TEST_F(PictureSaves, DataThatIsNoImageIsRefusedAndThePreviousPictureKept) {
 }
 
 TEST_F(PictureSaves, FailedWriteKeepsThePreviousFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const std::string jpeg = testing::jpeg_picture();
   ASSERT_TRUE(save(renders("p.jpg"), jpeg).resolved);
   const std::string folder = at("data/video.sorvane.desktop/renders");
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  const shell::Answer answer = save(renders("p.jpg"), testing::jpeg_picture(8, 8));
+  shell::Answer answer{};
+  {
+    // Root (as in CI) would write into the read-only folder anyway.
+    const testing::PermissionBitsHold hold;
+    answer = save(renders("p.jpg"), testing::jpeg_picture(8, 8));
+  }
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_FALSE(answer.resolved);
   EXPECT_TRUE(answer.value.get<std::string>().starts_with("Failed to write image: ")) << answer.value;
