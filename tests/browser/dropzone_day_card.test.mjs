@@ -69,22 +69,7 @@ try {
 
   // The operator waits on the Queue and runs the batch from the sidebar.
   await page.getByRole("button", { name: /^Queue/ }).click();
-  const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
-  // The batch tells its outcome in a toast. Clicked in the moment between two
-  // processing passes it asks to wait; the operator closes that and clicks
-  // again once the button is enabled.
-  const BUSY = "Wait for the current processing to finish";
-  let outcome;
-  for (let attempt = 1; attempt <= 5 && (outcome === undefined || outcome === BUSY); attempt += 1) {
-    await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
-    assert.match(await queueAll.innerText(), /\(3\)/);
-    await queueAll.click();
-    await eventually("the batch's outcome", async () => {
-      outcome = (await day.toasts()).find((text) => text === BUSY || /^\d+ queued/.test(text));
-      return outcome !== undefined;
-    }, 120000);
-    if (outcome === BUSY) await day.closeToast(BUSY);
-  }
+  const outcome = await day.queueAll(async (button) => assert.match(await button.innerText(), /\(3\)/));
   assert.equal(outcome, "3 queued", "every customer is queued, none short of a camera");
 
   await untilDone("every customer's render", () => queueReadings(page, CUSTOMERS, day.home), ({ items: readings }) => {
@@ -125,6 +110,7 @@ try {
     for (const item of readings) assert.notEqual(item.status, "Failed", `the send failed: ${item.error}`);
     return readings.every((item) => item.sent !== null);
   });
+  const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
   if (await queueAll.count() > 0) {
     assert.match(await queueAll.innerText(), /\(0\)$/, "the batch offers nobody whose footage is queued already");
   }

@@ -88,18 +88,7 @@ try {
   assert.ok(near((await liam()).clipIn, trimmed.markerIn), "Keep trims keeps the hand-made IN");
 
   // The batch from the sidebar queues Liam as trimmed and says so.
-  const queueAll = page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
-  const BUSY = "Wait for the current processing to finish";
-  let outcome;
-  for (let attempt = 1; attempt <= 5 && (outcome === undefined || outcome === BUSY); attempt += 1) {
-    await eventually("the batch button to be enabled", () => queueAll.isEnabled(), 180000);
-    await queueAll.click();
-    await eventually("the batch's outcome", async () => {
-      outcome = (await day.toasts()).find((text) => text === BUSY || /^\d+ queued/.test(text));
-      return outcome !== undefined;
-    }, 120000);
-    if (outcome === BUSY) await day.closeToast(BUSY);
-  }
+  const outcome = await day.queueAll();
   assert.match(outcome, new RegExp(`kept as trimmed by hand: ${LIAM}`), `the batch says Liam was kept as trimmed (${outcome})`);
 
   let item;

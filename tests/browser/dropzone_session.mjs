@@ -165,6 +165,29 @@ export async function openDropzoneDay(programs, { prefix, port, seedQueue, final
     if (signedIn) await day.page.waitForSelector('[data-screen="header"]', { timeout: 30000 });
   };
 
+  /**
+   * Presses the sidebar's "Auto-Edit & Queue All" and resolves with the
+   * toast telling its outcome. Clicked in the moment between two processing
+   * passes it asks to wait; the operator closes that and clicks again once
+   * the button is enabled. `beforeClick` sees the button each time.
+   */
+  day.queueAll = async (beforeClick = async () => {}) => {
+    const button = day.page.getByRole("complementary", { name: "Customers" }).getByRole("button", { name: /^Auto-Edit & Queue All/ });
+    const BUSY = "Wait for the current processing to finish";
+    let outcome;
+    for (let attempt = 1; attempt <= 5 && (outcome === undefined || outcome === BUSY); attempt += 1) {
+      await eventually("the batch button to be enabled", () => button.isEnabled(), 180000);
+      await beforeClick(button);
+      await button.click();
+      await eventually("the batch's outcome", async () => {
+        outcome = (await day.toasts()).find((text) => text === BUSY || /^\d+ queued/.test(text));
+        return outcome !== undefined;
+      }, 120000);
+      if (outcome === BUSY) await day.closeToast(BUSY);
+    }
+    return outcome;
+  };
+
   day.close = () => closeDropzoneDay(day);
   return day;
 }
