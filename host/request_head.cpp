@@ -8,7 +8,7 @@ namespace {
 // The header's name when `line` is a header line named `name`, any case.
 bool names_header(std::string_view line, std::string_view name) {
   return line.size() > name.size() && line[name.size()] == ':' &&
-         common::ascii_lower(line.substr(0, name.size())) == common::ascii_lower(name);
+         common::starts_with_ascii_ignoring_case(line, name);
 }
 
 }  // namespace

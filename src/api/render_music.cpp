@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_https_address(const std::string& text) { return common::ascii_lower(text.substr(0, 8)) == "https://"; }
+bool is_https_address(const std::string& text) { return common::starts_with_ascii_ignoring_case(text, "https://"); }
 
 bool is_regular_file(const std::string& path) {
   const auto status = render::read_status(path);

@@ -18,4 +18,8 @@ std::string ascii_upper(std::string_view text) {
   return upper;
 }
 
+bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ascii_lower(text.substr(0, prefix.size())) == ascii_lower(prefix);
+}
+
 }  // namespace sorvane::common

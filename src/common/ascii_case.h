@@ -9,4 +9,8 @@ namespace sorvane::common {
 std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
 
+// Whether `text` begins with `prefix`, ASCII letters compared without case
+// ("HTTPS://host" begins with "https://").
+bool starts_with_ascii_ignoring_case(std::string_view text, std::string_view prefix);
+
 }  // namespace sorvane::common

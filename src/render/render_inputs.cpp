@@ -22,7 +22,7 @@ class InputCheck {
   }
   // A blank music path means no music; an https address is fetched.
   void music(const std::optional<std::string>& path) {
-    if (!path || common::is_blank(*path) || common::ascii_lower(path->substr(0, 8)) == "https://") return;
+    if (!path || common::is_blank(*path) || common::starts_with_ascii_ignoring_case(*path, "https://")) return;
     file(*path);
   }
 

@@ -71,7 +71,7 @@ std::size_t keep_etag(char* data, std::size_t size, std::size_t count, void* use
   const std::size_t bytes = size * count;
   std::string_view line(data, bytes);
   constexpr std::string_view kName = "etag:";
-  if (common::ascii_lower(line.substr(0, kName.size())) == kName) {
+  if (common::starts_with_ascii_ignoring_case(line, kName)) {
     *static_cast<std::optional<std::string>*>(user) = std::string(common::trim_ascii_blanks(line.substr(kName.size())));
   }
   return bytes;
